@@ -1,0 +1,18 @@
+# Warning flags for every target of the project.
+set(TENREALS_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+if(TENREALS_WERROR)
+  list(APPEND TENREALS_WARNINGS -Werror)
+endif()
+
+function(tenreals_target_warnings target)
+  target_compile_options(${target} PRIVATE ${TENREALS_WARNINGS})
+endfunction()
+
+# A program of the project: warnings, and a static link where asked for.
+function(tenreals_program target)
+  tenreals_target_warnings(${target})
+  if(TENREALS_STATIC)
+    target_link_options(${target} PRIVATE -static)
+  endif()
+endfunction()

@@ -1,0 +1,12 @@
+// pindrel: the largest and the smallest of ten numbers, and the mean of the two.
+#include "pindrel/extremes_mean.h"
+#include "support/frame/program_frame.h"
+#include "support/frame/standard_modules.h"
+
+int main() {
+  using namespace tenreals;
+  ConsoleProgram = true;
+  ProgramStartup(StandardModuleTable());
+  pindrel::RunExtremesMeanDialogue();
+  ProgramShutdown();
+}

@@ -1,0 +1,138 @@
+// The platform layer: the one place where the support library meets the operating system.
+//
+// Everything the programs ask of the system goes through `Platform`. The library holds one
+// current implementation (POSIX or Win32, chosen at build time); tests install a scripted fake
+// with `SetPlatform` to make any call fail, give any file type, deliver input in any chunking and
+// record every write. No other file of the project includes an operating-system header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tenreals::platform {
+
+// A system handle. On POSIX it is a file descriptor.
+using Handle = std::intptr_t;
+inline constexpr Handle kInvalidHandle = -1;
+
+// The ids of the three standard handles.
+inline constexpr std::int32_t kStdInputId = -10;
+inline constexpr std::int32_t kStdOutputId = -11;
+inline constexpr std::int32_t kStdErrorId = -12;
+
+// What `GetFileType` answers.
+inline constexpr std::uint32_t kFileTypeUnknown = 0;
+inline constexpr std::uint32_t kFileTypeDisk = 1;
+inline constexpr std::uint32_t kFileTypeChar = 2;
+inline constexpr std::uint32_t kFileTypePipe = 3;
+
+// System error codes, numbered as on Windows on every platform, so that one failure reads the
+// same everywhere. The POSIX layer maps each errno to one of these (see error_codes.h).
+inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorTooManyOpenFiles = 4;
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorInvalidHandle = 6;
+inline constexpr std::uint32_t kErrorGenFailure = 31;
+inline constexpr std::uint32_t kErrorBrokenPipe = 109;
+inline constexpr std::uint32_t kErrorDiskFull = 112;
+inline constexpr std::uint32_t kErrorFileTooLarge = 223;
+inline constexpr std::uint32_t kErrorNoData = 232;
+
+// Platform fault codes, as the Windows structured faults number them.
+inline constexpr std::uint32_t kStatusAccessViolation = 0xC0000005u;
+inline constexpr std::uint32_t kStatusIllegalInstruction = 0xC000001Du;
+inline constexpr std::uint32_t kStatusArrayBoundsExceeded = 0xC000008Cu;
+inline constexpr std::uint32_t kStatusFloatDenormalOperand = 0xC000008Du;
+inline constexpr std::uint32_t kStatusFloatDivideByZero = 0xC000008Eu;
+inline constexpr std::uint32_t kStatusFloatInexactResult = 0xC000008Fu;
+inline constexpr std::uint32_t kStatusFloatInvalidOperation = 0xC0000090u;
+inline constexpr std::uint32_t kStatusFloatOverflow = 0xC0000091u;
+inline constexpr std::uint32_t kStatusFloatStackCheck = 0xC0000092u;
+inline constexpr std::uint32_t kStatusFloatUnderflow = 0xC0000093u;
+inline constexpr std::uint32_t kStatusIntegerDivideByZero = 0xC0000094u;
+inline constexpr std::uint32_t kStatusIntegerOverflow = 0xC0000095u;
+inline constexpr std::uint32_t kStatusPrivilegedInstruction = 0xC0000096u;
+inline constexpr std::uint32_t kStatusStackOverflow = 0xC00000FDu;
+inline constexpr std::uint32_t kStatusControlCExit = 0xC000013Au;
+// A C++ exception that is not a failure of this system reached the top.
+inline constexpr std::uint32_t kStatusForeignException = 0xE0000001u;
+
+// A fault as the platform reports it: its code, the code position at which it happened and its
+// parameters (for an access violation: parameter 0 is 0 for a read and 1 for a write, parameter 1
+// the address accessed).
+struct FaultRecord {
+  std::uint32_t code = 0;
+  std::uintptr_t position = 0;
+  std::uint32_t parameter_count = 0;
+  std::uintptr_t parameters[2] = {0, 0};
+};
+
+// Receives a processor fault. It runs on the faulting thread, possibly on an alternate stack, and
+// never returns.
+using FaultSink = void (*)(const FaultRecord& fault);
+
+// The loaded module (the program itself, or a shared library) that holds a code position.
+struct ModuleInfo {
+  std::uintptr_t base = 0;  // where the module's image starts in memory
+  char path[261] = {};      // its full file name, cut to 260 characters
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- standard handles and their streams ---
+  // The handle for a standard id, or kInvalidHandle.
+  virtual Handle GetStdHandle(std::int32_t id) = 0;
+  // One of the kFileType* values.
+  virtual std::uint32_t GetFileType(Handle handle) = 0;
+  // Reads up to `size` bytes. Returns 0 and the count read (0 at end of input), or an error code.
+  virtual std::uint32_t ReadFile(Handle handle, void* buffer, std::uint32_t size,
+                                 std::uint32_t& read) = 0;
+  // Writes `size` bytes in one call. Returns 0 and the count written, or an error code.
+  virtual std::uint32_t WriteFile(Handle handle, const void* buffer, std::uint32_t size,
+                                  std::uint32_t& written) = 0;
+  // Releases a handle.
+  virtual void CloseHandle(Handle handle) = 0;
+
+  // --- the machine settings read at start-up ---
+  // The keyboard type (which 0) or subtype (which 1); 0 where the system cannot tell.
+  virtual std::int32_t GetKeyboardType(std::int32_t which) = 0;
+  // Opens the run-time settings key and reads the value "FPUMaskValue" into `value` (at most 4
+  // bytes; a longer or missing value leaves it unchanged). False when the key cannot be opened.
+  virtual bool ReadMaskOverride(std::uint8_t (&value)[4]) = 0;
+
+  // --- faults and the end of the process ---
+  // Routes the processor's faults (access violation, stack overflow, illegal instruction,
+  // integer division by zero) to `sink`; nullptr restores the system's default handling.
+  virtual void SetFaultSink(FaultSink sink) = 0;
+  // The platform's last-chance filter: true when it declines, leaving the failure to the system.
+  virtual bool LastChanceFilterDeclines(const FaultRecord& fault) = 0;
+  // Ends the process with this status. Does not return.
+  [[noreturn]] virtual void ExitProcess(std::int32_t status) = 0;
+
+  // --- modules ---
+  // The module that holds `address`; false when no module holds it.
+  virtual bool QueryModule(std::uintptr_t address, ModuleInfo& module) = 0;
+  // The running program's own module.
+  virtual bool QueryOwnModule(ModuleInfo& module) = 0;
+
+  // --- what the message source reads ---
+  // The value of an environment variable, or nullptr when it is not set.
+  virtual const char* GetEnvironment(const char* name) = 0;
+  // The size of a file in bytes. Returns 0, or an error code (kErrorFileNotFound and so on).
+  virtual std::uint32_t GetFileSize(const char* path, std::size_t& size) = 0;
+  // Reads a whole file into `buffer`. Returns 0 and its size, or an error code; a file larger
+  // than `capacity` fails with kErrorFileTooLarge. The file is opened and closed within the call.
+  virtual std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
+                                      std::size_t& size) = 0;
+};
+
+// The platform the library uses now.
+Platform& CurrentPlatform();
+// Installs another implementation (tests); nullptr restores the system's own.
+void SetPlatform(Platform* platform);
+// The system's own implementation.
+Platform& SystemPlatform();
+
+}  // namespace tenreals::platform

@@ -1,0 +1,356 @@
+// The POSIX implementation of the platform layer.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/platform/error_codes.h"
+#include "support/platform/platform.h"
+
+namespace tenreals::platform {
+
+namespace {
+
+// The alternate stack on which the fault handler runs, so that a stack overflow can be reported.
+alignas(64) unsigned char g_fault_stack[64 * 1024];
+FaultSink g_fault_sink = nullptr;
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+std::uintptr_t FaultingInstruction(const ucontext_t* context) {
+#if defined(__x86_64__)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.pc);
+#else
+  (void)context;
+  return 0;
+#endif
+}
+
+std::uintptr_t StackPointer(const ucontext_t* context) {
+#if defined(__x86_64__)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RSP]);
+#elif defined(__aarch64__)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.sp);
+#else
+  (void)context;
+  return 0;
+#endif
+}
+
+// Whether the faulting access was a write, where the kernel tells it.
+bool FaultWasWrite(const ucontext_t* context) {
+#if defined(__x86_64__)
+  // Bit 1 of the page-fault error code is set for a write.
+  return (context->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+#elif defined(__aarch64__)
+  // The kernel appends the exception syndrome to the signal frame; WnR (bit 6) marks a write.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(context->uc_mcontext.__reserved);
+  const unsigned char* end = p + sizeof(context->uc_mcontext.__reserved);
+  while (p + sizeof(_aarch64_ctx) <= end) {
+    _aarch64_ctx header;
+    std::memcpy(&header, p, sizeof header);
+    if (header.magic == 0 || header.size == 0) break;
+    if (header.magic == ESR_MAGIC) {
+      esr_context esr;
+      std::memcpy(&esr, p, sizeof esr);
+      return (esr.esr & (1u << 6)) != 0;
+    }
+    p += header.size;
+  }
+  return false;
+#else
+  (void)context;
+  return false;
+#endif
+}
+
+// On x86-64 a privileged instruction in user mode raises a general-protection fault, which
+// Linux delivers as SIGSEGV from the kernel; the instruction byte tells it from a bad address.
+bool IsPrivilegedInstructionAt(std::uintptr_t position) {
+#if defined(__x86_64__)
+  if (position == 0) return false;
+  unsigned char opcode;
+  std::memcpy(&opcode, reinterpret_cast<const void*>(position), 1);
+  switch (opcode) {
+    case 0xF4:                                // hlt
+    case 0xFA:                                // cli
+    case 0xFB:                                // sti
+    case 0xE4: case 0xE5: case 0xE6: case 0xE7:  // in, out with an immediate port
+    case 0xEC: case 0xED: case 0xEE: case 0xEF:  // in, out through dx
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)position;
+  return false;
+#endif
+}
+
+void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
+  const auto* context = static_cast<const ucontext_t*>(raw_context);
+  FaultRecord fault;
+  fault.position = FaultingInstruction(context);
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  switch (signal_number) {
+    case SIGSEGV:
+    case SIGBUS: {
+      if (signal_number == SIGSEGV && info->si_code == SI_KERNEL &&
+          IsPrivilegedInstructionAt(fault.position)) {
+        fault.code = kStatusPrivilegedInstruction;
+        break;
+      }
+      const std::uintptr_t sp = StackPointer(context);
+      // A fault just below the stack pointer is the stack's guard area being touched.
+      if (signal_number == SIGSEGV && address != 0 && address <= sp + 4096 &&
+          sp - address <= 256 * 1024) {
+        fault.code = kStatusStackOverflow;
+        fault.parameter_count = 2;
+        fault.parameters[0] = 1;
+        fault.parameters[1] = address;
+        break;
+      }
+      fault.code = kStatusAccessViolation;
+      fault.parameter_count = 2;
+      fault.parameters[0] = FaultWasWrite(context) ? 1 : 0;
+      fault.parameters[1] = address;
+      break;
+    }
+    case SIGILL:
+      fault.code = info->si_code == ILL_PRVOPC ? kStatusPrivilegedInstruction
+                                               : kStatusIllegalInstruction;
+      break;
+    case SIGFPE:
+      switch (info->si_code) {
+        case FPE_INTDIV: fault.code = kStatusIntegerDivideByZero; break;
+        case FPE_INTOVF: fault.code = kStatusIntegerOverflow; break;
+        case FPE_FLTDIV: fault.code = kStatusFloatDivideByZero; break;
+        case FPE_FLTOVF: fault.code = kStatusFloatOverflow; break;
+        case FPE_FLTUND: fault.code = kStatusFloatUnderflow; break;
+        case FPE_FLTRES: fault.code = kStatusFloatInexactResult; break;
+        case FPE_FLTINV: fault.code = kStatusFloatInvalidOperation; break;
+        case FPE_FLTSUB: fault.code = kStatusArrayBoundsExceeded; break;
+        default: fault.code = kStatusFloatInvalidOperation; break;
+      }
+      break;
+    default:
+      fault.code = kStatusIllegalInstruction;
+      break;
+  }
+  if (g_fault_sink != nullptr) g_fault_sink(fault);
+  // No sink: let the signal's default action end the process.
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+int DescriptorOf(Handle handle) { return static_cast<int>(handle); }
+
+std::uint32_t LastError() { return SystemErrorFromErrno(errno); }
+
+// Waits until a descriptor that the caller left non-blocking is ready.
+void WaitFor(int fd, short events) {
+  pollfd entry{fd, events, 0};
+  while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform() {
+    // A reader that has gone makes a write fail with EPIPE instead of ending the process.
+    signal(SIGPIPE, SIG_IGN);
+  }
+
+  Handle GetStdHandle(std::int32_t id) override {
+    int fd;
+    switch (id) {
+      case kStdInputId: fd = 0; break;
+      case kStdOutputId: fd = 1; break;
+      case kStdErrorId: fd = 2; break;
+      default: return kInvalidHandle;
+    }
+    if (fcntl(fd, F_GETFD) < 0) return kInvalidHandle;
+    return fd;
+  }
+
+  std::uint32_t GetFileType(Handle handle) override {
+    struct stat status;
+    if (fstat(DescriptorOf(handle), &status) != 0) return kFileTypeUnknown;
+    if (S_ISCHR(status.st_mode)) return kFileTypeChar;
+    if (S_ISREG(status.st_mode)) return kFileTypeDisk;
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return kFileTypePipe;
+    return kFileTypeUnknown;
+  }
+
+  std::uint32_t ReadFile(Handle handle, void* buffer, std::uint32_t size,
+                         std::uint32_t& read_count) override {
+    read_count = 0;
+    const int fd = DescriptorOf(handle);
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, size);
+      if (n >= 0) {
+        read_count = static_cast<std::uint32_t>(n);
+        return 0;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitFor(fd, POLLIN);
+        continue;
+      }
+      return LastError();
+    }
+  }
+
+  std::uint32_t WriteFile(Handle handle, const void* buffer, std::uint32_t size,
+                          std::uint32_t& written) override {
+    written = 0;
+    const int fd = DescriptorOf(handle);
+    for (;;) {
+      const ssize_t n = ::write(fd, buffer, size);
+      if (n >= 0) {
+        written = static_cast<std::uint32_t>(n);
+        return 0;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitFor(fd, POLLOUT);
+        continue;
+      }
+      return LastError();
+    }
+  }
+
+  void CloseHandle(Handle handle) override { ::close(DescriptorOf(handle)); }
+
+  // POSIX has no keyboard-type query, so the mask override is never read here.
+  std::int32_t GetKeyboardType(std::int32_t) override { return 0; }
+  bool ReadMaskOverride(std::uint8_t (&)[4]) override { return false; }
+
+  void SetFaultSink(FaultSink sink) override {
+    g_fault_sink = sink;
+    if (sink != nullptr) {
+      stack_t alternate{};
+      alternate.ss_sp = g_fault_stack;
+      alternate.ss_size = sizeof g_fault_stack;
+      sigaltstack(&alternate, nullptr);
+      struct sigaction action {};
+      action.sa_sigaction = OnFault;
+      action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+      sigemptyset(&action.sa_mask);
+      for (int signal_number : kFaultSignals) sigaction(signal_number, &action, nullptr);
+    } else {
+      for (int signal_number : kFaultSignals) signal(signal_number, SIG_DFL);
+    }
+  }
+
+  // POSIX has no last-chance filter: the trap never declines.
+  bool LastChanceFilterDeclines(const FaultRecord&) override { return false; }
+
+  [[noreturn]] void ExitProcess(std::int32_t status) override { _exit(status); }
+
+  bool QueryModule(std::uintptr_t address, ModuleInfo& module) override {
+    Search search{address, false, false, &module};
+    dl_iterate_phdr(VisitModule, &search);
+    return search.found;
+  }
+
+  bool QueryOwnModule(ModuleInfo& module) override {
+    Search search{0, true, false, &module};
+    dl_iterate_phdr(VisitModule, &search);
+    return search.found;
+  }
+
+  const char* GetEnvironment(const char* name) override { return std::getenv(name); }
+
+  std::uint32_t GetFileSize(const char* path, std::size_t& size) override {
+    struct stat status;
+    if (::stat(path, &status) != 0) return LastError();
+    size = static_cast<std::size_t>(status.st_size);
+    return 0;
+  }
+
+  std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
+                              std::size_t& size) override {
+    size = 0;
+    int fd;
+    do {
+      fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return LastError();
+    std::uint32_t result = 0;
+    for (;;) {
+      if (size == capacity) {
+        char probe;
+        const ssize_t extra = ::read(fd, &probe, 1);
+        if (extra < 0 && errno == EINTR) continue;
+        if (extra != 0) result = extra < 0 ? LastError() : kErrorFileTooLarge;
+        break;
+      }
+      const ssize_t n = ::read(fd, buffer + size, capacity - size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result = LastError();
+        break;
+      }
+      if (n == 0) break;
+      size += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return result;
+  }
+
+ private:
+  struct Search {
+    std::uintptr_t address;
+    bool own;  // the first object reported is the program itself
+    bool found;
+    ModuleInfo* module;
+  };
+
+  static int VisitModule(dl_phdr_info* info, std::size_t, void* data) {
+    auto* search = static_cast<Search*>(data);
+    std::uintptr_t low = UINTPTR_MAX;
+    bool holds = false;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+      const ElfW(Phdr)& header = info->dlpi_phdr[i];
+      if (header.p_type != PT_LOAD) continue;
+      const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
+      if (start < low) low = start;
+      if (search->address >= start && search->address < start + header.p_memsz) holds = true;
+    }
+    if (!search->own && !holds) return 0;
+    if (low == UINTPTR_MAX) return search->own ? 1 : 0;
+    search->found = true;
+    search->module->base = low & ~static_cast<std::uintptr_t>(4095);
+    const char* name = info->dlpi_name;
+    if (name == nullptr || name[0] == '\0') {
+      const ssize_t n = readlink("/proc/self/exe", search->module->path,
+                                 sizeof search->module->path - 1);
+      search->module->path[n > 0 ? n : 0] = '\0';
+    } else {
+      std::strncpy(search->module->path, name, sizeof search->module->path - 1);
+      search->module->path[sizeof search->module->path - 1] = '\0';
+    }
+    return 1;
+  }
+};
+
+}  // namespace
+
+Platform& SystemPlatform() {
+  static PosixPlatform platform;
+  return platform;
+}
+
+}  // namespace tenreals::platform
