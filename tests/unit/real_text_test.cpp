@@ -4,16 +4,46 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 
+#include "support/console/console_stream.h"
 #include "support/fpu/float_unit.h"
+#include "support/frame/program_frame.h"
 #include "support/real/power_of_ten.h"
+#include "tests/testlib/fake_platform.h"
+
+// Every allocation of the test program is counted, so that a test can show that the
+// conversions make none.
+namespace {
+std::size_t g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  ++g_allocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace tenreals {
 namespace {
+
+using testing::ReadStep;
+using testing::RunFrame;
+using testing::ScopedFakePlatform;
 
 constexpr std::uint16_t kAllMasked = kDefaultFloatControlWord | kFloatAllExceptions;
 constexpr std::uint16_t kTrappingFlags = kFloatInvalid | kFloatZeroDivide | kFloatOverflow;
@@ -385,7 +415,7 @@ TEST_F(RealTextTest, MakeDigitStringRoundsHalfUpOnTheEighteenDigits) {
       {0.995, 3, "1000"},  // the double is below 0.995; 10^17 times it rounds to ...500
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.value << " n=" << c.n);
+    SCOPED_TRACE(::testing::Message() << c.value << " n=" << c.n);
     FloatEnv env;
     const DigitString digits = MakeDigitString(FromDouble(c.value), c.n, env);
     EXPECT_EQ(digits.view(), c.digits);
@@ -465,7 +495,7 @@ TEST_F(RealTextTest, FormatRealHonoursWidthAndDecimals) {
        "1329227995784915725000000000000000000"},
   };
   for (const FormatCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.value << " width=" << c.width
+    SCOPED_TRACE(::testing::Message() << c.value << " width=" << c.width
                                     << " decimals=" << c.decimals);
     FloatEnv env;
     EXPECT_EQ(Text(FormatReal(FromDouble(c.value), c.width, c.decimals, env)), c.text);
@@ -523,6 +553,196 @@ TEST_F(RealTextTest, FormatRealNeverTrapsUnderTheProgramsControlWord) {
       EXPECT_EQ(FloatUnit().status & kTrappingFlags, 0);
     }
   }
+}
+
+// --- reading from and writing to the console streams ---
+
+constexpr ModuleEntry kCoreOnly[] = {{CoreStartup, CoreShutdown}, {nullptr, ProgramModuleShutdown}};
+constexpr ModuleTable kCoreOnlyTable{kCoreOnly, 2};
+
+TEST_F(RealTextTest, ReadRealTakesTokensAcrossBlanksAndLineEnds) {
+  ScopedFakePlatform fake;
+  fake->input.reads = {ReadStep{"  3.5\r\n\t-2"}, ReadStep{"5 7"}, ReadStep{"\n\n \x01 1e1\r\n"}};
+  EXPECT_EQ(ReadReal(ConsoleInput), FromDouble(3.5));
+  EXPECT_EQ(ReadReal(ConsoleInput), FromDouble(-25));  // a token split between two reads
+  EXPECT_EQ(ReadReal(ConsoleInput), FromDouble(7));
+  EXPECT_EQ(TakeChar(ConsoleInput), '\n');  // the ending blank was put back
+  EXPECT_EQ(ReadReal(ConsoleInput), FromDouble(10));
+  EXPECT_EQ(PendingIoError, 0);
+  // At the end of input: +0, and again, without an error.
+  for (int i = 0; i < 3; ++i) {
+    const Extended value = ReadReal(ConsoleInput);
+    EXPECT_EQ(value, kExtendedPositiveZero);
+    EXPECT_EQ(PendingIoError, 0);
+  }
+}
+
+TEST_F(RealTextTest, ReadRealEndsATokenAtTheEndOfInput) {
+  struct Case {
+    std::string input;
+    double value;
+  };
+  const Case cases[] = {{"12", 12}, {"-4\x1A" "5", -4}, {"  ", 0}, {"\x1A" "9", 0}, {"", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ScopedFakePlatform fake;
+    fake->input.reads = {ReadStep{c.input}};
+    PendingIoError = 2;  // an earlier error stays as it was
+    EXPECT_EQ(ReadReal(ConsoleInput), FromDouble(c.value));
+    EXPECT_EQ(PendingIoError, 2);
+    EXPECT_EQ(TakeChar(ConsoleInput), kEndOfInput);
+  }
+}
+
+TEST_F(RealTextTest, ReadRealMalformedTokenLeaves106AndStandsAfterIt) {
+  struct Case {
+    std::string input;
+    double value;       // the accumulated mantissa
+    int next;           // what the next TakeChar gives
+  };
+  const Case cases[] = {
+      {"1x 5\r\n", 1, ' '},
+      {"12.5x\r\n", 125, '\r'},
+      {"+\t", 0, '\t'},
+      {"1e", 1, kEndOfInput},
+      {"1.5.3\n", 15, '\n'},
+      {"--1 2", 0, ' '},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ScopedFakePlatform fake;
+    fake->input.reads = {ReadStep{c.input}};
+    PendingIoError = 2;  // replaced
+    EXPECT_EQ(ReadReal(ConsoleInput), FromDouble(c.value));
+    EXPECT_EQ(PendingIoError, kIoErrorInvalidNumber);
+    EXPECT_EQ(TakeChar(ConsoleInput), c.next);
+  }
+}
+
+TEST_F(RealTextTest, ReadRealCutsATokenAtSixtyFourCharacters) {
+  std::string digits;
+  for (int i = 0; i < 65; ++i) digits += static_cast<char>('0' + (i + 1) % 10);
+  {
+    ScopedFakePlatform fake;
+    fake->input.reads = {ReadStep{digits + "\r\n"}};
+    const Extended value = ReadReal(ConsoleInput);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(value, ParseReal(digits.substr(0, 64)).value);
+    EXPECT_EQ(TakeChar(ConsoleInput), '5');  // the 65th character stays for the next read
+    PutReal(ConsoleOutput, StoredAsDouble(value), 5, 2);
+    FlushStream(ConsoleOutput);
+    EXPECT_EQ(fake->output.Written(), " 1.2E+0063");
+  }
+  {
+    // Exactly 64 characters followed by a blank: nothing more is taken.
+    ScopedFakePlatform fake;
+    fake->input.reads = {ReadStep{digits.substr(0, 64) + " x"}};
+    ReadReal(ConsoleInput);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(TakeChar(ConsoleInput), ' ');
+  }
+  {
+    // The cut happens before the fault is seen: 63 digits and "x" are malformed, the rest waits.
+    ScopedFakePlatform fake;
+    fake->input.reads = {ReadStep{std::string(63, '1') + "x9"}};
+    ReadReal(ConsoleInput);
+    EXPECT_EQ(PendingIoError, kIoErrorInvalidNumber);
+    EXPECT_EQ(TakeChar(ConsoleInput), '9');
+  }
+  {
+    // 64 valid characters, then a character that would have made the token malformed.
+    ScopedFakePlatform fake;
+    fake->input.reads = {ReadStep{std::string(64, '1') + "x"}};
+    ReadReal(ConsoleInput);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(TakeChar(ConsoleInput), 'x');
+  }
+}
+
+TEST_F(RealTextTest, PutRealWritesTheTextWithTheWidthAsFieldWidth) {
+  struct Case {
+    double value;
+    std::int32_t width;
+    std::int32_t decimals;
+    std::string written;
+  };
+  const Case cases[] = {
+      {1, 300, 2, Blanks(296) + "1.00"},  // the stream completes what FormatReal leaves
+      {1, 255, 2, Blanks(251) + "1.00"},
+      {-12.345, 5, 2, "-12.35"},
+      {0.5, 5, 2, " 0.50"},
+      {std::numeric_limits<double>::infinity(), 5, 2, " +Inf"},
+      {std::numeric_limits<double>::quiet_NaN(), 5, 2, "  Nan"},
+      {1e300, 5, 2, " 1.0E+0300"},
+      {2, 262, -1, Blanks(236) + " 2.00000000000000000E+0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.value << " width=" << c.width);
+    ScopedFakePlatform fake;
+    PutReal(ConsoleOutput, FromDouble(c.value), c.width, c.decimals);
+    FlushStream(ConsoleOutput);
+    EXPECT_EQ(fake->output.Written(), c.written);
+    EXPECT_EQ(PendingIoError, 0);
+  }
+}
+
+// A product beyond the extended range while reading reaches the top-level trap as the
+// floating-point overflow; with the failure hooks empty that is run-time error 205.
+TEST_F(RealTextTest, ReadRealDeliversTheOverflowOfItsScaling) {
+  ScopedFakePlatform fake;
+  fake->input.reads = {ReadStep{"1e5000\r\n"}};
+  bool returned = false;
+  const int status = RunFrame(kCoreOnlyTable, [&returned] {
+    ReadReal(ConsoleInput);
+    returned = true;
+  });
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(status, 205);
+  ASSERT_FALSE(fake->output.writes.empty());
+  EXPECT_EQ(fake->output.writes[0].substr(0, 17), "Runtime error 205");
+}
+
+TEST_F(RealTextTest, ReadRealUnderAStrictControlWordTrapsOnAnInexactTenth) {
+  struct Case {
+    const char* input;
+    int status;
+  };
+  const Case cases[] = {{"0.1\r\n", 207}, {"1.5\r\n", 0}, {"1e5120\r\n", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ScopedFakePlatform fake;
+    fake->input.reads = {ReadStep{c.input}};
+    const int status = RunFrame(kCoreOnlyTable, [] {
+      FloatControlWord = kDefaultFloatControlWord & ~kFloatAllExceptions;
+      ResetFloatUnit();
+      ReadReal(ConsoleInput);
+    });
+    EXPECT_EQ(status, c.status);
+  }
+}
+
+TEST_F(RealTextTest, ConversionsAllocateNothing) {
+  ScopedFakePlatform fake;
+  fake->input.reads = {ReadStep{"  -123456.789e-3\r\n1x\r\n" + std::string(70, '7') + "\r\n"}};
+  const Extended one = FromDouble(1);
+  const std::size_t before = g_allocations;
+  const Extended first = ReadReal(ConsoleInput);
+  DiscardLine(ConsoleInput);
+  ReadReal(ConsoleInput);
+  DiscardLine(ConsoleInput);
+  ReadReal(ConsoleInput);
+  PutReal(ConsoleOutput, first, 5, 2);
+  PutReal(ConsoleOutput, one, 300, 216);
+  PutReal(ConsoleOutput, one, 30, -1);
+  FormatReal(FromDouble(1.3e36), 0, 216);
+  ParseReal(std::string_view("1.5e300"));
+  MakeDigitString(one, 252);
+  const std::size_t after = g_allocations;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(PendingIoError, kIoErrorInvalidNumber);
+  // The counter does see allocations.
+  const std::string probe(100, 'p');
+  EXPECT_GT(g_allocations, after);
 }
 
 }  // namespace
