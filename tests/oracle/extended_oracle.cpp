@@ -400,7 +400,7 @@ Extended GenerateSpecial(Entropy& e) {
     case 4:
       // Unnormal: exponent non-zero, integer bit clear.
       return MakeExtended(sign, static_cast<std::uint16_t>(1 + e.Below(kExtendedExponentMask - 1)),
-                          e.Next() >> (1 + e.Below(64)));
+                          e.Next() >> (1 + e.Below(63)));
     case 5:
       return MakeExtended(sign, 0, (1ULL << 63) | e.Next());  // pseudo-denormal
     default:
