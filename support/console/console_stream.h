@@ -68,6 +68,9 @@ void PutLineEnd(TConsoleStream& stream);
 void FlushStream(TConsoleStream& stream);
 // Writes out what an output stream holds; the handle stays open.
 void CloseStream(TConsoleStream& stream);
+// Writes out the buffer of an output stream and ignores a failure: PendingIoError stays as it
+// was (the plain run-time error report).
+void FlushStreamQuietly(TConsoleStream& stream);
 
 // Raises run-time error kind 0 at the place just after this call when an I/O error is pending.
 void CheckIo();

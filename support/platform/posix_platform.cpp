@@ -21,7 +21,7 @@ namespace tenreals::platform {
 namespace {
 
 // The alternate stack on which the fault handler runs, so that a stack overflow can be reported.
-alignas(64) unsigned char g_fault_stack[64 * 1024];
+alignas(64) unsigned char g_fault_stack[256 * 1024];
 FaultSink g_fault_sink = nullptr;
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};

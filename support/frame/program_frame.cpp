@@ -1,0 +1,311 @@
+#include "support/frame/program_frame.h"
+
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+#include "support/console/console_stream.h"
+#include "support/fpu/float_unit.h"
+#include "support/messages/messages.h"
+
+namespace tenreals {
+
+bool ConsoleProgram = false;
+std::int32_t ExitStatus = 0;
+std::uintptr_t RuntimeErrorPlace = 0;
+int StartedCount = 0;
+FailureHooks FailureHookSlots;
+
+namespace {
+
+const ModuleTable* g_module_table = nullptr;
+platform::ModuleInfo g_own_module;
+std::terminate_handler g_previous_terminate = nullptr;
+bool g_trap_installed = false;
+
+// Run-time error numbers of the kinds 1 to 24, while the hooks are empty.
+constexpr std::int32_t kKindNumbers[25] = {
+    0,    // kind 0: the pending I/O code, see RuntimeErrorNumber
+    203,  // memory exhausted
+    204,  // invalid release of memory
+    200,  // integer division by zero
+    201,  // range check
+    215,  // integer overflow
+    207,  // invalid floating-point operation
+    200,  // floating-point division by zero
+    205,  // floating-point overflow
+    206,  // floating-point underflow
+    219,  // invalid class typecast
+    216,  // access violation
+    218,  // privileged instruction
+    217,  // console interrupt
+    202,  // stack overflow
+    220, 221, 222, 223, 224, 225,  // variant errors
+    227,  // assertion failed
+    0,    // external exception
+    228,  // interface not supported
+    229,  // exception in safecall method
+};
+
+struct FaultNumber {
+  std::uint32_t code;
+  std::int32_t number;
+};
+
+constexpr FaultNumber kFaultNumbers[] = {
+    {platform::kStatusIntegerDivideByZero, 200},
+    {platform::kStatusArrayBoundsExceeded, 201},
+    {platform::kStatusIntegerOverflow, 215},
+    {platform::kStatusFloatInexactResult, 207},
+    {platform::kStatusFloatInvalidOperation, 207},
+    {platform::kStatusFloatStackCheck, 207},
+    {platform::kStatusFloatDivideByZero, 200},
+    {platform::kStatusFloatOverflow, 205},
+    {platform::kStatusFloatUnderflow, 206},
+    {platform::kStatusFloatDenormalOperand, 206},
+    {platform::kStatusAccessViolation, 216},
+    {platform::kStatusPrivilegedInstruction, 218},
+    {platform::kStatusControlCExit, 217},
+    {platform::kStatusStackOverflow, 202},
+};
+
+// What reaches the top-level failure trap: a raised failure, a platform fault, or a run-time
+// error that has still to be turned into one of them.
+struct TrapEvent {
+  enum class Type { kFailure, kFault, kRuntimeError } type;
+  RaisedFailure failure{nullptr, 0};
+  platform::FaultRecord fault{};
+  std::uint8_t kind = 0;
+  std::uintptr_t place = 0;
+};
+
+[[noreturn]] void EndWithPlainReport(std::int32_t number, std::uintptr_t place) {
+  RuntimeErrorPlace = place;
+  ExitWithStatus(number);
+}
+
+// One round of the trap. It never returns normally: it ends the process, or a failure raised
+// while it works comes back to RunTrap.
+void HandleTrapEvent(const TrapEvent& event) {
+  platform::Platform& system = platform::CurrentPlatform();
+  if (event.type == TrapEvent::Type::kRuntimeError) RaiseRuntimeError(event.kind, event.place);
+  if (event.type == TrapEvent::Type::kFault && system.LastChanceFilterDeclines(event.fault)) {
+    // The system takes the fault over: no report, no shut-down.
+    system.SetFaultSink(nullptr);
+    system.ExitProcess(static_cast<std::int32_t>(event.fault.code));
+    std::abort();
+  }
+  ResetFloatUnit();
+  TObject* failure = event.failure.failure;
+  std::uintptr_t place = event.failure.place;
+  if (event.type == TrapEvent::Type::kFault) {
+    const FaultToFailureHook make = FailureHookSlots.fault_to_failure;
+    failure = make != nullptr ? make(event.fault) : nullptr;
+    if (failure == nullptr) EndWithPlainReport(FaultErrorNumber(event.fault.code),
+                                               event.fault.position);
+    place = event.fault.position;
+  }
+  if (FailureHookSlots.uncaught_failure != nullptr) FailureHookSlots.uncaught_failure(failure, place);
+  EndWithPlainReport(217, place);
+}
+
+[[noreturn]] void RunTrap(TrapEvent event) {
+  for (;;) {
+    try {
+      HandleTrapEvent(event);
+    } catch (const RaisedFailure& raised) {
+      // A failure while the trap works (a flush that fails during a report, a failing
+      // shut-down step) is trapped in its turn.
+      event = TrapEvent{TrapEvent::Type::kFailure, raised};
+    }
+  }
+}
+
+// A C++ exception that nothing caught ends here.
+[[noreturn]] void OnTerminate() {
+  TrapEvent event{TrapEvent::Type::kFault};
+  event.fault.code = platform::kStatusForeignException;
+  if (std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const RaisedFailure& raised) {
+      event = TrapEvent{TrapEvent::Type::kFailure, raised};
+    } catch (const std::bad_alloc&) {
+      event = TrapEvent{TrapEvent::Type::kRuntimeError};
+      event.kind = 1;
+    } catch (...) {
+    }
+  }
+  RunTrap(event);
+}
+
+void OnProcessorFault(const platform::FaultRecord& fault) { DeliverPlatformFault(fault); }
+
+void InstallTrap() {
+  g_previous_terminate = std::set_terminate(OnTerminate);
+  platform::CurrentPlatform().SetFaultSink(OnProcessorFault);
+  g_trap_installed = true;
+}
+
+void RemoveTrap() {
+  if (!g_trap_installed) return;
+  platform::CurrentPlatform().SetFaultSink(nullptr);
+  std::set_terminate(g_previous_terminate);
+  g_trap_installed = false;
+}
+
+// Runs the shut-down steps of the started entries in reverse order. Every step runs; the first
+// failure among them is raised afterwards.
+void RunShutdownSteps() {
+  bool failed = false;
+  RaisedFailure first{nullptr, 0};
+  while (StartedCount > 0 && g_module_table != nullptr) {
+    --StartedCount;
+    const ModuleEntry& entry = g_module_table->entries[StartedCount];
+    if (entry.shutdown == nullptr) continue;
+    try {
+      entry.shutdown();
+    } catch (const RaisedFailure& raised) {
+      if (!failed) first = raised;
+      failed = true;
+    }
+  }
+  if (failed) throw first;
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+void SetFailureHooks(const FailureHooks& hooks) { FailureHookSlots = hooks; }
+void ClearFailureHooks() { FailureHookSlots = FailureHooks{}; }
+
+void CoreStartup() {
+  platform::Platform& system = platform::CurrentPlatform();
+  // Only a Japanese keyboard of subtype 13 or 4 reads the override.
+  if (system.GetKeyboardType(0) == 7) {
+    const std::int32_t subtype = (system.GetKeyboardType(1) >> 8) & 0xFF;
+    if (subtype == 13 || subtype == 4) ApplyMaskOverride();
+  }
+  ResetFloatUnit();
+  MarkStreamClosed(ConsoleInput);
+  MarkStreamClosed(ConsoleOutput);
+  MarkStreamClosed(ConsoleError);
+}
+
+void CoreShutdown() {
+  CloseStream(ConsoleInput);
+  CloseStream(ConsoleOutput);
+  CloseStream(ConsoleError);
+}
+
+void ProgramModuleShutdown() {}
+
+void ApplyMaskOverride() {
+  std::uint8_t value[4] = {static_cast<std::uint8_t>(FloatControlWord & 0xFF),
+                           static_cast<std::uint8_t>(FloatControlWord >> 8), 0, 0};
+  if (!platform::CurrentPlatform().ReadMaskOverride(value)) return;
+  FloatControlWord = static_cast<std::uint16_t>((FloatControlWord & 0xFFC0) | (value[0] & 0x3F));
+}
+
+void ProgramStartup(const ModuleTable& table) {
+  g_module_table = &table;
+  platform::CurrentPlatform().QueryOwnModule(g_own_module);
+  InstallTrap();
+  for (int i = 0; i < table.count; ++i) {
+    ++StartedCount;
+    if (table.entries[i].startup == nullptr) continue;
+    try {
+      table.entries[i].startup();
+    } catch (const RaisedFailure&) {
+      RunShutdownSteps();
+      throw;
+    }
+  }
+}
+
+void ProgramShutdown() {
+  if (RuntimeErrorPlace != 0) {
+    ShowPlainErrorReport();
+    RuntimeErrorPlace = 0;
+  }
+  RunShutdownSteps();
+  ReleaseMessageSource();
+  RemoveTrap();
+  platform::CurrentPlatform().ExitProcess(ExitStatus);
+  std::abort();  // no platform returns from ExitProcess
+}
+
+void ExitWithStatus(std::int32_t status) {
+  ExitStatus = status;
+  ProgramShutdown();
+}
+
+std::int32_t RuntimeErrorNumber(std::uint8_t kind) {
+  kind &= 0x7F;
+  if (kind == 0) return PendingIoError & 0xFF;
+  if (kind <= 24) return kKindNumbers[kind];
+  return kind;
+}
+
+std::int32_t FaultErrorNumber(std::uint32_t fault_code) {
+  for (const FaultNumber& entry : kFaultNumbers) {
+    if (entry.code == fault_code) return entry.number;
+  }
+  return 255;
+}
+
+void RaiseRuntimeError(std::uint8_t kind, std::uintptr_t place) {
+  kind &= 0x7F;
+  if (FailureHookSlots.kind_to_failure != nullptr) {
+    if (TObject* failure = FailureHookSlots.kind_to_failure(kind)) {
+      throw RaisedFailure{failure, place};
+    }
+  }
+  EndWithPlainReport(RuntimeErrorNumber(kind), place);
+}
+
+void HandleTrappedFailure(RaisedFailure raised) {
+  RunTrap(TrapEvent{TrapEvent::Type::kFailure, raised});
+}
+
+void DeliverPlatformFault(const platform::FaultRecord& fault) {
+  TrapEvent event{TrapEvent::Type::kFault};
+  event.fault = fault;
+  RunTrap(event);
+}
+
+std::uint32_t PlaceOffset(std::uintptr_t place) {
+  if (place == 0) return 0;
+  platform::ModuleInfo module;
+  if (platform::CurrentPlatform().QueryModule(place, module)) {
+    return static_cast<std::uint32_t>(place - module.base);
+  }
+  return static_cast<std::uint32_t>(place);
+}
+
+void ShowPlainErrorReport() {
+  // "Runtime error NNN at PPPPPPPP": the number right-aligned in three columns.
+  char text[29] = {'R', 'u', 'n', 't', 'i', 'm', 'e', ' ', 'e', 'r', 'r', 'o', 'r', ' ', ' ',
+                   ' ', ' ', ' ', 'a', 't', ' ', '0', '0', '0', '0', '0', '0', '0', '0'};
+  auto number = static_cast<std::uint32_t>(ExitStatus) & 0xFF;
+  int column = 16;
+  do {
+    text[column--] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  std::uint32_t offset = PlaceOffset(RuntimeErrorPlace);
+  for (int i = 28; i >= 21; --i) {
+    text[i] = kHexDigits[offset & 0xF];
+    offset >>= 4;
+  }
+  if (!ConsoleProgram) return;  // no message boxes on this system
+  FlushStreamQuietly(ConsoleOutput);
+  platform::Platform& system = platform::CurrentPlatform();
+  const platform::Handle output = system.GetStdHandle(platform::kStdOutputId);
+  std::uint32_t written;
+  system.WriteFile(output, text, sizeof text, written);
+  system.WriteFile(output, "\r\n", 2, written);
+}
+
+}  // namespace tenreals

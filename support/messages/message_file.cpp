@@ -1,0 +1,144 @@
+#include "support/messages/message_file.h"
+
+#include <cstring>
+
+namespace tenreals {
+
+namespace {
+
+// Steps `position` past the next line of the file and gives that line without its line end.
+// False when no line is left.
+bool NextLine(const char* data, std::size_t size, std::size_t& position, const char*& line,
+              std::size_t& length) {
+  if (position >= size) return false;
+  line = data + position;
+  const std::size_t rest = size - position;
+  const void* line_feed = std::memchr(line, '\n', rest);
+  if (line_feed == nullptr) {
+    length = rest;
+    position = size;
+    return true;
+  }
+  length = static_cast<std::size_t>(static_cast<const char*>(line_feed) - line);
+  position += length + 1;
+  if (length > 0 && line[length - 1] == '\r') --length;
+  return true;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Walks a raw text, decoding escapes. Writes at most `capacity` bytes to `out` (which may be
+// null when capacity is 0). Returns false at a malformed escape.
+bool WalkText(const char* text, std::size_t length, char* out, std::size_t capacity,
+              std::size_t& written) {
+  written = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    if (c == '\\') {
+      if (i + 1 >= length) return false;
+      const char kind = text[++i];
+      switch (kind) {
+        case 'r':
+          c = '\r';
+          break;
+        case 'n':
+          c = '\n';
+          break;
+        case 't':
+          c = '\t';
+          break;
+        case '\\':
+          c = '\\';
+          break;
+        case 'x': {
+          if (i + 2 >= length) return false;
+          const int high = HexValue(text[i + 1]);
+          const int low = HexValue(text[i + 2]);
+          if (high < 0 || low < 0) return false;
+          c = static_cast<char>(static_cast<unsigned char>(high * 16 + low));
+          i += 2;
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+    if (written < capacity) out[written++] = c;
+  }
+  return true;
+}
+
+}  // namespace
+
+MessageLine ParseMessageLine(const char* line, std::size_t length) {
+  MessageLine result;
+  if (length == 0 || line[0] == '#') {
+    result.kind = MessageLineKind::kIgnored;
+    return result;
+  }
+  std::size_t digits = 0;
+  std::uint32_t value = 0;
+  while (digits < length && line[digits] >= '0' && line[digits] <= '9') {
+    if (digits == 5) return result;  // more than five digits
+    value = value * 10 + static_cast<std::uint32_t>(line[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || digits >= length || line[digits] != '=' || value > 65535) return result;
+  const char* text = line + digits + 1;
+  const std::size_t text_length = length - digits - 1;
+  std::size_t written = 0;
+  if (!WalkText(text, text_length, nullptr, 0, written)) return result;
+  result.kind = MessageLineKind::kEntry;
+  result.number = static_cast<std::uint16_t>(value);
+  result.text = text;
+  result.text_length = text_length;
+  return result;
+}
+
+std::size_t DecodeMessageText(const char* text, std::size_t length, char* out,
+                              std::size_t capacity) {
+  std::size_t written = 0;
+  WalkText(text, length, out, capacity, written);
+  return written;
+}
+
+bool CheckMessageFile(const char* data, std::size_t size) {
+  std::uint64_t seen[65536 / 64] = {};
+  std::size_t position = 0;
+  const char* line = nullptr;
+  std::size_t length = 0;
+  while (NextLine(data, size, position, line, length)) {
+    const MessageLine parsed = ParseMessageLine(line, length);
+    if (parsed.kind == MessageLineKind::kMalformed) return false;
+    if (parsed.kind == MessageLineKind::kIgnored) continue;
+    std::uint64_t& word = seen[parsed.number / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (parsed.number % 64);
+    if ((word & bit) != 0) return false;
+    word |= bit;
+  }
+  return true;
+}
+
+std::size_t CopyFileMessage(const char* data, std::size_t size, std::uint16_t number, char* buffer,
+                            std::size_t buffer_size) {
+  std::size_t position = 0;
+  const char* line = nullptr;
+  std::size_t length = 0;
+  std::size_t copied = 0;
+  while (NextLine(data, size, position, line, length)) {
+    const MessageLine parsed = ParseMessageLine(line, length);
+    if (parsed.kind == MessageLineKind::kEntry && parsed.number == number) {
+      copied = DecodeMessageText(parsed.text, parsed.text_length, buffer, buffer_size - 1);
+      break;
+    }
+  }
+  buffer[copied] = '\0';
+  return copied;
+}
+
+}  // namespace tenreals

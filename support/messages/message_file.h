@@ -1,0 +1,42 @@
+// Satellite message files: texts by number in a plain byte-string file (docs/message-files.md).
+//
+// Every line ends in LF or CR LF (the end of the file also ends the last line). Empty lines and
+// lines whose first character is "#" are ignored; every other line is NUMBER=TEXT, with NUMBER 1
+// to 5 decimal digits of value 0 to 65535 and TEXT the rest of the line, byte for byte, except
+// for the escapes \r, \n, \t, \\ and \xHH. Any other line, any other backslash sequence, a number
+// out of range or a number given twice makes the whole file unusable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tenreals {
+
+// What one line of a message file is.
+enum class MessageLineKind { kIgnored, kEntry, kMalformed };
+
+struct MessageLine {
+  MessageLineKind kind = MessageLineKind::kMalformed;
+  std::uint16_t number = 0;     // kEntry only
+  const char* text = nullptr;   // kEntry only: the raw text, escapes not yet decoded
+  std::size_t text_length = 0;  // kEntry only
+};
+
+// Classifies one line (without its line end). A line of kind kEntry has well-formed escapes.
+MessageLine ParseMessageLine(const char* line, std::size_t length);
+
+// Decodes the escapes of a checked raw text into `out`, writing at most `capacity` bytes, and
+// returns the number of bytes written.
+std::size_t DecodeMessageText(const char* text, std::size_t length, char* out,
+                              std::size_t capacity);
+
+// True when the whole file is usable: every line good and every number given at most once.
+bool CheckMessageFile(const char* data, std::size_t size);
+
+// Copies the text of `number` from a checked file into `buffer`, cut to buffer_size - 1 bytes
+// and ended with a NUL byte, and returns its length; a number the file does not hold gives the
+// empty text. buffer_size must be at least 1.
+std::size_t CopyFileMessage(const char* data, std::size_t size, std::uint16_t number, char* buffer,
+                            std::size_t buffer_size);
+
+}  // namespace tenreals

@@ -1,0 +1,21 @@
+// The program's own message table: the failure texts under their numbers, compiled in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tenreals {
+
+struct OwnMessage {
+  std::uint16_t number;
+  const char* text;
+};
+
+// The table, sorted by number, each number once.
+extern const OwnMessage kOwnMessages[];
+extern const std::size_t kOwnMessageCount;
+
+// The text of `number` in the program's own table, or nullptr when the table does not hold it.
+const char* OwnMessageText(std::uint16_t number);
+
+}  // namespace tenreals

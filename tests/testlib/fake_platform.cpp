@@ -1,0 +1,210 @@
+#include "tests/testlib/fake_platform.h"
+
+#include <cstring>
+
+#include "support/console/console_stream.h"
+#include "support/fpu/float_unit.h"
+
+namespace tenreals::testing {
+
+namespace {
+constexpr platform::Handle kInputHandle = 100;
+constexpr platform::Handle kOutputHandle = 101;
+constexpr platform::Handle kErrorHandle = 102;
+}  // namespace
+
+std::string FakeHandle::Written() const {
+  std::string all;
+  for (const std::string& w : writes) all += w;
+  return all;
+}
+
+std::vector<std::size_t> FakeHandle::WriteSizes() const {
+  std::vector<std::size_t> sizes;
+  for (const std::string& w : writes) sizes.push_back(w.size());
+  return sizes;
+}
+
+FakeHandle& FakePlatform::HandleFor(std::int32_t id) {
+  if (id == platform::kStdInputId) return input;
+  if (id == platform::kStdOutputId) return output;
+  return error;
+}
+
+FakeHandle* FakePlatform::Lookup(platform::Handle handle) {
+  if (handle == kInputHandle) return &input;
+  if (handle == kOutputHandle) return &output;
+  if (handle == kErrorHandle) return &error;
+  return nullptr;
+}
+
+platform::Handle FakePlatform::GetStdHandle(std::int32_t id) {
+  calls.push_back("GetStdHandle " + std::to_string(id));
+  if (id != platform::kStdInputId && id != platform::kStdOutputId &&
+      id != platform::kStdErrorId) {
+    return platform::kInvalidHandle;
+  }
+  FakeHandle& h = HandleFor(id);
+  if (!h.valid || h.closed) return platform::kInvalidHandle;
+  if (id == platform::kStdInputId) return kInputHandle;
+  return id == platform::kStdOutputId ? kOutputHandle : kErrorHandle;
+}
+
+std::uint32_t FakePlatform::GetFileType(platform::Handle handle) {
+  calls.push_back("GetFileType");
+  FakeHandle* h = Lookup(handle);
+  return h != nullptr ? h->file_type : platform::kFileTypeUnknown;
+}
+
+std::uint32_t FakePlatform::ReadFile(platform::Handle handle, void* buffer, std::uint32_t size,
+                                     std::uint32_t& read) {
+  read = 0;
+  FakeHandle* h = Lookup(handle);
+  if (h == nullptr || h->closed) return platform::kErrorInvalidHandle;
+  ++h->read_calls;
+  if (h->reads.empty()) return 0;
+  ReadStep& step = h->reads.front();
+  if (step.error != 0) {
+    const std::uint32_t code = step.error;
+    h->reads.pop_front();
+    return code;
+  }
+  // A chunk larger than the request is handed over in parts, as a pipe would.
+  const std::size_t n = step.bytes.size() < size ? step.bytes.size() : size;
+  std::memcpy(buffer, step.bytes.data(), n);
+  read = static_cast<std::uint32_t>(n);
+  step.bytes.erase(0, n);
+  if (step.bytes.empty()) h->reads.pop_front();
+  return 0;
+}
+
+std::uint32_t FakePlatform::WriteFile(platform::Handle handle, const void* buffer,
+                                      std::uint32_t size, std::uint32_t& written) {
+  written = 0;
+  FakeHandle* h = Lookup(handle);
+  if (h == nullptr || h->closed) return platform::kErrorInvalidHandle;
+  std::uint32_t code = h->every_write_error;
+  if (!h->write_errors.empty()) {
+    code = h->write_errors.front();
+    h->write_errors.pop_front();
+  }
+  if (code != 0) return code;
+  const std::uint32_t taken = h->short_write && *h->short_write < size ? *h->short_write : size;
+  h->writes.emplace_back(static_cast<const char*>(buffer), taken);
+  written = taken;
+  return 0;
+}
+
+void FakePlatform::CloseHandle(platform::Handle handle) {
+  calls.push_back("CloseHandle");
+  if (FakeHandle* h = Lookup(handle)) h->closed = true;
+}
+
+std::int32_t FakePlatform::GetKeyboardType(std::int32_t which) {
+  return which == 0 ? keyboard_type : which == 1 ? keyboard_subtype : 0;
+}
+
+bool FakePlatform::ReadMaskOverride(std::uint8_t (&value)[4]) {
+  ++mask_override_reads;
+  if (!mask_key_present) return false;
+  if (mask_value && mask_value->size() <= 4) {
+    std::memcpy(value, mask_value->data(), mask_value->size());
+  }
+  return true;
+}
+
+void FakePlatform::SetFaultSink(platform::FaultSink sink) { fault_sink = sink; }
+
+bool FakePlatform::LastChanceFilterDeclines(const platform::FaultRecord&) { return false; }
+
+void FakePlatform::ExitProcess(std::int32_t status) { throw FakeExit{status}; }
+
+bool FakePlatform::QueryModule(std::uintptr_t address, platform::ModuleInfo& module) {
+  for (const FakeModule& m : modules) {
+    if (address >= m.base && address - m.base < m.size) {
+      module.base = m.base;
+      std::strncpy(module.path, m.path.c_str(), sizeof module.path - 1);
+      module.path[sizeof module.path - 1] = '\0';
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FakePlatform::QueryOwnModule(platform::ModuleInfo& module) {
+  if (modules.empty()) return false;
+  module.base = modules.front().base;
+  std::strncpy(module.path, modules.front().path.c_str(), sizeof module.path - 1);
+  module.path[sizeof module.path - 1] = '\0';
+  return true;
+}
+
+const char* FakePlatform::GetEnvironment(const char* name) {
+  auto it = environment.find(name);
+  return it == environment.end() ? nullptr : it->second.c_str();
+}
+
+std::uint32_t FakePlatform::GetFileSize(const char* path, std::size_t& size) {
+  auto failed = file_errors.find(path);
+  if (failed != file_errors.end()) return failed->second;
+  auto it = files.find(path);
+  if (it == files.end()) return platform::kErrorFileNotFound;
+  size = it->second.size();
+  return 0;
+}
+
+std::uint32_t FakePlatform::ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
+                                          std::size_t& size) {
+  size = 0;
+  auto failed = file_errors.find(path);
+  if (failed != file_errors.end()) return failed->second;
+  auto it = files.find(path);
+  if (it == files.end()) return platform::kErrorFileNotFound;
+  if (it->second.size() > capacity) return platform::kErrorFileTooLarge;
+  ++files_read;
+  std::memcpy(buffer, it->second.data(), it->second.size());
+  size = it->second.size();
+  return 0;
+}
+
+void ResetProcessState() {
+  MarkStreamClosed(ConsoleInput);
+  MarkStreamClosed(ConsoleOutput);
+  MarkStreamClosed(ConsoleError);
+  PendingIoError = 0;
+  FloatControlWord = kDefaultFloatControlWord;
+  ResetFloatUnit();
+  ConsoleProgram = false;
+  ExitStatus = 0;
+  RuntimeErrorPlace = 0;
+  StartedCount = 0;
+  ClearFailureHooks();
+}
+
+ScopedFakePlatform::ScopedFakePlatform() {
+  ResetProcessState();
+  platform::SetPlatform(&fake_);
+}
+
+ScopedFakePlatform::~ScopedFakePlatform() {
+  platform::SetPlatform(nullptr);
+  ResetProcessState();
+}
+
+std::int32_t RunFrame(const ModuleTable& table, const std::function<void()>& body) {
+  try {
+    try {
+      ConsoleProgram = true;
+      ProgramStartup(table);
+      body();
+      ProgramShutdown();
+    } catch (const RaisedFailure& raised) {
+      HandleTrappedFailure(raised);
+    }
+  } catch (const FakeExit& exit) {
+    return exit.status;
+  }
+  return -1;  // not reached: every path ends in ExitProcess
+}
+
+}  // namespace tenreals::testing

@@ -1,0 +1,125 @@
+// A scripted platform for unit tests: any call can fail with any code, any handle can have any
+// file type, input arrives in whatever chunks the test scripts, and every write is recorded.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/frame/program_frame.h"
+#include "support/platform/platform.h"
+
+namespace tenreals::testing {
+
+// What ExitProcess throws instead of ending the test program.
+struct FakeExit {
+  std::int32_t status;
+};
+
+// One scripted answer of ReadFile: bytes, or an error code.
+struct ReadStep {
+  std::string bytes;
+  std::uint32_t error = 0;
+};
+
+// One standard handle of the fake.
+struct FakeHandle {
+  bool valid = true;                  // false: GetStdHandle gives the invalid handle
+  std::uint32_t file_type = platform::kFileTypeDisk;
+  std::deque<ReadStep> reads;         // used up in order; when empty, reads give 0 bytes
+  int read_calls = 0;
+  std::vector<std::string> writes;    // the bytes of every WriteFile call, in order
+  std::deque<std::uint32_t> write_errors;  // per call, in order; 0 lets that call succeed
+  std::uint32_t every_write_error = 0;     // once the script is used up, every write fails so
+  std::optional<std::uint32_t> short_write;  // report this many bytes written (a short write)
+  bool closed = false;
+
+  // Everything written, joined.
+  std::string Written() const;
+  // The sizes of the write calls.
+  std::vector<std::size_t> WriteSizes() const;
+};
+
+// A loaded module the fake reports for code positions.
+struct FakeModule {
+  std::uintptr_t base;
+  std::uintptr_t size;
+  std::string path;
+};
+
+class FakePlatform final : public platform::Platform {
+ public:
+  FakeHandle input;
+  FakeHandle output;
+  FakeHandle error;
+
+  std::int32_t keyboard_type = 0;
+  std::int32_t keyboard_subtype = 0;
+  bool mask_key_present = false;
+  std::optional<std::vector<std::uint8_t>> mask_value;  // its bytes; more than 4 do not fit
+  int mask_override_reads = 0;
+
+  std::vector<FakeModule> modules;  // the first one is the program's own
+  std::map<std::string, std::string> environment;
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::uint32_t> file_errors;  // a path that fails to read with a code
+  int files_read = 0;
+
+  platform::FaultSink fault_sink = nullptr;
+  std::vector<std::string> calls;  // "GetStdHandle -11", "GetFileType", "CloseHandle", ...
+
+  FakeHandle& HandleFor(std::int32_t id);
+
+  platform::Handle GetStdHandle(std::int32_t id) override;
+  std::uint32_t GetFileType(platform::Handle handle) override;
+  std::uint32_t ReadFile(platform::Handle handle, void* buffer, std::uint32_t size,
+                         std::uint32_t& read) override;
+  std::uint32_t WriteFile(platform::Handle handle, const void* buffer, std::uint32_t size,
+                          std::uint32_t& written) override;
+  void CloseHandle(platform::Handle handle) override;
+  std::int32_t GetKeyboardType(std::int32_t which) override;
+  bool ReadMaskOverride(std::uint8_t (&value)[4]) override;
+  void SetFaultSink(platform::FaultSink sink) override;
+  bool LastChanceFilterDeclines(const platform::FaultRecord& fault) override;
+  [[noreturn]] void ExitProcess(std::int32_t status) override;
+  bool QueryModule(std::uintptr_t address, platform::ModuleInfo& module) override;
+  bool QueryOwnModule(platform::ModuleInfo& module) override;
+  const char* GetEnvironment(const char* name) override;
+  std::uint32_t GetFileSize(const char* path, std::size_t& size) override;
+  std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
+                              std::size_t& size) override;
+
+ private:
+  FakeHandle* Lookup(platform::Handle handle);
+};
+
+// Puts the support library's process-wide state back to its state at load: streams, pending
+// error, control word, float unit, exit status, place, module count, hooks.
+void ResetProcessState();
+
+// Installs a fresh FakePlatform for the lifetime of the object, with the process state reset
+// before and after.
+class ScopedFakePlatform {
+ public:
+  ScopedFakePlatform();
+  ~ScopedFakePlatform();
+  ScopedFakePlatform(const ScopedFakePlatform&) = delete;
+  ScopedFakePlatform& operator=(const ScopedFakePlatform&) = delete;
+
+  FakePlatform& operator*() { return fake_; }
+  FakePlatform* operator->() { return &fake_; }
+
+ private:
+  FakePlatform fake_;
+};
+
+// Runs a program body inside the frame, as the deliverables do, on the installed fake:
+// ProgramStartup(table), body, ProgramShutdown; a failure that leaves the body goes to the
+// top-level failure trap. Returns the exit status that ended the "process".
+std::int32_t RunFrame(const ModuleTable& table, const std::function<void()>& body);
+
+}  // namespace tenreals::testing
