@@ -4,7 +4,7 @@
 //   err:TEXT      write TEXT to standard error
 //   echo          until the input ends: read once, write "<" the bytes ">" to standard output
 //   line          read until LF or the end, then write "[" the line "]" (one read per byte)
-//   kinds         write "in=K out=K err=K\n" to standard error: t terminal, f file, p pipe,
+//   kinds:FD      write "in=K out=K err=K\n" to descriptor FD (1 or 2): t terminal, f file, p pipe,
 //                 d directory, c character device, x closed
 //   modes         write the terminal flags of standard input: "echo=0 opost=0 icanon=1\n"
 //   env:NAME      write the variable's value, or "(unset)", and LF to standard output
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
       text += Kind(1);
       text += " err=";
       text += Kind(2);
-      Put(2, text + "\n");
+      Put(std::atoi(argument.c_str()), text + "\n");
     } else if (command == "modes") {
       termios mode{};
       if (::tcgetattr(0, &mode) != 0) {

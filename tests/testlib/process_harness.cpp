@@ -132,8 +132,8 @@ std::string RunResult::Describe() const {
   text += "\npieces:";
   for (const OutputPiece& piece : pieces) {
     text += "\n  " + std::string(piece.from_error ? "err" : "out") + " step " +
-            std::to_string(piece.step) + ", input " + std::to_string(piece.input_written) +
-            ": \"" + Printable(piece.bytes) + "\"";
+            std::to_string(piece.step) + ", input " + std::to_string(piece.input_written) + ": \"" +
+            Printable(piece.bytes) + "\"";
   }
   return text;
 }
@@ -147,9 +147,13 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-void SetCloseOnExec(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
+void SetCloseOnExec(int fd) {
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
 
-void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void SetNonBlocking(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 std::string TempDirectory() {
   const char* dir = std::getenv("TMPDIR");
@@ -283,8 +287,8 @@ bool Runner::OpenTerminal() {
   parent_closes_.push_back(terminal_slave_);
   termios mode{};
   ::tcgetattr(terminal_slave_, &mode);
-  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                         ICRNL | IXON | IXOFF | IXANY | IMAXBEL);
+  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                         IXON | IXOFF | IXANY | IMAXBEL);
   mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
   mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -576,8 +580,8 @@ void Runner::RunScript() {
     const Step& step = script[current_step_];
     const std::string label = "step " + std::to_string(current_step_) + ": ";
     int step_deadline = step.milliseconds > 0 ? step.milliseconds : options_.deadline_ms;
-    Clock::time_point until = std::min(
-        deadline_, Clock::now() + std::chrono::milliseconds(step_deadline));
+    Clock::time_point until =
+        std::min(deadline_, Clock::now() + std::chrono::milliseconds(step_deadline));
     auto left = [&] {
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
       return ms.count() < 0 ? 0 : static_cast<int>(ms.count());
@@ -593,8 +597,7 @@ void Runner::RunScript() {
         Clock::time_point pause_end =
             std::min(deadline_, Clock::now() + std::chrono::milliseconds(step.milliseconds));
         while (Clock::now() < pause_end) {
-          auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(pause_end -
-                                                                          Clock::now());
+          auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(pause_end - Clock::now());
           Pump(static_cast<int>(ms.count()) + 1, false);
         }
         break;
@@ -609,9 +612,8 @@ void Runner::RunScript() {
         while (!met()) {
           if (left() == 0) {
             Fail(label + "timed out waiting for " +
-                 (step.kind == Step::Kind::kWaitForText
-                      ? "\"" + Printable(step.bytes) + "\""
-                      : std::to_string(step.count) + " bytes"));
+                 (step.kind == Step::Kind::kWaitForText ? "\"" + Printable(step.bytes) + "\""
+                                                        : std::to_string(step.count) + " bytes"));
             return;
           }
           if (!reaped_) ReapChild(false);
@@ -651,7 +653,8 @@ void Runner::Finish() {
       break;
     }
     if (!reaped_) ReapChild(false);
-    Pump(std::min(RemainingMs(), reaped_ ? 20 : 10), false);
+    const bool pollable = (out_.open && !out_.is_file) || (err_.open && !err_.is_file);
+    Pump(std::min(RemainingMs(), pollable ? 20 : 1), false);
   }
   // The last bytes of a file.
   Pump(0, false);

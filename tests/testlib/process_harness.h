@@ -39,23 +39,23 @@ namespace tenreals::testing {
 
 // What one standard handle of the child is connected to.
 enum class Channel {
-  kPipe,         // a pipe to or from the harness (the default)
-  kFile,         // a regular temporary file (input: holds all the script's bytes from the start)
-  kTerminal,     // a pseudo-terminal; stdin and stdout share one when both ask for it
-  kClosed,       // the descriptor is not open in the child
-  kDirectory,    // a directory opened for reading
-  kDevNull,      // /dev/null
-  kDevFull,      // /dev/full (output and error only: every write fails with "no space")
-  kJoinOutput,   // error only: the same file description as standard output
+  kPipe,        // a pipe to or from the harness (the default)
+  kFile,        // a regular temporary file (input: holds all the script's bytes from the start)
+  kTerminal,    // a pseudo-terminal; stdin and stdout share one when both ask for it
+  kClosed,      // the descriptor is not open in the child
+  kDirectory,   // a directory opened for reading
+  kDevNull,     // /dev/null
+  kDevFull,     // /dev/full (output and error only: every write fails with "no space")
+  kJoinOutput,  // error only: the same file description as standard output
 };
 
 // One step of the input script.
 struct Step {
   enum class Kind { kWrite, kWaitForText, kWaitForBytes, kPause, kEndInput };
   Kind kind = Kind::kWrite;
-  std::string bytes;         // kWrite: the bytes, written in one chunk; kWaitForText: the text
-  std::size_t count = 0;     // kWaitForBytes: total output bytes to wait for
-  int milliseconds = 0;      // kPause: the pause; waits: the deadline (0 = the run's default)
+  std::string bytes;      // kWrite: the bytes, written in one chunk; kWaitForText: the text
+  std::size_t count = 0;  // kWaitForBytes: total output bytes to wait for
+  int milliseconds = 0;   // kPause: the pause; waits: the deadline (0 = the run's default)
 
   static Step Write(std::string bytes);
   // Waits until the output received so far contains `text`.
@@ -93,15 +93,15 @@ struct OutputPiece {
 };
 
 struct RunResult {
-  std::string output;              // all of standard output (with error joined: both)
-  std::string error;               // standard error when captured on its own
-  std::vector<OutputPiece> pieces; // in arrival order; empty for output to a file
-  bool exited = false;             // ended through exit; then exit_status holds the status byte
+  std::string output;               // all of standard output (with error joined: both)
+  std::string error;                // standard error when captured on its own
+  std::vector<OutputPiece> pieces;  // in arrival order; empty for output to a file
+  bool exited = false;              // ended through exit; then exit_status holds the status byte
   int exit_status = -1;
-  int signal = 0;                  // the signal that ended it, if one did
-  bool timed_out = false;          // the run passed its deadline and was killed
-  bool script_ok = true;           // every step succeeded (waits met in time, writes taken)
-  std::string problem;             // what went wrong in the harness or the script
+  int signal = 0;          // the signal that ended it, if one did
+  bool timed_out = false;  // the run passed its deadline and was killed
+  bool script_ok = true;   // every step succeeded (waits met in time, writes taken)
+  std::string problem;     // what went wrong in the harness or the script
 
   // Output bytes (not error) that had arrived before step `step` began.
   std::size_t OutputBytesBeforeStep(std::size_t step) const;
