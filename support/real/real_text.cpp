@@ -183,7 +183,7 @@ RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
     }
   }
   // Written exponents beyond this all saturate the scaling alike.
-  constexpr std::int64_t kExponentCap = std::int64_t{1} << 60;
+  constexpr std::int64_t kExponentCap = 1000000000000000;
   std::int64_t exponent = 0;
   if (i < length && (chars[i] == 'E' || chars[i] == 'e')) {
     ++i;
@@ -312,8 +312,8 @@ RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
     return text;
   }
 
-  std::int32_t n = width - 8;
-  if (n < 2) n = 2;
+  // Width is at most 255 here, but may be anything below.
+  std::int32_t n = width < 10 ? 2 : width - 8;
   if (n > 18) n = 18;
   const auto count = static_cast<std::uint32_t>(n);
   WriteDigitString(digits, x, n, arithmetic);

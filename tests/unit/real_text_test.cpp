@@ -250,6 +250,11 @@ TEST_F(RealTextTest, ParseRealCountsAllDigitsAndTheWholeExponent) {
       {"1" + zeros + "e-300", Ext(16383, kOne | 2)},
       // A long exponent is still counted by its value.
       {"1e" + std::string(40, '0') + "2", Ext(16389, 0xC800000000000000ULL)},
+      {"1e" + std::string(40, '9'), kExtendedPositiveInfinity},
+      {"-1e" + std::string(40, '9'), Negate(kExtendedPositiveInfinity)},
+      {"5e-" + std::string(40, '9'), kExtendedPositiveZero},
+      {"-5e-" + std::string(40, '9'), Ext(0, 0, true)},
+      {"1" + zeros + "e-" + std::string(30, '9'), kExtendedPositiveZero},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));
@@ -483,6 +488,11 @@ TEST_F(RealTextTest, FormatRealHonoursWidthAndDecimals) {
       {-1.5, 4, 1, "-1.5"},
       {1, 300, -1, Blanks(229) + " 1.00000000000000000E+0000"},  // width taken as 255
       {-2.5, -3, -1, "-2.5E+0000"},
+      {1, std::numeric_limits<std::int32_t>::min(), -1, " 1.0E+0000"},
+      {1, std::numeric_limits<std::int32_t>::min(), 2, "1.00"},
+      {1, std::numeric_limits<std::int32_t>::max(), -1, Blanks(229) + " 1.00000000000000000E+0000"},
+      {-2, 5, std::numeric_limits<std::int32_t>::max(), "-2." + std::string(216, '0')},
+      {-2, 5, std::numeric_limits<std::int32_t>::min(), "-2.0E+0000"},
       // Exponent-form digits and exponents.
       {123456.789, 26, -1, " 1.23456789000000004E+0005"},
       {125000, 26, -1, " 1.25000000000000000E+0005"},
