@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,6 +239,19 @@ TEST_F(MessageFilesProcessTest, ProbeFindsTheFileBesideTheRealExecutableNotBesid
   const ProcessResult result =
       RunWithEnvironment((directory_ / "links" / "kelvarn").string(), {"65528"}, {"LANG=de_DE"});
   EXPECT_EQ(result.output, Line(65528, "beside the program"));
+}
+
+TEST_F(MessageFilesProcessTest, ProbePassesOverAFifoOrDirectoryOfACandidateName) {
+  const std::string program = PlaceProgram(kProbe, "kelvarn");
+  ASSERT_EQ(mkfifo((directory_ / "kelvarn.DEU").c_str(), 0600), 0);
+  fs::create_directories(directory_ / "kelvarn.DE");
+  const ProcessResult own = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE"});
+  EXPECT_EQ(own.output, Line(65528, kOwnInvalidInput));
+  // With a regular two-letter file beside the FIFO, that one is used.
+  fs::remove(directory_ / "kelvarn.DE");
+  WriteFile("kelvarn.DE", "65528=regular\n");
+  const ProcessResult found = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE"});
+  EXPECT_EQ(found.output, Line(65528, "regular"));
 }
 
 TEST_F(MessageFilesProcessTest, ProbeKeepsItsChoiceWhenAFileAppearsLater) {
