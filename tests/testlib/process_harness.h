@@ -100,8 +100,11 @@ struct RunResult {
   int exit_status = -1;
   int signal = 0;          // the signal that ended it, if one did
   bool timed_out = false;  // the run passed its deadline and was killed
-  bool script_ok = true;   // every step succeeded (waits met in time, writes taken)
-  std::string problem;     // what went wrong in the harness or the script
+  // When the harness saw the program end: the input written by then and the step running.
+  std::size_t ended_with_input = 0;
+  std::size_t ended_at_step = 0;
+  bool script_ok = true;  // every step succeeded (waits met in time, writes taken)
+  std::string problem;    // what went wrong in the harness or the script
 
   // Output bytes (not error) that had arrived before step `step` began.
   std::size_t OutputBytesBeforeStep(std::size_t step) const;
