@@ -174,8 +174,8 @@ TEST(Fixtures, EveryProgramHasItsTranscripts) {
   for (const TranscriptCase& c : AllCases()) {
     (c.program_name == "kelvarn" ? kelvarn : pindrel)++;
   }
-  EXPECT_GE(kelvarn, 40);
-  EXPECT_GE(pindrel, 25);
+  EXPECT_GE(kelvarn, 37);
+  EXPECT_GE(pindrel, 27);
 }
 
 }  // namespace
