@@ -1,10 +1,13 @@
 #include "support/frame/standard_modules.h"
 
+#include "support/failures/failures.h"
+
 namespace tenreals {
 
 namespace {
 constexpr ModuleEntry kStandardEntries[] = {
     {CoreStartup, CoreShutdown},
+    {UtilitiesStartup, UtilitiesShutdown},
     {nullptr, ProgramModuleShutdown},
 };
 constexpr ModuleTable kStandardTable{kStandardEntries,

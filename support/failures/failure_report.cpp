@@ -1,0 +1,97 @@
+// The failure report: its text, and showing it on standard error.
+#include "support/console/console_stream.h"
+#include "support/failures/failures.h"
+#include "support/failures/message_format.h"
+#include "support/frame/program_frame.h"
+#include "support/messages/messages.h"
+
+namespace tenreals {
+
+namespace {
+
+// The longest path and module name a report shows.
+constexpr std::size_t kModuleNameLimit = 260;
+// The report format and the class name each fit in 256 bytes.
+constexpr std::size_t kReportFormatSize = 256;
+constexpr std::size_t kClassNameLimit = 255;
+
+bool IsSeparator(char c) {
+#if defined(_WIN32)
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+}  // namespace
+
+std::string_view ModuleNameOf(std::string_view path, const LocaleFacts& locale) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(path[i]);
+    if (locale.IsLeadByte(byte) && i + 1 < path.size()) {
+      ++i;  // the next byte is the second half of a double-byte character
+      continue;
+    }
+    if (IsSeparator(path[i])) start = i + 1;
+  }
+  std::string_view name = path.substr(start);
+  if (name.size() > kModuleNameLimit) name = name.substr(0, kModuleNameLimit);
+  return name;
+}
+
+std::size_t FormatFailureReport(const TObject* failure, std::uintptr_t place, char* buffer) {
+  platform::Platform& system = platform::CurrentPlatform();
+  platform::ModuleInfo module;
+  if (!system.QueryModule(place, module) || module.path[0] == '\0') {
+    module = platform::ModuleInfo{};
+    if (!system.QueryOwnModule(module)) module.path[0] = '\0';
+  }
+  module.path[sizeof module.path - 1] = '\0';
+  const std::string_view module_name = ModuleNameOf(module.path, CurrentLocaleFacts());
+
+  std::string_view class_name = failure->ClassName();
+  if (class_name.size() > kClassNameLimit) class_name = class_name.substr(0, kClassNameLimit);
+
+  std::string_view message;
+  std::string_view end_mark;
+  if (const auto* exception = dynamic_cast<const Exception*>(failure)) {
+    message = exception->Message();
+    if (!message.empty() && message.back() != '.') end_mark = ".";
+  }
+
+  char format[kReportFormatSize];
+  const std::size_t format_length = FetchMessage(kMessageReportFormat, format, sizeof format);
+  const MessageArg args[] = {
+      MessageArg::Text(class_name),
+      MessageArg::Text(module_name),
+      MessageArg::Number(PlaceOffset(place)),
+      MessageArg::Text(message),
+      MessageArg::Text(end_mark),
+  };
+  return FormatMessageText(std::string_view(format, format_length), args, buffer,
+                           kFailureReportSize);
+}
+
+void ShowFailureReport(const TObject* failure, std::uintptr_t place) {
+  char report[kFailureReportSize];
+  const std::size_t length = FormatFailureReport(failure, place, report);
+  // What standard output still holds goes out before the report; a failed write-out becomes a
+  // failure of its own here, and this report is never shown.
+  if (ConsoleOutput.mode == StreamMode::kOutput) FlushStream(ConsoleOutput);
+  CheckIo();
+  // The report's texts are passed to standard error as they are: this system has one code page.
+  platform::Platform& system = platform::CurrentPlatform();
+  const platform::Handle error = system.GetStdHandle(platform::kStdErrorId);
+  std::uint32_t written = 0;
+  system.WriteFile(error, report, static_cast<std::uint32_t>(length), written);
+  system.WriteFile(error, "\r\n", 2, written);
+}
+
+void HandleUncaughtFailure(TObject* failure, std::uintptr_t place) {
+  ShowFailureReport(failure, place);
+  ReleaseFailure(failure);
+  ExitWithStatus(1);
+}
+
+}  // namespace tenreals

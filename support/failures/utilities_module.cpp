@@ -1,0 +1,162 @@
+// The utilities module's start-up and shut-down, the fetched table texts, the ready-made
+// failures and the locale facts.
+#include <new>
+
+#include "support/failures/failure_tables.h"
+#include "support/failures/failures.h"
+#include "support/frame/program_frame.h"
+#include "support/messages/messages.h"
+
+namespace tenreals {
+
+namespace failure_tables {
+
+namespace {
+template <class T>
+Exception* Make(std::string_view message) {
+  return NewFailure<T>(message);
+}
+}  // namespace
+
+const KindRow kKindRows[kKindRowCount] = {
+    {Make<EDivByZero>, 65529},          // 3
+    {Make<ERangeError>, 65530},         // 4
+    {Make<EIntOverflow>, 65531},        // 5
+    {Make<EInvalidOp>, 65532},          // 6
+    {Make<EZeroDivide>, 65533},         // 7
+    {Make<EOverflow>, 65534},           // 8
+    {Make<EUnderflow>, 65535},          // 9
+    {Make<EInvalidCast>, 65505},        // 10
+    {Make<EAccessViolation>, 65507},    // 11
+    {Make<EPrivilege>, 65510},          // 12
+    {Make<EControlC>, 65509},           // 13
+    {Make<EStackOverflow>, 65508},      // 14
+    {Make<EVariantError>, 65488},       // 15
+    {Make<EVariantError>, 65489},       // 16
+    {Make<EVariantError>, 65515},       // 17
+    {Make<EVariantError>, 65518},       // 18
+    {Make<EVariantError>, 65490},       // 19
+    {Make<EVariantError>, 65519},       // 20
+    {Make<EAssertionFailed>, 65492},    // 21
+    {Make<EExternalException>, 65491},  // 22
+    {Make<EIntfCastError>, 65493},      // 23
+    {Make<ESafecallException>, 65494},  // 24
+};
+
+const IoRow kIoRows[kIoRowCount] = {
+    {2, 65522}, {3, 65523}, {4, 65524}, {5, 65525}, {100, 65526}, {101, 65527}, {106, 65528},
+};
+
+namespace {
+
+struct FetchedText {
+  char text[kMessageBufferSize];
+  std::size_t length;
+};
+
+FetchedText g_kind_texts[kKindRowCount];
+FetchedText g_io_texts[kIoRowCount];
+bool g_texts_fetched = false;
+
+std::string_view TextOf(const FetchedText& fetched) { return {fetched.text, fetched.length}; }
+
+std::string_view FetchInto(std::uint16_t number, char* scratch) {
+  const std::size_t length = FetchMessage(number, scratch, kMessageBufferSize);
+  return {scratch, length};
+}
+
+}  // namespace
+
+std::string_view KindRowText(std::size_t index, char* scratch) {
+  if (g_texts_fetched) return TextOf(g_kind_texts[index]);
+  return FetchInto(kKindRows[index].message, scratch);
+}
+
+std::string_view IoRowText(std::size_t index, char* scratch) {
+  if (g_texts_fetched) return TextOf(g_io_texts[index]);
+  return FetchInto(kIoRows[index].message, scratch);
+}
+
+void FetchTableTexts() {
+  for (std::size_t i = 0; i < kKindRowCount; ++i) {
+    g_kind_texts[i].length = FetchMessage(kKindRows[i].message, g_kind_texts[i].text);
+  }
+  for (std::size_t i = 0; i < kIoRowCount; ++i) {
+    g_io_texts[i].length = FetchMessage(kIoRows[i].message, g_io_texts[i].text);
+  }
+  g_texts_fetched = true;
+}
+
+void ReleaseTableTexts() {
+  g_texts_fetched = false;
+  for (FetchedText& fetched : g_kind_texts) fetched.length = 0;
+  for (FetchedText& fetched : g_io_texts) fetched.length = 0;
+}
+
+}  // namespace failure_tables
+
+namespace {
+
+// The ready-made failures live in storage of their own, outside the arena.
+alignas(EOutOfMemory) unsigned char g_out_of_memory_storage[sizeof(EOutOfMemory)];
+alignas(EInvalidPointer) unsigned char g_invalid_pointer_storage[sizeof(EInvalidPointer)];
+EOutOfMemory* g_out_of_memory = nullptr;
+EInvalidPointer* g_invalid_pointer = nullptr;
+
+LocaleFacts g_locale;
+
+void CreateReadyMadeFailures() {
+  char text[kMessageBufferSize];
+  std::size_t length = FetchMessage(kMessageOutOfMemory, text);
+  g_out_of_memory = ::new (g_out_of_memory_storage) EOutOfMemory(std::string_view(text, length));
+  length = FetchMessage(kMessageInvalidPointer, text);
+  g_invalid_pointer =
+      ::new (g_invalid_pointer_storage) EInvalidPointer(std::string_view(text, length));
+}
+
+void ReleaseReadyMadeFailures() {
+  if (g_out_of_memory != nullptr) g_out_of_memory->~EOutOfMemory();
+  if (g_invalid_pointer != nullptr) g_invalid_pointer->~EInvalidPointer();
+  g_out_of_memory = nullptr;
+  g_invalid_pointer = nullptr;
+}
+
+// The locale facts. A POSIX system has no double-byte ANSI code page: a path byte "/" is always
+// a separator.
+void ReadLocaleFacts() { g_locale = LocaleFacts{}; }
+
+}  // namespace
+
+bool LocaleFacts::IsLeadByte(unsigned char byte) const {
+  if (!double_byte) return false;
+  for (int i = 0; i + 1 < 2 * range_count && i + 1 < 10; i += 2) {
+    if (byte >= lead_byte_ranges[i] && byte <= lead_byte_ranges[i + 1]) return true;
+  }
+  return false;
+}
+
+const LocaleFacts& CurrentLocaleFacts() { return g_locale; }
+
+EOutOfMemory* ReadyOutOfMemory() { return g_out_of_memory; }
+EInvalidPointer* ReadyInvalidPointer() { return g_invalid_pointer; }
+
+void UtilitiesStartup() {
+  failure_tables::FetchTableTexts();
+  ReleaseReadyMadeFailures();  // a second start-up in the same process makes them afresh
+  CreateReadyMadeFailures();
+  FailureHooks hooks;
+  hooks.kind_to_failure = MakeRuntimeFailure;
+  hooks.fault_to_failure = MakeFaultFailure;
+  hooks.uncaught_failure = HandleUncaughtFailure;
+  SetFailureHooks(hooks);
+  ReadLocaleFacts();
+}
+
+void UtilitiesShutdown() {
+  ReleaseReadyMadeFailures();
+  ClearFailureHooks();
+  failure_tables::ReleaseTableTexts();
+  g_locale = LocaleFacts{};
+}
+
+}  // namespace tenreals
