@@ -141,7 +141,7 @@ TEST_P(OnePass, MalformedNumberEndsTheRunOnlyAfterItsWholeLine) {
   const ProgramPass& p = GetParam();
   RunOptions options;
   options.script = {Step::Write("3.5\n"), Step::Write("1x " + std::string(300, 'z')),
-                    Step::Pause(300), Step::Write("zz\n"), Step::Pause(100)};
+                    Step::Pause(300), Step::Write("zz\n"), Step::WaitForEnd(3000)};
   RunResult result = RunProgram(p.program, options);
   ASSERT_TRUE(result.script_ok) << result.Describe();
   ExpectedRun expected =
@@ -160,7 +160,7 @@ TEST_P(OnePass, NumberBeyondTheDoubleRangeEndsTheRunBeforeItsLineIsRead) {
   const ProgramPass& p = GetParam();
   RunOptions options;
   options.script = {Step::Write("3.5\n"), Step::Write("1e400 " + std::string(300, 'z')),
-                    Step::Pause(500)};
+                    Step::WaitForEnd(3000)};
   RunResult result = RunProgram(p.program, options);
   ASSERT_TRUE(result.script_ok) << result.Describe();
   ExpectedRun expected =

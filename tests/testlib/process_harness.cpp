@@ -54,6 +54,13 @@ Step Step::Pause(int ms) {
   return step;
 }
 
+Step Step::WaitForEnd(int deadline_ms) {
+  Step step;
+  step.kind = Kind::kWaitForEnd;
+  step.milliseconds = deadline_ms;
+  return step;
+}
+
 Step Step::EndInput() {
   Step step;
   step.kind = Kind::kEndInput;
@@ -598,6 +605,15 @@ void Runner::RunScript() {
         break;
       case Step::Kind::kEndInput:
         EndInput();
+        break;
+      case Step::Kind::kWaitForEnd:
+        while (!reaped_) {
+          if (left() == 0) {
+            Fail(label + "timed out waiting for the program to end");
+            return;
+          }
+          Pump(std::min(left(), 20), false);
+        }
         break;
       case Step::Kind::kPause: {
         Clock::time_point pause_end =

@@ -51,7 +51,7 @@ enum class Channel {
 
 // One step of the input script.
 struct Step {
-  enum class Kind { kWrite, kWaitForText, kWaitForBytes, kPause, kEndInput };
+  enum class Kind { kWrite, kWaitForText, kWaitForBytes, kPause, kEndInput, kWaitForEnd };
   Kind kind = Kind::kWrite;
   std::string bytes;      // kWrite: the bytes, written in one chunk; kWaitForText: the text
   std::size_t count = 0;  // kWaitForBytes: total output bytes to wait for
@@ -66,6 +66,8 @@ struct Step {
   static Step Pause(int ms);
   // Ends the input: closes the pipe, or sends the end-of-file character to a terminal.
   static Step EndInput();
+  // Waits until the program has ended (without ending its input).
+  static Step WaitForEnd(int deadline_ms = 0);
 };
 
 struct RunOptions {
