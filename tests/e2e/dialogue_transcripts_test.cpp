@@ -9,11 +9,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  std::string bytes;
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
+  if (file == nullptr) return bytes;
+  char buffer[4096];
+  std::size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, count);
+  std::fclose(file);
+  return bytes;
 }
 
 struct TranscriptCase {
@@ -60,18 +65,22 @@ TranscriptCase LoadCase(const std::string& program_name, const std::string& prog
     return c;
   }
   if (has_status) {
-    std::istringstream(ReadBytes(dir / "status")) >> c.status;
+    c.status = std::atoi(ReadBytes(dir / "status").c_str());
     return c;
   }
   ExpectedFailure failure;
-  std::istringstream lines(ReadBytes(dir / "failure"));
-  std::string line;
-  while (std::getline(lines, line)) {
+  const std::string text = ReadBytes(dir / "failure");
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
     std::size_t blank = line.find(' ');
     std::string key = line.substr(0, blank);
     std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
     if (key == "number") {
-      failure.number = std::stoi(value);
+      failure.number = std::atoi(value.c_str());
     } else if (key == "class") {
       failure.failure_class = value;
     } else if (key == "message") {
