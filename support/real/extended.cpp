@@ -520,55 +520,55 @@ std::uint64_t IntegralValue(Extended x) {
 
 // --- checked operations ---
 
-[[gnu::noinline]] Extended FpuAdd(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuAdd(Extended a, Extended b) {
   const Extended r = Add(a, b, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuSubtract(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuSubtract(Extended a, Extended b) {
   const Extended r = Subtract(a, b, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuMultiply(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuMultiply(Extended a, Extended b) {
   const Extended r = Multiply(a, b, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuDivide(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuDivide(Extended a, Extended b) {
   const Extended r = Divide(a, b, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuRoundToInteger(Extended x) {
+TENREALS_PLACE_FUNCTION Extended FpuRoundToInteger(Extended x) {
   const Extended r = RoundToInteger(x, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuLoadDouble(double value) {
+TENREALS_PLACE_FUNCTION Extended FpuLoadDouble(double value) {
   const Extended r = ExtendedFromDouble(value, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuLoadFloat(float value) {
+TENREALS_PLACE_FUNCTION Extended FpuLoadFloat(float value) {
   const Extended r = ExtendedFromFloat(value, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] double FpuStoreDouble(Extended value) {
+TENREALS_PLACE_FUNCTION double FpuStoreDouble(Extended value) {
   const double r = ExtendedToDouble(value, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Ordering FpuCompare(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Ordering FpuCompare(Extended a, Extended b) {
   const Ordering r = Compare(a, b, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
