@@ -95,7 +95,7 @@ TEST(FrameProcessTest, RunTimeErrorsAndFaultsEndWithTheirNumbers) {
   }
 }
 
-// The write calls on descriptor 1, from a trace of the program.
+// The sizes of the write calls on descriptor 1, from a trace of the program.
 std::vector<std::size_t> TracedWrites(Channel output) {
   char log_name[] = "/tmp/tenreals-trace-XXXXXX";
   const int fd = mkstemp(log_name);
@@ -111,8 +111,8 @@ std::vector<std::size_t> TracedWrites(Channel output) {
   std::vector<std::size_t> sizes;
   std::string line;
   while (std::getline(log, line)) {
-    if (line.rfind("write(", 0) != 0) continue;
-    EXPECT_EQ(line.rfind("write(1, ", 0), 0u) << "a write on another descriptor: " << line;
+    // Only descriptor 1 counts: a sanitizer's run-time writes on descriptors of its own.
+    if (line.rfind("write(1, ", 0) != 0) continue;
     const std::size_t close_paren = line.rfind(") = ");
     const std::size_t comma = line.rfind(", ", close_paren);
     sizes.push_back(std::stoul(line.substr(comma + 2, close_paren - comma - 2)));
