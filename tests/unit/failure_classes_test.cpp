@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tenreals {
@@ -19,6 +20,8 @@ template <class T>
 TObject* Make() {
   return NewFailure<T>("m");
 }
+
+void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
 
 class FailureClassTest : public ::testing::TestWithParam<ClassCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct FormatCase {
   std::vector<MessageArg> args;
   std::string expected;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class MessageFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
