@@ -1,6 +1,11 @@
 # Warning flags for every target of the project.
 set(TENREALS_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+if(TENREALS_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports uninitialized uses inside the standard library (std::function, std::regex)
+  # that the sanitizers' instrumentation makes it unable to rule out.
+  list(APPEND TENREALS_WARNINGS -Wno-maybe-uninitialized)
+endif()
 if(TENREALS_WERROR)
   list(APPEND TENREALS_WARNINGS -Werror)
 endif()

@@ -1,8 +1,60 @@
 #include "pindrel/extremes_mean.h"
 
+#include "support/console/console_stream.h"
+#include "support/dialogue/dialogue_frame.h"
+#include "support/real/extended.h"
+
 namespace pindrel {
 
-// The dialogue is not built yet: the program runs its frame from start-up to shut-down only.
-void RunExtremesMeanDialogue() {}
+using namespace tenreals;
+
+double LargestElement(const Elements& elements) {
+  double largest = elements[0];
+  for (int i = 1; i < kElementCount; ++i) {
+    if (elements[i] > largest) largest = elements[i];
+  }
+  return largest;
+}
+
+double SmallestElement(const Elements& elements) {
+  double smallest = elements[0];
+  for (double element : elements) {
+    if (element < smallest) smallest = element;
+  }
+  return smallest;
+}
+
+namespace {
+
+// The divisor of the mean, held as a single-precision constant.
+constexpr float kTwo = 2.0f;
+
+void ReportExtremesMean(const Elements& elements) {
+  const double largest = LargestElement(elements);
+  PutText(ConsoleOutput, "max=");
+  PutResultField(largest);
+  PutLineEnd(ConsoleOutput);
+  CheckIo();
+
+  const double smallest = SmallestElement(elements);
+  PutText(ConsoleOutput, "min=");
+  PutResultField(smallest);
+  PutLineEnd(ConsoleOutput);
+  CheckIo();
+
+  // Formed in the extended format; +Inf with -Inf is an invalid operation and traps.
+  const Extended high = FpuLoadDouble(largest);
+  const Extended low = FpuLoadDouble(smallest);
+  const Extended sum = FpuAdd(high, low);
+  const double mean = FpuStoreDouble(FpuDivide(sum, FpuLoadFloat(kTwo)));
+  PutText(ConsoleOutput, "srednee arifmeti4eskoe ravno: ");
+  PutResultField(mean);
+  PutLineEnd(ConsoleOutput);
+  CheckIo();
+}
+
+}  // namespace
+
+void RunExtremesMeanDialogue() { RunStatisticsDialogue(ReportExtremesMean); }
 
 }  // namespace pindrel

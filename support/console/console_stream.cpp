@@ -219,7 +219,7 @@ void FlushStreamQuietly(TConsoleStream& stream) {
   PendingIoError = pending;
 }
 
-[[gnu::noinline]] void CheckIo() {
+[[gnu::noipa]] void CheckIo() {
   if (PendingIoError != 0) RaiseRuntimeError(0, TENREALS_CALLER_PLACE());
 }
 

@@ -103,7 +103,8 @@ std::uint32_t PlaceOffset(std::uintptr_t place);
 [[noreturn]] void HandleTrappedFailure(RaisedFailure raised);
 [[noreturn]] void DeliverPlatformFault(const platform::FaultRecord& fault);
 
-// The place just after the call of the function that uses it (the function must not be inlined).
+// The place just after the call of the function that uses it. That function must be declared
+// [[gnu::noipa]]: neither inlined nor split or cloned, so that its return address is its caller's.
 #define TENREALS_CALLER_PLACE() \
   (reinterpret_cast<std::uintptr_t>(__builtin_extract_return_addr(__builtin_return_address(0))))
 

@@ -112,9 +112,10 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
         break;
       }
       const std::uintptr_t sp = StackPointer(context);
-      // A fault just below the stack pointer is the stack's guard area being touched.
-      if (signal_number == SIGSEGV && address != 0 && address <= sp + 4096 &&
-          sp - address <= 256 * 1024) {
+      // A fault at the stack pointer, or just below it, is the stack's guard area being touched.
+      const bool near_stack_pointer = address >= sp ? address - sp <= 4096
+                                                    : sp - address <= 256 * 1024;
+      if (signal_number == SIGSEGV && address != 0 && sp != 0 && near_stack_pointer) {
         fault.code = kStatusStackOverflow;
         fault.parameter_count = 2;
         fault.parameters[0] = 1;

@@ -272,7 +272,7 @@ TEST(ProgramFrameTest, AFailingShutdownStepLetsTheOthersRunThenReachesTheTrap) {
   EXPECT_EQ(reported_place, 0x55u);
 }
 
-[[gnu::noinline]] void CheckAfterError() {
+[[gnu::noipa]] void CheckAfterError() {
   PendingIoError = 106;
   CheckIo();
 }

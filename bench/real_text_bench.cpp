@@ -1,0 +1,114 @@
+// Throughput of the real-number conversions, side by side with the C library's strtold and
+// snprintf on the same inputs in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/fpu/float_unit.h"
+#include "support/real/extended.h"
+#include "support/real/real_text.h"
+
+namespace tenreals {
+namespace {
+
+const char* const kTokens[] = {"3.5", "-1.25", "123456.789", "12345678901234567890", "1e300"};
+
+void ResetUnit() {
+  FloatControlWord = kDefaultFloatControlWord;
+  ResetFloatUnit();
+}
+
+void BM_ParseReal(benchmark::State& state) {
+  ResetUnit();
+  const std::string token = kTokens[state.range(0)];
+  state.SetLabel(token);
+  for (auto _ : state) {
+    const RealParse parsed = ParseReal(token);
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_strtold(benchmark::State& state) {
+  const std::string token = kTokens[state.range(0)];
+  state.SetLabel(token);
+  for (auto _ : state) {
+    char* end = nullptr;
+    const long double value = std::strtold(token.c_str(), &end);
+    benchmark::DoNotOptimize(value);
+    benchmark::DoNotOptimize(end);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_ParseReal)->DenseRange(0, 4);
+BENCHMARK(BM_strtold)->DenseRange(0, 4);
+
+// Values as the dialogues hand them over: doubles widened to extended.
+const double kValues[] = {3.5, -1.25, 123456.789, 0.005, -12.345, 9.999, 1e17, 1e300};
+
+Extended Widened(double value) {
+  FloatEnv env;
+  return ExtendedFromDouble(value, env);
+}
+
+void BM_FormatReal_5_2(benchmark::State& state) {
+  ResetUnit();
+  const double value = kValues[state.range(0)];
+  const Extended x = Widened(value);
+  state.SetLabel(std::to_string(value));
+  for (auto _ : state) {
+    const RealText text = FormatReal(x, 5, 2);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_snprintf_5_2f(benchmark::State& state) {
+  const double value = kValues[state.range(0)];
+  state.SetLabel(std::to_string(value));
+  char buffer[400];
+  for (auto _ : state) {
+    const int length = std::snprintf(buffer, sizeof buffer, "%5.2f", value);
+    benchmark::DoNotOptimize(length);
+    benchmark::DoNotOptimize(buffer);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Up to 123456.789: the values a dialogue meets in the fixed form; 1e17 and 1e300 show the
+// longer fixed form and the exponent form the same call takes.
+BENCHMARK(BM_FormatReal_5_2)->DenseRange(0, 7);
+BENCHMARK(BM_snprintf_5_2f)->DenseRange(0, 7);
+
+void BM_FormatReal_exponent(benchmark::State& state) {
+  ResetUnit();
+  const double value = kValues[state.range(0)];
+  const Extended x = Widened(value);
+  state.SetLabel(std::to_string(value));
+  for (auto _ : state) {
+    const RealText text = FormatReal(x, 12, -1);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_snprintf_exponent(benchmark::State& state) {
+  const double value = kValues[state.range(0)];
+  state.SetLabel(std::to_string(value));
+  char buffer[64];
+  for (auto _ : state) {
+    const int length = std::snprintf(buffer, sizeof buffer, "%12.3E", value);
+    benchmark::DoNotOptimize(length);
+    benchmark::DoNotOptimize(buffer);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_FormatReal_exponent)->DenseRange(0, 7);
+BENCHMARK(BM_snprintf_exponent)->DenseRange(0, 7);
+
+}  // namespace
+}  // namespace tenreals

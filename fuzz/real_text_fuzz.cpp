@@ -1,0 +1,211 @@
+// Fuzzes the real-number text conversions and checks what always holds for them.
+//
+// The first byte chooses the check:
+//   even: the rest is a text for ParseReal;
+//   odd:  the rest is an extended value (10 bytes), a width and a decimals count (4 bytes each)
+//         for FormatReal, NormalizeDecimal and MakeDigitString.
+// All floating-point conditions are masked, so nothing traps; the checked operations on the
+// process's unit must agree with the plain ones on an environment.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "support/fpu/float_unit.h"
+#include "support/real/extended.h"
+#include "support/real/real_text.h"
+
+namespace tenreals {
+namespace {
+
+constexpr std::uint16_t kAllMasked = kDefaultFloatControlWord | kFloatAllExceptions;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "real_text_fuzz: %s\n", what);
+  std::abort();
+}
+
+void Check(bool holds, const char* what) {
+  if (!holds) Fail(what);
+}
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+FloatEnv FreshUnit() {
+  FloatControlWord = kAllMasked;
+  ResetFloatUnit();
+  return FloatEnv{kAllMasked, 0};
+}
+
+void CheckParse(std::string_view text) {
+  FloatEnv env = FreshUnit();
+  const RealParse parsed = ParseReal(text);
+  const RealParse plain = ParseReal(text, env);
+  Check(parsed.value == plain.value && parsed.error_position == plain.error_position,
+        "checked and plain ParseReal differ");
+  Check(FloatUnit().status == env.status, "checked and plain ParseReal raise different flags");
+
+  const auto length = static_cast<std::int32_t>(text.size());
+  const std::int32_t position = parsed.error_position;
+  Check(position >= 0 && position <= length + 1, "error position out of range");
+  Check(!IsNaN(parsed.value), "ParseReal gave a NaN");
+  Check((env.status & (kFloatInvalid | kFloatZeroDivide)) == 0, "ParseReal raised invalid");
+
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  if (position == 0) {
+    const bool minus = first < text.size() && text[first] == '-';
+    Check(SignBit(parsed.value) == minus, "sign of the value differs from the text's sign");
+    return;
+  }
+  Check(!SignBit(parsed.value), "a failed conversion gave a negative accumulator");
+  if (position <= length) {
+    Check(!IsDigit(text[static_cast<std::size_t>(position - 1)]), "a digit was the offence");
+    // The text before the offending character is either a number or a number cut short.
+    const std::string_view prefix = text.substr(0, static_cast<std::size_t>(position - 1));
+    FloatEnv prefix_env{kAllMasked, 0};
+    const std::int32_t prefix_position = ParseReal(prefix, prefix_env).error_position;
+    Check(prefix_position == 0 || prefix_position == position,
+          "the error is not at the first character that breaks the syntax");
+  } else {
+    // Ended where more was required: empty, spaces, a sign, or an exponent letter or sign.
+    const char last = length == 0 ? ' ' : text.back();
+    Check(last == ' ' || last == '+' || last == '-' || last == 'e' || last == 'E',
+          "ended early after a character that completes a number");
+  }
+}
+
+std::int32_t ReadInt(const std::uint8_t* bytes) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  return static_cast<std::int32_t>(value);
+}
+
+void CheckFormat(Extended value, std::int32_t width, std::int32_t decimals) {
+  FloatEnv env = FreshUnit();
+  const RealText text = FormatReal(value, width, decimals);
+  const RealText plain = FormatReal(value, width, decimals, env);
+  Check(text.view() == plain.view(), "checked and plain FormatReal differ");
+  Check(FloatUnit().status == env.status, "checked and plain FormatReal raise different flags");
+  Check((env.status & (kFloatInvalid | kFloatZeroDivide | kFloatOverflow)) == 0,
+        "FormatReal raised a trapping condition");
+
+  const std::string_view view = text.view();
+  Check(!view.empty() && view.size() <= kRealTextCapacity, "text length out of range");
+  const std::int32_t field = width < 0 ? 0 : (width > 255 ? 255 : width);
+  Check(static_cast<std::int32_t>(view.size()) >= field, "text narrower than the field");
+
+  // The padding, then the text itself.
+  std::size_t start = 0;
+  while (start < view.size() && view[start] == ' ') ++start;
+  Check(start < view.size(), "text of blanks only");
+  std::string_view body = view.substr(start);
+  const bool exponent_form = body.find('E') != std::string_view::npos;
+  if (exponent_form && start > 0) body = view.substr(start - 1);  // its blank sign position
+  const std::size_t padding = view.size() - body.size();
+  Check(padding == 0 || static_cast<std::int32_t>(view.size()) == field,
+        "blanks before a text that already fills its field");
+
+  if (body == "+Inf" || body == "-Inf" || body == "Nan") {
+    Check(IsSpecial(value) || body == "Nan", "infinity text for a finite value");
+    Check(body != "+Inf" || (IsInfinity(value) && !SignBit(value)), "+Inf for another value");
+    Check(body != "-Inf" || (IsInfinity(value) && SignBit(value)), "-Inf for another value");
+    return;
+  }
+  Check(!IsSpecial(value), "a number text for an infinity or NaN");
+  Check((body[0] == '-') == SignBit(value), "sign of the text differs from the value's");
+
+  if (exponent_form) {
+    std::int32_t n = field - 8;
+    if (n < 2) n = 2;
+    if (n > 18) n = 18;
+    Check(body.size() == static_cast<std::size_t>(n) + 8, "exponent form of the wrong length");
+    Check(IsDigit(body[1]) && body[2] == '.', "exponent form without d.");
+    for (std::int32_t i = 0; i < n - 1; ++i) {
+      Check(IsDigit(body[static_cast<std::size_t>(3 + i)]), "exponent form digit");
+    }
+    const std::string_view tail = body.substr(static_cast<std::size_t>(n) + 2);
+    Check(tail[0] == 'E' && (tail[1] == '+' || tail[1] == '-'), "exponent form without E+/-");
+    for (std::size_t i = 2; i < 6; ++i) Check(IsDigit(tail[i]), "exponent digit");
+    Check(body[1] != '0' || IsZero(Abs(value)), "exponent form of a non-zero value starts with 0");
+  } else {
+    Check(decimals >= 0, "fixed form for a negative decimals count");
+    const std::string_view digits = body.substr(body[0] == '-' ? 1 : 0);
+    const std::size_t point = digits.find('.');
+    const std::int32_t shown = decimals > 216 ? 216 : decimals;
+    if (shown == 0) {
+      Check(point == std::string_view::npos, "a point without decimals");
+    } else {
+      Check(point != std::string_view::npos &&
+                digits.size() - point - 1 == static_cast<std::size_t>(shown),
+            "wrong number of decimals");
+    }
+    const std::size_t integer_digits = point == std::string_view::npos ? digits.size() : point;
+    Check(integer_digits >= 1 && integer_digits <= 37, "integer digits out of range");
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      Check(i == point || IsDigit(digits[i]), "fixed form character");
+    }
+    Check(integer_digits == 1 || digits[0] != '0', "leading zero in the integer digits");
+    // The fixed form does not depend on the width.
+    FloatEnv bare_env{kAllMasked, 0};
+    Check(FormatReal(value, 0, decimals, bare_env).view() == body, "width changed the digits");
+  }
+
+  // Whatever is written reads back as a number of the same sign.
+  FloatEnv read_env{kAllMasked, 0};
+  const RealParse back = ParseReal(view, read_env);
+  Check(back.error_position == 0, "a formatted number does not read back");
+  Check(SignBit(back.value) == SignBit(value), "a formatted number reads back with another sign");
+}
+
+void CheckDigits(Extended value, std::int32_t n) {
+  if (IsSpecial(value)) return;
+  FloatEnv env{kAllMasked, 0};
+  const NormalizedDecimal normalized = NormalizeDecimal(Abs(value), env);
+  if (BiasedExponent(value) != 0 && (value.significand >> 63) == 0) return;  // unnormal
+  if (IsZero(value)) {
+    Check(normalized.k == 0 && IsZero(normalized.x), "zero did not normalize to (0, 0)");
+  } else {
+    const int e = BiasedExponent(normalized.x) - kExtendedExponentBias;
+    Check(e >= 0 && e <= 3, "normalized value outside [1, 16)");
+    Check(normalized.k >= -4951 && normalized.k <= 4932, "decimal exponent out of range");
+  }
+  const DigitString digits = MakeDigitString(normalized.x, n, env);
+  std::int32_t expected = n < 1 ? 1 : (n > 252 ? 252 : n);
+  Check(digits.length == static_cast<std::uint32_t>(expected) + 1, "digit string length");
+  Check(digits.chars[0] == '0' || digits.chars[0] == '1', "lead character");
+  for (std::uint32_t i = 1; i < digits.length; ++i) Check(IsDigit(digits.chars[i]), "digit");
+  for (std::uint32_t i = 19; i < digits.length; ++i) {
+    Check(digits.chars[i] == '0', "digit past the 18th");
+  }
+  Check((env.status & (kFloatInvalid | kFloatZeroDivide | kFloatOverflow)) == 0,
+        "digits raised a trapping condition");
+}
+
+}  // namespace
+}  // namespace tenreals
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tenreals;
+  if (size == 0) return 0;
+  if ((data[0] & 1) == 0) {
+    CheckParse(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    return 0;
+  }
+  if (size < 1 + 10 + 8) return 0;
+  Extended value;
+  std::memcpy(&value.significand, data + 1, 8);
+  std::memcpy(&value.sign_exponent, data + 9, 2);
+  // Widths mostly near the interesting range, sometimes anything.
+  std::int32_t width = ReadInt(data + 11);
+  std::int32_t decimals = ReadInt(data + 15);
+  if ((data[0] & 2) == 0) {
+    width = static_cast<std::int8_t>(width) + 8;
+    decimals = static_cast<std::int16_t>(decimals) % 300;
+  }
+  CheckFormat(value, width, decimals);
+  CheckDigits(value, decimals);
+  return 0;
+}

@@ -1,0 +1,34 @@
+// What the two statistics dialogues share: the prompt, the reading of the ten numbers, the
+// result fields, the question and the answer test, and the loop of passes around them.
+//
+// Every console statement ends with CheckIo, so a pending I/O error ends the run at the
+// statement that met it. Each number is stored as a double through the floating-point unit: a
+// finite value beyond the double range traps there, before the rest of its line is read.
+#pragma once
+
+#include <cstddef>
+
+namespace tenreals {
+
+// The number of elements read in each pass; the prompt shows it too.
+inline constexpr int kElementCount = 10;
+
+using Elements = double[kElementCount];
+
+// Writes the prompt line "vvedite 10 elementov massiva", then reads the ten elements, one
+// statement each: the number, the rest of its line, the check.
+void ReadElements(Elements& elements);
+
+// Writes a number in a field of 5 columns with 2 decimals.
+void PutResultField(double value);
+
+// Writes the question "Exit?(y/n)", then reads the answer line, one statement: its first
+// character (or the end of input) and the rest of the line. True when another pass is asked for,
+// that is when the first character is "n" or "N".
+bool AskForAnotherPass();
+
+// Runs passes until the answer declines another one. Each pass reads the elements, lets
+// `report` write the statistic's lines, and asks the question.
+void RunStatisticsDialogue(void (*report)(const Elements& elements));
+
+}  // namespace tenreals

@@ -1,0 +1,562 @@
+// The software extended real. Every operation unpacks its operands, settles the special cases
+// (unsupported encodings, NaNs, infinities, zeros) and hands an exact or sticky-jammed result to
+// RoundAndPack, which rounds it for the destination format and raises the result flags.
+#include "support/real/extended.h"
+
+#include <bit>
+
+#include "support/frame/program_frame.h"
+
+namespace tenreals {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint64_t kIntegerBit = 1ULL << 63;
+constexpr std::uint64_t kQuietBit = 1ULL << 62;
+constexpr int kExtendedMinExponent = 1 - kExtendedExponentBias;  // -16382
+constexpr int kExtendedMaxExponent = kExtendedExponentBias;      // 16383
+
+// The x87's default NaN ("real indefinite").
+constexpr Extended kDefaultNaN = MakeExtended(true, kExtendedExponentMask, 0xC000000000000000ULL);
+constexpr std::uint64_t kDoubleDefaultNaN = 0xFFF8000000000000ULL;
+
+void Raise(FloatEnv& env, std::uint16_t flags) { env.status |= flags; }
+
+// --- operand classes ---
+
+enum class Kind { kZero, kFinite, kInfinity, kQuietNaN, kSignalingNaN, kUnsupported };
+
+// A decoded operand. For kFinite the value is significand * 2^(exponent - 63) with the
+// significand's top bit set (denormals are normalized here and marked).
+struct Operand {
+  Kind kind = Kind::kZero;
+  bool sign = false;
+  bool denormal = false;
+  int exponent = 0;
+  std::uint64_t significand = 0;
+  Extended raw;
+};
+
+bool IsNaNKind(Kind k) { return k == Kind::kQuietNaN || k == Kind::kSignalingNaN; }
+
+Operand Decode(Extended x) {
+  Operand op;
+  op.raw = x;
+  op.sign = SignBit(x);
+  const int field = BiasedExponent(x);
+  const std::uint64_t sig = x.significand;
+  if (field == 0) {
+    if (sig == 0) {
+      op.kind = Kind::kZero;
+      return op;
+    }
+    // Denormals and pseudo-denormals (integer bit set) both have the smallest exponent.
+    const int lz = std::countl_zero(sig);
+    op.kind = Kind::kFinite;
+    op.denormal = true;
+    op.significand = sig << lz;
+    op.exponent = kExtendedMinExponent - lz;
+    return op;
+  }
+  if ((sig & kIntegerBit) == 0) {
+    // Unnormals, pseudo-infinities and pseudo-NaNs.
+    op.kind = Kind::kUnsupported;
+    return op;
+  }
+  if (field == kExtendedExponentMask) {
+    if (sig == kIntegerBit) {
+      op.kind = Kind::kInfinity;
+    } else {
+      op.kind = (sig & kQuietBit) != 0 ? Kind::kQuietNaN : Kind::kSignalingNaN;
+    }
+    return op;
+  }
+  op.kind = Kind::kFinite;
+  op.significand = sig;
+  op.exponent = field - kExtendedExponentBias;
+  return op;
+}
+
+Extended Quiet(Extended x) { return Extended{x.significand | kQuietBit, x.sign_exponent}; }
+
+Extended SignedZero(bool negative) { return MakeExtended(negative, 0, 0); }
+Extended SignedInfinity(bool negative) {
+  return MakeExtended(negative, kExtendedExponentMask, kIntegerBit);
+}
+
+// The NaN result of an operation with two operands of which at least one is a NaN or
+// unsupported. Returns false when neither operand is one.
+bool SettleNaNs(const Operand& a, const Operand& b, FloatEnv& env, Extended& result) {
+  if (a.kind == Kind::kUnsupported || b.kind == Kind::kUnsupported) {
+    Raise(env, kFloatInvalid);
+    result = kDefaultNaN;
+    return true;
+  }
+  const bool a_nan = IsNaNKind(a.kind);
+  const bool b_nan = IsNaNKind(b.kind);
+  if (!a_nan && !b_nan) return false;
+  if (a.kind == Kind::kSignalingNaN || b.kind == Kind::kSignalingNaN) Raise(env, kFloatInvalid);
+  if (a_nan && b_nan) {
+    if (a.kind != b.kind) {
+      // A quiet NaN wins over a signalling one.
+      result = a.kind == Kind::kQuietNaN ? a.raw : b.raw;
+    } else if (a.raw.significand != b.raw.significand) {
+      result = Quiet(a.raw.significand > b.raw.significand ? a.raw : b.raw);
+    } else {
+      // Equal significands: the positive one.
+      result = Quiet(SignBit(a.raw) ? b.raw : a.raw);
+    }
+    return true;
+  }
+  result = Quiet(a_nan ? a.raw : b.raw);
+  return true;
+}
+
+// --- rounding ---
+
+int RoundingControl(const FloatEnv& env) { return env.control & kRoundingControlMask; }
+
+// Significand bits that the control word's precision field keeps.
+int ControlPrecision(const FloatEnv& env) {
+  switch (env.control & kPrecisionControlMask) {
+    case kPrecision24:
+      return 24;
+    case kPrecision53:
+      return 53;
+    default:
+      return 64;
+  }
+}
+
+// A destination format for RoundAndPack.
+struct Format {
+  int precision;     // significand bits kept (the control word's precision, or the format's)
+  int min_exponent;  // exponent of the smallest normal
+  int max_exponent;  // exponent of the largest finite
+  int bias;
+  bool integral;     // round to an integer instead (no underflow possible)
+};
+
+Format ExtendedFormat(int precision) {
+  return Format{precision, kExtendedMinExponent, kExtendedMaxExponent, kExtendedExponentBias,
+                false};
+}
+constexpr Format kDoubleFormat{53, -1022, 1023, 1023, false};
+
+// A packed result: the biased exponent field of the format and the significand left-aligned in
+// 64 bits with the integer bit at bit 63 (clear for denormals and zeros). An infinity has the
+// all-ones exponent field and the integer bit alone.
+struct Packed {
+  bool sign;
+  int field;
+  std::uint64_t significand;
+};
+
+Wide ShiftRightJam(Wide x, int count) {
+  if (count <= 0) return x;
+  if (count >= 128) return x != 0 ? 1 : 0;
+  const Wide lost = x & ((Wide{1} << count) - 1);
+  return (x >> count) | (lost != 0 ? 1 : 0);
+}
+
+int BitLength(Wide x) {
+  const auto high = static_cast<std::uint64_t>(x >> 64);
+  if (high != 0) return 128 - std::countl_zero(high);
+  return 64 - std::countl_zero(static_cast<std::uint64_t>(x));
+}
+
+// Rounds significand * 2^(exponent - 127) (bit 127 set) to a multiple of 2^lsb in the direction
+// `rounding`. Returns the multiple; `inexact` tells whether anything was lost.
+Wide RoundAt(Wide significand, int exponent, int lsb, bool sign, int rounding, bool& inexact) {
+  // Bit index of 2^lsb within the significand.
+  const int index = lsb - (exponent - 127);
+  const Wide t = ShiftRightJam(significand, index - 2);
+  Wide m = t >> 2;
+  const auto rest = static_cast<unsigned>(t & 3);
+  inexact = rest != 0;
+  bool up = false;
+  switch (rounding) {
+    case kRoundToNearest:
+      up = rest > 2 || (rest == 2 && (m & 1) != 0);
+      break;
+    case kRoundDown:
+      up = sign && inexact;
+      break;
+    case kRoundUp:
+      up = !sign && inexact;
+      break;
+    default:
+      break;
+  }
+  if (up) ++m;
+  return m;
+}
+
+// The one rounding step of every operation: value = significand * 2^(exponent - 127) (any
+// non-zero significand; sticky bits jammed into bit 0 by the caller), rounded for `format` under
+// env's rounding control. Raises precision, underflow and overflow as the x87 does.
+Packed RoundAndPack(bool sign, int exponent, Wide significand, const Format& format,
+                    FloatEnv& env) {
+  if (significand == 0) return Packed{sign, 0, 0};
+  const int lz = 128 - BitLength(significand);
+  significand <<= lz;
+  exponent -= lz;
+
+  const int rounding = RoundingControl(env);
+  // Below the normal range the last kept bit stays where it is for the smallest normal: at a
+  // reduced precision the x87 keeps fewer bits of a denormal too.
+  const int denormal_lsb = format.min_exponent - (format.precision - 1);
+  int lsb = exponent - (format.precision - 1);
+  if (format.integral) {
+    if (lsb < 0) lsb = 0;  // the units bit; a value this large is already integral
+  } else if (lsb < denormal_lsb) {
+    lsb = denormal_lsb;
+  }
+  bool inexact = false;
+  const Wide m = RoundAt(significand, exponent, lsb, sign, rounding, inexact);
+
+  bool tiny = false;
+  if (!format.integral && exponent < format.min_exponent) {
+    // Tininess after rounding: the value rounded to the precision with an unbounded exponent
+    // stays below the smallest normal.
+    bool unused = false;
+    const int free_lsb = exponent - (format.precision - 1);
+    const Wide free_m = RoundAt(significand, exponent, free_lsb, sign, rounding, unused);
+    const int free_exponent = free_lsb + BitLength(free_m) - 1;
+    tiny = free_exponent < format.min_exponent;
+  }
+
+  if (inexact) Raise(env, kFloatPrecision);
+  const bool underflow_masked = (env.control & kFloatUnderflow) != 0;
+  if (tiny && (inexact || !underflow_masked)) Raise(env, kFloatUnderflow);
+
+  if (m == 0) return Packed{sign, 0, 0};
+  const int length = BitLength(m);
+  const int top = lsb + length - 1;
+  if (top > format.max_exponent) {
+    Raise(env, kFloatOverflow | kFloatPrecision);
+    const bool to_infinity = rounding == kRoundToNearest || (rounding == kRoundUp && !sign) ||
+                             (rounding == kRoundDown && sign);
+    const int max_field = 2 * format.bias + 1;
+    if (to_infinity) return Packed{sign, max_field, kIntegerBit};
+    return Packed{sign, max_field - 1, ~0ULL << (64 - format.precision)};
+  }
+  if (top >= format.min_exponent) {
+    const auto sig = static_cast<std::uint64_t>((m << (128 - length)) >> 64);
+    return Packed{sign, top + format.bias, sig};
+  }
+  const auto sig = static_cast<std::uint64_t>(m << (lsb - (format.min_exponent - 63)));
+  return Packed{sign, 0, sig};
+}
+
+Extended ToExtended(const Packed& p) {
+  return MakeExtended(p.sign, static_cast<std::uint16_t>(p.field), p.significand);
+}
+
+Extended RoundExtended(bool sign, int exponent, Wide significand, FloatEnv& env) {
+  return ToExtended(
+      RoundAndPack(sign, exponent, significand, ExtendedFormat(ControlPrecision(env)), env));
+}
+
+// The exponent argument of RoundAndPack for a finite operand taken as it is.
+Wide WideSignificand(const Operand& x) { return Wide{x.significand}; }
+int WideExponent(const Operand& x) { return x.exponent + 64; }
+
+void RaiseDenormal(const Operand& a, const Operand& b, FloatEnv& env) {
+  if (a.denormal || b.denormal) Raise(env, kFloatDenormal);
+}
+
+Extended AddOperands(const Operand& a, Operand b, bool subtract, FloatEnv& env) {
+  Extended nan;
+  if (SettleNaNs(a, b, env, nan)) return nan;
+  RaiseDenormal(a, b, env);
+  if (subtract) b.sign = !b.sign;
+  const int rounding = RoundingControl(env);
+  if (a.kind == Kind::kInfinity || b.kind == Kind::kInfinity) {
+    if (a.kind == Kind::kInfinity && b.kind == Kind::kInfinity && a.sign != b.sign) {
+      Raise(env, kFloatInvalid);
+      return kDefaultNaN;
+    }
+    return SignedInfinity(a.kind == Kind::kInfinity ? a.sign : b.sign);
+  }
+  if (a.kind == Kind::kZero && b.kind == Kind::kZero) {
+    if (a.sign == b.sign) return SignedZero(a.sign);
+    return SignedZero(rounding == kRoundDown);
+  }
+  if (a.kind == Kind::kZero) return RoundExtended(b.sign, WideExponent(b), WideSignificand(b), env);
+  if (b.kind == Kind::kZero) return RoundExtended(a.sign, WideExponent(a), WideSignificand(a), env);
+
+  const Operand& big = a.exponent >= b.exponent ? a : b;
+  const Operand& small = a.exponent >= b.exponent ? b : a;
+  const Wide x = Wide{big.significand} << 63;
+  const Wide y = ShiftRightJam(Wide{small.significand} << 63, big.exponent - small.exponent);
+  // x and y are aligned with 2^big.exponent at bit 126.
+  if (big.sign == small.sign) return RoundExtended(big.sign, big.exponent + 1, x + y, env);
+  if (x == y) return SignedZero(rounding == kRoundDown);
+  if (x > y) return RoundExtended(big.sign, big.exponent + 1, x - y, env);
+  return RoundExtended(small.sign, big.exponent + 1, y - x, env);
+}
+
+}  // namespace
+
+Extended ExtendedFromInt(std::int32_t value) {
+  if (value == 0) return kExtendedPositiveZero;
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+               : static_cast<std::uint64_t>(value);
+  const int lz = std::countl_zero(magnitude);
+  return MakeExtended(negative, static_cast<std::uint16_t>(kExtendedExponentBias + 63 - lz),
+                      magnitude << lz);
+}
+
+namespace {
+
+// Loads a binary interchange value (double or float) as the x87 loads it.
+Extended LoadInterchange(std::uint64_t bits, int fraction_bits, int exponent_bits,
+                         FloatEnv& env) {
+  const bool sign = (bits >> (fraction_bits + exponent_bits)) != 0;
+  const int max_field = (1 << exponent_bits) - 1;
+  const int bias = max_field >> 1;
+  const int field = static_cast<int>((bits >> fraction_bits) & static_cast<unsigned>(max_field));
+  const std::uint64_t fraction = bits & ((1ULL << fraction_bits) - 1);
+  const int shift = 63 - fraction_bits;
+  if (field == max_field) {
+    if (fraction == 0) return SignedInfinity(sign);
+    const Extended nan = MakeExtended(sign, kExtendedExponentMask, kIntegerBit | fraction << shift);
+    if ((nan.significand & kQuietBit) == 0) Raise(env, kFloatInvalid);
+    return Quiet(nan);
+  }
+  if (field == 0) {
+    if (fraction == 0) return SignedZero(sign);
+    Raise(env, kFloatDenormal);
+    // fraction * 2^(1 - bias - fraction_bits), exact in the extended format.
+    FloatEnv exact{kDefaultFloatControlWord, 0};
+    return ToExtended(RoundAndPack(sign, 1 - bias - fraction_bits + 127, Wide{fraction},
+                                   ExtendedFormat(64), exact));
+  }
+  return MakeExtended(sign, static_cast<std::uint16_t>(field - bias + kExtendedExponentBias),
+                      kIntegerBit | fraction << shift);
+}
+
+}  // namespace
+
+Extended ExtendedFromDouble(double value, FloatEnv& env) {
+  return LoadInterchange(std::bit_cast<std::uint64_t>(value), 52, 11, env);
+}
+
+Extended ExtendedFromFloat(float value, FloatEnv& env) {
+  return LoadInterchange(std::bit_cast<std::uint32_t>(value), 23, 8, env);
+}
+
+double ExtendedToDouble(Extended value, FloatEnv& env) {
+  const Operand x = Decode(value);
+  const std::uint64_t sign_bit = x.sign ? 1ULL << 63 : 0;
+  switch (x.kind) {
+    case Kind::kUnsupported:
+      Raise(env, kFloatInvalid);
+      return std::bit_cast<double>(kDoubleDefaultNaN);
+    case Kind::kSignalingNaN:
+    case Kind::kQuietNaN: {
+      if (x.kind == Kind::kSignalingNaN) Raise(env, kFloatInvalid);
+      const std::uint64_t fraction = (value.significand >> 11) & ((1ULL << 52) - 1);
+      return std::bit_cast<double>(sign_bit | 0x7FF0000000000000ULL | fraction | (1ULL << 51));
+    }
+    case Kind::kInfinity:
+      return std::bit_cast<double>(sign_bit | 0x7FF0000000000000ULL);
+    case Kind::kZero:
+      return std::bit_cast<double>(sign_bit);
+    case Kind::kFinite:
+      break;
+  }
+  // A store does not report a denormal source.
+  const Packed p = RoundAndPack(x.sign, WideExponent(x), WideSignificand(x), kDoubleFormat, env);
+  const std::uint64_t fraction = (p.significand >> 11) & ((1ULL << 52) - 1);
+  return std::bit_cast<double>(sign_bit | static_cast<std::uint64_t>(p.field) << 52 | fraction);
+}
+
+Extended Add(Extended a, Extended b, FloatEnv& env) {
+  return AddOperands(Decode(a), Decode(b), false, env);
+}
+
+Extended Subtract(Extended a, Extended b, FloatEnv& env) {
+  return AddOperands(Decode(a), Decode(b), true, env);
+}
+
+Extended Multiply(Extended a, Extended b, FloatEnv& env) {
+  const Operand x = Decode(a);
+  const Operand y = Decode(b);
+  Extended nan;
+  if (SettleNaNs(x, y, env, nan)) return nan;
+  RaiseDenormal(x, y, env);
+  const bool sign = x.sign != y.sign;
+  if (x.kind == Kind::kInfinity || y.kind == Kind::kInfinity) {
+    if (x.kind == Kind::kZero || y.kind == Kind::kZero) {
+      Raise(env, kFloatInvalid);
+      return kDefaultNaN;
+    }
+    return SignedInfinity(sign);
+  }
+  if (x.kind == Kind::kZero || y.kind == Kind::kZero) return SignedZero(sign);
+  const Wide product = Wide{x.significand} * y.significand;
+  // product * 2^(x.exponent + y.exponent - 126)
+  return RoundExtended(sign, x.exponent + y.exponent + 1, product, env);
+}
+
+Extended Divide(Extended a, Extended b, FloatEnv& env) {
+  const Operand x = Decode(a);
+  const Operand y = Decode(b);
+  Extended nan;
+  if (SettleNaNs(x, y, env, nan)) return nan;
+  const bool sign = x.sign != y.sign;
+  if (y.kind == Kind::kZero && x.kind == Kind::kFinite) {
+    // Division by zero is found before the dividend is looked at: no denormal flag.
+    Raise(env, kFloatZeroDivide);
+    return SignedInfinity(sign);
+  }
+  RaiseDenormal(x, y, env);
+  if (x.kind == Kind::kInfinity) {
+    if (y.kind == Kind::kInfinity) {
+      Raise(env, kFloatInvalid);
+      return kDefaultNaN;
+    }
+    return SignedInfinity(sign);
+  }
+  if (y.kind == Kind::kInfinity) return SignedZero(sign);
+  if (y.kind == Kind::kZero) {
+    if (x.kind == Kind::kZero) {
+      Raise(env, kFloatInvalid);
+      return kDefaultNaN;
+    }
+    Raise(env, kFloatZeroDivide);
+    return SignedInfinity(sign);
+  }
+  if (x.kind == Kind::kZero) return SignedZero(sign);
+  // x.significand / y.significand * 2^127, in two steps of long division.
+  const Wide n1 = Wide{x.significand} << 63;
+  const auto q1 = static_cast<std::uint64_t>(n1 / y.significand);
+  const Wide r1 = n1 % y.significand;
+  const Wide n2 = r1 << 64;
+  const auto q2 = static_cast<std::uint64_t>(n2 / y.significand);
+  const bool rest = n2 % y.significand != 0;
+  const Wide quotient = (Wide{q1} << 64) | q2 | (rest ? 1 : 0);
+  return RoundExtended(sign, x.exponent - y.exponent, quotient, env);
+}
+
+Extended RoundToInteger(Extended x, FloatEnv& env) {
+  const Operand op = Decode(x);
+  switch (op.kind) {
+    case Kind::kUnsupported:
+      Raise(env, kFloatInvalid);
+      return kDefaultNaN;
+    case Kind::kSignalingNaN:
+      Raise(env, kFloatInvalid);
+      return Quiet(x);
+    case Kind::kQuietNaN:
+    case Kind::kInfinity:
+    case Kind::kZero:
+      return x;
+    case Kind::kFinite:
+      break;
+  }
+  if (op.denormal) Raise(env, kFloatDenormal);
+  Format format = ExtendedFormat(64);
+  format.integral = true;
+  return ToExtended(RoundAndPack(op.sign, WideExponent(op), WideSignificand(op), format, env));
+}
+
+Ordering Compare(Extended a, Extended b, FloatEnv& env) {
+  const Operand x = Decode(a);
+  const Operand y = Decode(b);
+  if (x.kind == Kind::kUnsupported || y.kind == Kind::kUnsupported || IsNaNKind(x.kind) ||
+      IsNaNKind(y.kind)) {
+    Raise(env, kFloatInvalid);
+    return Ordering::kUnordered;
+  }
+  RaiseDenormal(x, y, env);
+  if (x.kind == Kind::kZero && y.kind == Kind::kZero) return Ordering::kEqual;
+  // Magnitude order: zero < finite < infinity, then exponent, then significand.
+  auto rank = [](const Operand& o) { return o.kind == Kind::kZero ? 0 : o.kind == Kind::kFinite ? 1 : 2; };
+  int magnitude = 0;  // sign of |x| - |y|
+  if (rank(x) != rank(y)) {
+    magnitude = rank(x) < rank(y) ? -1 : 1;
+  } else if (x.kind == Kind::kFinite) {
+    if (x.exponent != y.exponent) {
+      magnitude = x.exponent < y.exponent ? -1 : 1;
+    } else if (x.significand != y.significand) {
+      magnitude = x.significand < y.significand ? -1 : 1;
+    }
+  }
+  const bool x_negative = x.sign && x.kind != Kind::kZero;
+  const bool y_negative = y.sign && y.kind != Kind::kZero;
+  if (x_negative != y_negative) return x_negative ? Ordering::kLess : Ordering::kGreater;
+  if (magnitude == 0) return Ordering::kEqual;
+  const bool less = x_negative ? magnitude > 0 : magnitude < 0;
+  return less ? Ordering::kLess : Ordering::kGreater;
+}
+
+std::uint64_t IntegralValue(Extended x) {
+  const int field = BiasedExponent(x);
+  if (field < kExtendedExponentBias) return 0;
+  return x.significand >> (63 - (field - kExtendedExponentBias));
+}
+
+// --- checked operations ---
+
+[[gnu::noinline]] Extended FpuAdd(Extended a, Extended b) {
+  const Extended r = Add(a, b, FloatUnit());
+  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  return r;
+}
+
+[[gnu::noinline]] Extended FpuSubtract(Extended a, Extended b) {
+  const Extended r = Subtract(a, b, FloatUnit());
+  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  return r;
+}
+
+[[gnu::noinline]] Extended FpuMultiply(Extended a, Extended b) {
+  const Extended r = Multiply(a, b, FloatUnit());
+  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  return r;
+}
+
+[[gnu::noinline]] Extended FpuDivide(Extended a, Extended b) {
+  const Extended r = Divide(a, b, FloatUnit());
+  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  return r;
+}
+
+[[gnu::noinline]] Extended FpuRoundToInteger(Extended x) {
+  const Extended r = RoundToInteger(x, FloatUnit());
+  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  return r;
+}
+
+[[gnu::noinline]] Extended FpuLoadDouble(double value) {
+  const Extended r = ExtendedFromDouble(value, FloatUnit());
+  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  return r;
+}
+
+[[gnu::noinline]] Extended FpuLoadFloat(float value) {
+  const Extended r = ExtendedFromFloat(value, FloatUnit());
+  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  return r;
+}
+
+[[gnu::noinline]] double FpuStoreDouble(Extended value) {
+  const double r = ExtendedToDouble(value, FloatUnit());
+  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  return r;
+}
+
+[[gnu::noinline]] Ordering FpuCompare(Extended a, Extended b) {
+  const Ordering r = Compare(a, b, FloatUnit());
+  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  return r;
+}
+
+}  // namespace tenreals

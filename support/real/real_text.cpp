@@ -1,0 +1,397 @@
+#include "support/real/real_text.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "support/real/power_of_ten.h"
+
+namespace tenreals {
+
+namespace {
+
+// The arithmetic of a conversion: either the checked operations on the process's unit, which
+// deliver what its control word leaves unmasked, or the plain operations on an environment.
+struct UnitArithmetic {
+  Extended Multiply(Extended a, Extended b) const { return FpuMultiply(a, b); }
+  Extended Divide(Extended a, Extended b) const { return FpuDivide(a, b); }
+  Extended Add(Extended a, Extended b) const { return FpuAdd(a, b); }
+  Extended RoundToInteger(Extended x) const { return FpuRoundToInteger(x); }
+};
+
+struct EnvArithmetic {
+  FloatEnv& env;
+  Extended Multiply(Extended a, Extended b) const { return tenreals::Multiply(a, b, env); }
+  Extended Divide(Extended a, Extended b) const { return tenreals::Divide(a, b, env); }
+  Extended Add(Extended a, Extended b) const { return tenreals::Add(a, b, env); }
+  Extended RoundToInteger(Extended x) const { return tenreals::RoundToInteger(x, env); }
+};
+
+constexpr std::uint64_t kIntegerBit = 1ULL << 63;
+constexpr Extended kTen = MakeExtended(false, kExtendedExponentBias + 3, 0xA000000000000000ULL);
+// 10^17 = 2^56 * 1.387...; exact.
+constexpr Extended kTenPower17 = MakeExtended(false, kExtendedExponentBias + 56, 0xB1A2BC2EC5000000ULL);
+constexpr std::uint64_t kTenPower18 = 1000000000000000000ULL;
+
+constexpr std::uint64_t kPowersOfTen[19] = {1ULL,
+                                            10ULL,
+                                            100ULL,
+                                            1000ULL,
+                                            10000ULL,
+                                            100000ULL,
+                                            1000000ULL,
+                                            10000000ULL,
+                                            100000000ULL,
+                                            1000000000ULL,
+                                            10000000000ULL,
+                                            100000000000ULL,
+                                            1000000000000ULL,
+                                            10000000000000ULL,
+                                            100000000000000ULL,
+                                            1000000000000000ULL,
+                                            10000000000000000ULL,
+                                            100000000000000000ULL,
+                                            1000000000000000000ULL};
+
+// The exact extended value of an unsigned 64-bit integer.
+constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
+  if (value == 0) return kExtendedPositiveZero;
+  const int shift = std::countl_zero(value);
+  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + 63 - shift),
+                      value << shift);
+}
+
+constexpr Extended kDigitValues[10] = {
+    ExtendedFromUnsigned(0), ExtendedFromUnsigned(1), ExtendedFromUnsigned(2),
+    ExtendedFromUnsigned(3), ExtendedFromUnsigned(4), ExtendedFromUnsigned(5),
+    ExtendedFromUnsigned(6), ExtendedFromUnsigned(7), ExtendedFromUnsigned(8),
+    ExtendedFromUnsigned(9)};
+
+static_assert(kTen == ExtendedFromUnsigned(10));
+static_assert(kTenPower17 == ExtendedFromUnsigned(100000000000000000ULL));
+
+constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// An encoding the arithmetic does not accept as a number: a non-zero exponent field (not all
+// ones) without the integer bit.
+constexpr bool IsUnnormal(Extended x) {
+  return BiasedExponent(x) != 0 && !IsSpecial(x) && (x.significand & kIntegerBit) == 0;
+}
+
+// x < 10 for a finite, non-negative x, read from the encoding.
+constexpr bool IsBelowTen(Extended x) {
+  const std::uint16_t exponent = BiasedExponent(x);
+  return exponent < BiasedExponent(kTen) ||
+         (exponent == BiasedExponent(kTen) && x.significand < kTen.significand);
+}
+
+// The value of an integral extended number, 0 to 1999999999999999999: anything else (which the
+// digit strings never meet) is taken as the nearest bound, a NaN as 0.
+std::uint64_t DigitInteger(Extended y) {
+  constexpr std::uint64_t kLargest = 2 * kTenPower18 - 1;
+  if (IsNaN(y) || SignBit(y)) return 0;
+  if (IsInfinity(y)) return kLargest;
+  const int exponent = BiasedExponent(y) - kExtendedExponentBias;
+  if (exponent < 0) return 0;
+  if (exponent > 63) return kLargest;
+  const std::uint64_t value = y.significand >> (63 - exponent);
+  return value > kLargest ? kLargest : value;
+}
+
+// Writes `count` decimal digits of value, most significant first, with leading zeros.
+void WriteDecimal(char* out, std::uint64_t value, std::uint32_t count) {
+  for (std::uint32_t i = count; i > 0; --i) {
+    out[i - 1] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+template <class Arithmetic>
+Extended Scale(Extended x, std::int32_t n, const Arithmetic& arithmetic) {
+  if (n == 0) return x;
+  if (n >= kDecimalExponentLimit) return kExtendedPositiveInfinity;
+  if (n <= -kDecimalExponentLimit) return kExtendedPositiveZero;
+  const std::int32_t m = n < 0 ? -n : n;
+  const int low = m % 32;
+  const int middle = (m / 32) % 16;
+  const int high = m / 512;
+  if (n > 0) {
+    x = arithmetic.Multiply(x, PowerOfTenLow(low));
+    if (middle != 0) x = arithmetic.Multiply(x, PowerOfTenMiddle(middle));
+    if (high != 0) x = arithmetic.Multiply(x, PowerOfTenHigh(high));
+  } else {
+    x = arithmetic.Divide(x, PowerOfTenLow(low));
+    if (middle != 0) x = arithmetic.Divide(x, PowerOfTenMiddle(middle));
+    if (high != 0) x = arithmetic.Divide(x, PowerOfTenHigh(high));
+  }
+  return x;
+}
+
+template <class Arithmetic>
+RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
+  const auto* chars = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t length = text.size();
+  const auto end_position = static_cast<std::int32_t>(
+      length < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
+          ? length + 1
+          : static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
+  std::size_t i = 0;
+
+  // The mantissa is gathered as an integer while every step is exact (below 2^64), which gives
+  // the very value and flags of the extended steps; from there on, each step is an operation.
+  constexpr std::uint64_t kExactLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
+  std::uint64_t whole = 0;
+  bool exact = true;
+  Extended accumulator = kExtendedPositiveZero;
+  auto take_digit = [&](unsigned char c) {
+    const unsigned digit = c - '0';
+    if (exact) {
+      if (whole <= kExactLimit) {
+        whole = whole * 10 + digit;
+        return;
+      }
+      exact = false;
+      accumulator = ExtendedFromUnsigned(whole);
+    }
+    accumulator = arithmetic.Multiply(accumulator, kTen);
+    accumulator = arithmetic.Add(accumulator, kDigitValues[digit]);
+  };
+  auto mantissa = [&] { return exact ? ExtendedFromUnsigned(whole) : accumulator; };
+  auto fail_at = [&](std::size_t index) {
+    const auto position =
+        index < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
+            ? static_cast<std::int32_t>(index + 1)
+            : std::numeric_limits<std::int32_t>::max();
+    return RealParse{mantissa(), position};
+  };
+
+  while (i < length && chars[i] == ' ') ++i;
+  bool negative = false;
+  if (i < length && (chars[i] == '-' || chars[i] == '+')) {
+    negative = chars[i] == '-';
+    ++i;
+  }
+  if (i == length) return RealParse{mantissa(), end_position};
+
+  while (i < length && IsDigit(chars[i])) take_digit(chars[i++]);
+  std::int64_t fraction_digits = 0;
+  if (i < length && chars[i] == '.') {
+    ++i;
+    while (i < length && IsDigit(chars[i])) {
+      take_digit(chars[i++]);
+      ++fraction_digits;
+    }
+  }
+  // Written exponents beyond this all saturate the scaling alike.
+  constexpr std::int64_t kExponentCap = std::int64_t{1} << 60;
+  std::int64_t exponent = 0;
+  if (i < length && (chars[i] == 'E' || chars[i] == 'e')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < length && (chars[i] == '-' || chars[i] == '+')) {
+      exponent_negative = chars[i] == '-';
+      ++i;
+    }
+    if (i == length) return RealParse{mantissa(), end_position};
+    if (!IsDigit(chars[i])) return fail_at(i);
+    while (i < length && IsDigit(chars[i])) {
+      if (exponent < kExponentCap) exponent = exponent * 10 + (chars[i] - '0');
+      ++i;
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (i < length) return fail_at(i);
+
+  std::int64_t decimal_exponent = exponent - fraction_digits;
+  if (decimal_exponent > kDecimalExponentLimit) decimal_exponent = kDecimalExponentLimit;
+  if (decimal_exponent < -kDecimalExponentLimit) decimal_exponent = -kDecimalExponentLimit;
+  Extended value = Scale(mantissa(), static_cast<std::int32_t>(decimal_exponent), arithmetic);
+  if (negative) value = Negate(value);
+  return RealParse{value, 0};
+}
+
+template <class Arithmetic>
+NormalizedDecimal Normalize(Extended x, const Arithmetic& arithmetic) {
+  std::int32_t k = 0;
+  // A NaN or infinity (only ever met outside the contract) stops the loop.
+  while (!IsZero(x) && !IsSpecial(x)) {
+    const std::int32_t biased = BiasedExponent(x);
+    const std::int32_t e = biased == 0 ? -16383 : biased - kExtendedExponentBias;
+    // floor(e * 19728 / 65536): the shift of a negative product rounds toward minus infinity.
+    const std::int32_t d = (e * 19728) >> 16;
+    if (d == 0) break;
+    x = Scale(x, -d, arithmetic);
+    k += d;
+  }
+  return NormalizedDecimal{k, x};
+}
+
+// The digit string of round(x * 10^17) with n digits after the lead character, into out[0..n].
+template <class Arithmetic>
+std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
+                               const Arithmetic& arithmetic) {
+  constexpr std::int32_t kLongest = static_cast<std::int32_t>(kDigitStringCapacity) - 1;
+  if (n < 1) n = 1;
+  if (n > kLongest) n = kLongest;
+  const std::uint64_t y =
+      DigitInteger(arithmetic.RoundToInteger(arithmetic.Multiply(x, kTenPower17)));
+  const auto count = static_cast<std::uint32_t>(n);
+  if (count >= 18) {
+    // The lead character and all 18 digits, then zeros; nothing is rounded.
+    WriteDecimal(out, y, 19);
+    std::memset(out + 19, '0', count - 18);
+  } else {
+    // Positions 0 to n + 1 as one integer; half-up at position n carries as far as the lead.
+    const std::uint64_t head = y / kPowersOfTen[17 - count];
+    WriteDecimal(out, (head + 5) / 10, count + 1);
+  }
+  return count + 1;
+}
+
+void FillBlanks(RealText& text, std::uint32_t width, std::uint32_t length) {
+  const std::uint32_t blanks = width > length ? width - length : 0;
+  std::memset(text.chars, ' ', blanks);
+  text.length = blanks + length;
+}
+
+template <class Arithmetic>
+RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
+                const Arithmetic& arithmetic) {
+  RealText text;
+  if (width > kRealTextMaxWidth) width = kRealTextMaxWidth;
+  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
+
+  if (IsSpecial(value) || IsUnnormal(value)) {
+    // An encoding without a number in it prints as a NaN.
+    const char* special = IsInfinity(value) ? (SignBit(value) ? "-Inf" : "+Inf") : "Nan";
+    const auto length = static_cast<std::uint32_t>(std::strlen(special));
+    FillBlanks(text, field, length);
+    std::memcpy(text.chars + text.length - length, special, length);
+    return text;
+  }
+
+  const bool negative = SignBit(value);
+  Extended x = Abs(value);
+  std::int32_t k = 0;
+  bool exponent_form = decimals < 0;
+  if (exponent_form) {
+    const NormalizedDecimal normalized = Normalize(x, arithmetic);
+    k = normalized.k;
+    x = normalized.x;
+  } else {
+    if (decimals > kRealTextMaxDecimals) decimals = kRealTextMaxDecimals;
+    if (!IsBelowTen(x)) {
+      const NormalizedDecimal normalized = Normalize(x, arithmetic);
+      k = normalized.k;
+      x = normalized.x;
+      exponent_form = k > 35;
+    }
+  }
+
+  char digits[kDigitStringCapacity];
+  if (!exponent_form) {
+    auto integer_digits = static_cast<std::uint32_t>(k + 1);
+    const auto shown = static_cast<std::uint32_t>(decimals);
+    WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
+    std::uint32_t from = 1;
+    if (digits[0] == '1') {
+      ++integer_digits;
+      from = 0;
+    }
+    const std::uint32_t length =
+        (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
+    FillBlanks(text, field, length);
+    char* out = text.chars + text.length - length;
+    if (negative) *out++ = '-';
+    std::memcpy(out, digits + from, integer_digits);
+    out += integer_digits;
+    if (shown > 0) {
+      *out++ = '.';
+      std::memcpy(out, digits + from + integer_digits, shown);
+    }
+    return text;
+  }
+
+  std::int32_t n = width - 8;
+  if (n < 2) n = 2;
+  if (n > 18) n = 18;
+  const auto count = static_cast<std::uint32_t>(n);
+  WriteDigitString(digits, x, n, arithmetic);
+  std::uint32_t from = 1;
+  if (digits[0] == '1') {
+    ++k;
+    from = 0;
+  }
+  const std::uint32_t length = count + 8;
+  FillBlanks(text, field, length);
+  char* out = text.chars + text.length - length;
+  *out++ = negative ? '-' : ' ';
+  *out++ = digits[from];
+  *out++ = '.';
+  std::memcpy(out, digits + from + 1, count - 1);
+  out += count - 1;
+  *out++ = 'E';
+  *out++ = k < 0 ? '-' : '+';
+  WriteDecimal(out, static_cast<std::uint64_t>(k < 0 ? -static_cast<std::int64_t>(k) : k), 4);
+  return text;
+}
+
+}  // namespace
+
+RealParse ParseReal(std::string_view text) { return Parse(text, UnitArithmetic{}); }
+RealParse ParseReal(std::string_view text, FloatEnv& env) {
+  return Parse(text, EnvArithmetic{env});
+}
+
+Extended ScaleByPowerOfTen(Extended x, std::int32_t n) { return Scale(x, n, UnitArithmetic{}); }
+Extended ScaleByPowerOfTen(Extended x, std::int32_t n, FloatEnv& env) {
+  return Scale(x, n, EnvArithmetic{env});
+}
+
+NormalizedDecimal NormalizeDecimal(Extended x) { return Normalize(x, UnitArithmetic{}); }
+NormalizedDecimal NormalizeDecimal(Extended x, FloatEnv& env) {
+  return Normalize(x, EnvArithmetic{env});
+}
+
+DigitString MakeDigitString(Extended x, std::int32_t n) {
+  DigitString digits;
+  digits.length = WriteDigitString(digits.chars, x, n, UnitArithmetic{});
+  return digits;
+}
+DigitString MakeDigitString(Extended x, std::int32_t n, FloatEnv& env) {
+  DigitString digits;
+  digits.length = WriteDigitString(digits.chars, x, n, EnvArithmetic{env});
+  return digits;
+}
+
+RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals) {
+  return Format(value, width, decimals, UnitArithmetic{});
+}
+RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals, FloatEnv& env) {
+  return Format(value, width, decimals, EnvArithmetic{env});
+}
+
+Extended ReadReal(TConsoleStream& stream) {
+  if (SkipBlanks(stream)) return kExtendedPositiveZero;
+  char token[kRealTokenCapacity];
+  std::size_t length = 0;
+  while (length < kRealTokenCapacity) {
+    const int c = TakeChar(stream);
+    if (c == kEndOfInput) break;
+    if (c <= ' ') {
+      PutBackChar(stream);
+      break;
+    }
+    token[length++] = static_cast<char>(c);
+  }
+  const RealParse parsed = ParseReal(std::string_view(token, length));
+  if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
+  return parsed.value;
+}
+
+void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals) {
+  const RealText text = FormatReal(value, width, decimals);
+  PutText(stream, text.view(), width);
+}
+
+}  // namespace tenreals

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Installs what the tests need (Debian packages, only those missing), then builds the release and
+# sanitizer configurations with warnings as errors, runs every test on both, and runs each fuzz
+# target from its committed seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang lld
+          libclang-rt-14-dev strace)
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+fuzz_seconds=${TENREALS_FUZZ_SECONDS:-60}
+
+for preset in release asan; do
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" -DTENREALS_WERROR=ON >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "=== $preset: tests"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+echo "=== fuzz: configure and build"
+cmake --preset fuzz -DTENREALS_WERROR=ON >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pids=()
+for target in build/fuzz/fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target" _fuzz)
+  mkdir -p "$work/$name"
+  cp -r "fuzz/corpus/$name/." "$work/$name/"
+  echo "=== fuzz: $name for ${fuzz_seconds}s"
+  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$work/$name" \
+    >"$work/$name.log" 2>&1 &
+  pids+=("$!:$name")
+done
+status=0
+for entry in "${pids[@]}"; do
+  pid=${entry%%:*}
+  name=${entry#*:}
+  if wait "$pid"; then
+    echo "fuzz $name: $(grep -E 'stat::number_of_executed_units' "$work/$name.log" || true)"
+  else
+    echo "fuzz $name FAILED:"
+    tail -n 60 "$work/$name.log"
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,151 @@
+// The program frame as a process sees it: exit statuses, the plain run-time error report, the
+// processor faults, and the write calls that reach standard output.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/testlib/process_harness.h"
+
+namespace tenreals::testing {
+namespace {
+
+const std::string kProbe = std::string(TENREALS_TEST_PROGRAM_DIR) + "/frame_probe";
+
+const std::string kTranscript =
+    "vvedite 10 elementov massiva\r\n"
+    "minimalnye po modulu elementy:  0.50,  1.25\r\n"
+    "summa minimalyh po modulu elementov:  0.50+ 1.25= 1.75\r\n"
+    "Exit?(y/n)\r\n";
+
+RunResult RunProbe(std::vector<std::string> arguments, Channel output = Channel::kPipe) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.output = output;
+  return RunProgram(kProbe, options);
+}
+
+// "Runtime error NNN at XXXXXXXX" CR LF, with any eight upper-case hexadecimal digits.
+bool IsPlainReport(const std::string& text, int number) {
+  char head[32];
+  std::snprintf(head, sizeof head, "Runtime error %3d at ", number);
+  if (text.size() != 31 || text.compare(0, 21, head) != 0) return false;
+  for (std::size_t i = 21; i < 29; ++i) {
+    const char c = text[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return text.compare(29, 2, "\r\n") == 0;
+}
+
+TEST(FrameProcessTest, ANormalEndWritesOutEverythingAndExitsZero) {
+  for (Channel output : {Channel::kPipe, Channel::kFile, Channel::kTerminal}) {
+    const RunResult result = RunProbe({"write143"}, output);
+    ASSERT_TRUE(result.exited) << result.Describe();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, kTranscript) << Printable(result.output);
+    EXPECT_EQ(result.error, "");
+  }
+}
+
+TEST(FrameProcessTest, APendingIoErrorEndsWithThePlainReportAfterTheHeldText) {
+  const RunResult result = RunProbe({"io-error", "106"});
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.exit_status, 106);
+  const std::string held = "before\r\nheld";
+  ASSERT_EQ(result.output.compare(0, held.size(), held), 0) << Printable(result.output);
+  EXPECT_TRUE(IsPlainReport(result.output.substr(held.size()), 106)) << Printable(result.output);
+  EXPECT_EQ(result.error, "");
+}
+
+TEST(FrameProcessTest, RunTimeErrorsAndFaultsEndWithTheirNumbers) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int number;
+  };
+  std::vector<Case> cases = {
+      {{"kind", "30"}, 30},          // a kind above 24 is its own number
+      {{"kind", "8"}, 205},
+      {{"float", "8"}, 205},         // overflow
+      {{"float", "1"}, 207},         // invalid operation
+      {{"float", "4"}, 200},         // division by zero
+      {{"float", "16"}, 206},        // underflow
+      {{"float", "2"}, 206},         // denormal operand
+      {{"float", "32"}, 207},        // inexact result
+      {{"null-read"}, 216},
+      {{"null-write"}, 216},
+      {{"stack-overflow"}, 202},
+      {{"divide-by-zero"}, 200},
+      {{"illegal"}, 255},            // no table lists an illegal instruction
+  };
+#if defined(__x86_64__)
+  cases.push_back({{"privileged"}, 218});
+#endif
+  for (const Case& c : cases) {
+    const RunResult result = RunProbe(c.arguments);
+    ASSERT_TRUE(result.exited) << c.arguments[0] << ": " << result.Describe();
+    EXPECT_EQ(result.exit_status, c.number) << c.arguments[0];
+    EXPECT_TRUE(IsPlainReport(result.output, c.number))
+        << c.arguments[0] << ": " << Printable(result.output);
+  }
+}
+
+// The write calls on descriptor 1, from a trace of the program.
+std::vector<std::size_t> TracedWrites(Channel output) {
+  char log_name[] = "/tmp/tenreals-trace-XXXXXX";
+  const int fd = mkstemp(log_name);
+  if (fd < 0) return {};
+  close(fd);
+  RunOptions options;
+  options.output = output;
+  options.arguments = {"-o", log_name, "-e", "trace=write", "-e", "signal=none", kProbe,
+                       "write143"};
+  const RunResult result = RunProgram("/usr/bin/strace", options);
+  EXPECT_TRUE(result.exited && result.exit_status == 0) << result.Describe();
+  std::ifstream log(log_name);
+  std::vector<std::size_t> sizes;
+  std::string line;
+  while (std::getline(log, line)) {
+    if (line.rfind("write(", 0) != 0) continue;
+    EXPECT_EQ(line.rfind("write(1, ", 0), 0u) << "a write on another descriptor: " << line;
+    const std::size_t close_paren = line.rfind(") = ");
+    const std::size_t comma = line.rfind(", ", close_paren);
+    sizes.push_back(std::stoul(line.substr(comma + 2, close_paren - comma - 2)));
+  }
+  std::remove(log_name);
+  return sizes;
+}
+
+bool HaveStrace() { return access("/usr/bin/strace", X_OK) == 0; }
+
+TEST(FrameProcessTest, AFileGetsWholeBlocksThenTheRestAtShutdown) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  EXPECT_EQ(TracedWrites(Channel::kFile), (std::vector<std::size_t>{128, 15}));
+  EXPECT_EQ(TracedWrites(Channel::kPipe), (std::vector<std::size_t>{128, 15}));
+}
+
+TEST(FrameProcessTest, ATerminalGetsOneWritePerLine) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
+  EXPECT_EQ(TracedWrites(Channel::kTerminal), (std::vector<std::size_t>{30, 45, 56, 12}));
+}
+
+TEST(FrameProcessTest, InputLinesReachATerminalAtTheirLineEnds) {
+  RunOptions options;
+  options.arguments = {"echo"};
+  options.input = Channel::kTerminal;
+  options.output = Channel::kTerminal;
+  options.script = {Step::Write("first\n"), Step::WaitForText("first\r\n"), Step::Write("second\n"),
+                    Step::WaitForText("second\r\n"), Step::EndInput()};
+  const RunResult result = RunProgram(kProbe, options);
+  EXPECT_TRUE(result.script_ok) << result.Describe();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, "first\r\nsecond\r\n");
+}
+
+}  // namespace
+}  // namespace tenreals::testing

@@ -1,0 +1,256 @@
+// Message files beside a real program: a copy of a built program in a temporary directory, with
+// message files next to it and the message locale set in its environment.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessResult {
+  std::string output;
+  int status = -1;  // exit status, or -1 when the program did not exit normally in time
+};
+
+// Runs `program` with exactly the environment `environment`, standard input and output on
+// pipes. `after_first_line`, when given, runs once the first output line has arrived; then one
+// LF is written to the input. The input is closed after that (or at once).
+ProcessResult RunWithEnvironment(const std::string& program, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& environment,
+                                 const std::function<void()>& after_first_line = {}) {
+  ProcessResult result;
+  int input[2];
+  int output[2];
+  if (pipe(input) != 0 || pipe(output) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return result;
+  }
+  std::vector<std::string> argument_strings{program};
+  argument_strings.insert(argument_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argument_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment_strings = environment;
+  std::vector<char*> envp;
+  for (std::string& e : environment_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    close(input[0]);
+    close(input[1]);
+    close(output[0]);
+    close(output[1]);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  if (!after_first_line) {
+    close(input[1]);
+    input[1] = -1;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool timed_out = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timed_out = true;
+      break;
+    }
+    pollfd wanted{output[0], POLLIN, 0};
+    if (poll(&wanted, 1, static_cast<int>(left.count())) <= 0) continue;
+    char chunk[512];
+    const ssize_t n = read(output[0], chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.output.append(chunk, static_cast<std::size_t>(n));
+    if (input[1] >= 0 && result.output.find('\n') != std::string::npos) {
+      after_first_line();
+      const ssize_t written = write(input[1], "\n", 1);
+      EXPECT_EQ(written, 1);
+      close(input[1]);
+      input[1] = -1;
+    }
+  }
+  if (input[1] >= 0) close(input[1]);
+  close(output[0]);
+  if (timed_out) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!timed_out && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  EXPECT_FALSE(timed_out) << program << " did not end in time";
+  return result;
+}
+
+// What the probe writes for one fetch.
+std::string Line(unsigned number, const std::string& text) {
+  return std::to_string(number) + ":" + std::to_string(text.size()) + ":" + text + "\n";
+}
+
+const std::string kOwnFormat = "Exception %s in module %s at %p.\r\n%s%s\r\n";
+const std::string kOwnInvalidInput = "Invalid numeric input";
+
+class MessageFilesProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tenreals-messages-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+  }
+
+  // Copies the probe into the temporary directory under `name` (which may hold directories).
+  std::string PlaceProgram(const std::string& source, const std::string& name) {
+    const fs::path target = directory_ / name;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    return target.string();
+  }
+  void WriteFile(const std::string& name, const std::string& content) {
+    const fs::path target = directory_ / name;
+    fs::create_directories(target.parent_path());
+    std::ofstream file(target, std::ios::binary);
+    file << content;
+  }
+
+  fs::path directory_;
+};
+
+const std::string kProbe = std::string(TENREALS_TEST_PROGRAM_DIR) + "/message_probe";
+
+// A German file with the report format and the malformed-number text; the escapes decode to CR LF.
+const std::string kGermanFile =
+    "# German\n"
+    "65511=Ausnahme %s in Modul %s bei %p.\\r\\n%s%s\\r\\n\n"
+    "65528=Ungueltige Eingabe (DE)\n";
+const std::string kGermanFormat = "Ausnahme %s in Modul %s bei %p.\r\n%s%s\r\n";
+
+TEST_F(MessageFilesProcessTest, ProbeChoosesTheFileBesideTheExecutable) {
+  const struct {
+    const char* name;
+    const char* program;  // where the copy of the probe lives, inside the temporary directory
+    std::vector<std::string> environment;
+    std::vector<std::pair<std::string, std::string>> files;  // names inside the directory
+    std::string expected;                                    // for the fetches of 65511 and 65528
+  } cases[] = {
+      {"two-letter file",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DE", kGermanFile}},
+       Line(65511, kGermanFormat) + Line(65528, "Ungueltige Eingabe (DE)")},
+      {"three-letter file wins",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DE", kGermanFile}, {"kelvarn.DEU", "65511=DEU %s\n65528=DEU\n"}},
+       Line(65511, "DEU %s") + Line(65528, "DEU")},
+      {"missing number gives the empty text",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DE", "65511=nur Format\r\n"}},
+       Line(65511, "nur Format") + Line(65528, "")},
+      {"malformed file passed over",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DEU", "65511=x\n65528=\\q\n"}, {"kelvarn.DE", kGermanFile}},
+       Line(65511, kGermanFormat) + Line(65528, "Ungueltige Eingabe (DE)")},
+      {"LC_ALL=C uses the own table",
+       "kelvarn",
+       {"LC_ALL=C", "LANG=de_DE.UTF-8"},
+       {{"kelvarn.DE", kGermanFile}, {"kelvarn.DEU", kGermanFile}},
+       Line(65511, kOwnFormat) + Line(65528, kOwnInvalidInput)},
+      {"no locale uses the own table",
+       "kelvarn",
+       {},
+       {{"kelvarn.DE", kGermanFile}},
+       Line(65511, kOwnFormat) + Line(65528, kOwnInvalidInput)},
+      {"de_AT finds DE after DEA fails",
+       "kelvarn",
+       {"LC_MESSAGES=de_AT.UTF-8"},
+       {{"kelvarn.DEA", "65528=a\n65528=b\n"}, {"kelvarn.DE", kGermanFile}},
+       Line(65511, kGermanFormat) + Line(65528, "Ungueltige Eingabe (DE)")},
+      {"a program with an extension",
+       "k.bin",
+       {"LANG=de_DE"},
+       {{"k.bin.DE", "65528=wrong\n"}, {"k.DE", kGermanFile}},
+       Line(65511, kGermanFormat) + Line(65528, "Ungueltige Eingabe (DE)")},
+      {"a dot in the directory is not used",
+       "v1.2/kelvarn",
+       {"LANG=de_DE"},
+       {{"v1.DE", "65528=wrong\n"}, {"v1.2/kelvarn.DE", kGermanFile}},
+       Line(65511, kGermanFormat) + Line(65528, "Ungueltige Eingabe (DE)")},
+      {"no file beside the program",
+       "kelvarn",
+       {"LANG=fr_FR.UTF-8"},
+       {{"kelvarn.DE", kGermanFile}},
+       Line(65511, kOwnFormat) + Line(65528, kOwnInvalidInput)},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string program = PlaceProgram(kProbe, c.program);
+    for (const auto& [name, content] : c.files) {
+      WriteFile(name, content);
+    }
+    const ProcessResult result = RunWithEnvironment(program, {"65511", "65528"}, c.environment);
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_EQ(result.output, c.expected) << c.name;
+  }
+}
+
+TEST_F(MessageFilesProcessTest, ProbeFindsTheFileBesideTheRealExecutableNotBesideALink) {
+  const std::string program = PlaceProgram(kProbe, "real/kelvarn");
+  fs::create_directories(directory_ / "links");
+  fs::create_symlink(program, directory_ / "links" / "kelvarn");
+  WriteFile("links/kelvarn.DE", "65528=beside the link\n");
+  WriteFile("real/kelvarn.DE", "65528=beside the program\n");
+  const ProcessResult result =
+      RunWithEnvironment((directory_ / "links" / "kelvarn").string(), {"65528"}, {"LANG=de_DE"});
+  EXPECT_EQ(result.output, Line(65528, "beside the program"));
+}
+
+TEST_F(MessageFilesProcessTest, ProbeKeepsItsChoiceWhenAFileAppearsLater) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> at_start;
+    std::string first;
+  } cases[] = {
+      {"own table kept", {}, kOwnInvalidInput},
+      {"two-letter file kept", {{"kelvarn.DE", "65528=from DE\n"}}, "from DE"},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string program = PlaceProgram(kProbe, "kelvarn");
+    for (const auto& [name, content] : c.at_start) WriteFile(name, content);
+    const ProcessResult result =
+        RunWithEnvironment(program, {"65528", "wait", "65528"}, {"LANG=de_DE.UTF-8"}, [&] {
+          WriteFile("kelvarn.DEU", "65528=too late\n");
+          WriteFile("kelvarn.DE", "65528=changed too late\n");
+        });
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_EQ(result.output, Line(65528, c.first) + Line(65528, c.first)) << c.name;
+  }
+}
+
+}  // namespace

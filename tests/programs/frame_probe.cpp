@@ -1,0 +1,104 @@
+// A program that runs the frame with the failure hooks empty (core and program module only) and
+// then does what its argument says, so that process tests can watch the plain run-time error
+// path, the exit statuses and the write-outs of standard output.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/console/console_stream.h"
+#include "support/fpu/float_unit.h"
+#include "support/frame/program_frame.h"
+
+namespace {
+
+using namespace tenreals;
+
+constexpr ModuleEntry kEntries[] = {{CoreStartup, CoreShutdown}, {nullptr, ProgramModuleShutdown}};
+constexpr ModuleTable kTable{kEntries, 2};
+
+void WriteLine(const char* text) {
+  PutText(ConsoleOutput, text);
+  PutLineEnd(ConsoleOutput);
+  CheckIo();
+}
+
+[[gnu::noinline]] int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0) return 0;  // never: the stack runs out first
+  return Recurse(depth + 1) + frame[0];
+}
+
+// The faults are meant: the undefined-behaviour checks must not catch them first.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] int ReadThroughNull() {
+  const volatile int* volatile pointer = nullptr;
+  return *pointer;
+}
+
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void WriteThroughNull() {
+  volatile int* volatile pointer = nullptr;
+  *pointer = 1;
+}
+
+[[gnu::noinline, gnu::no_sanitize("undefined")]] int DivideByZero() {
+  volatile int dividend = 1;
+  volatile int divisor = 0;
+  return dividend / divisor;
+}
+
+void Run(const char* mode, const char* argument) {
+  if (std::strcmp(mode, "write143") == 0) {
+    // The four lines of one smallest-magnitudes pass: 143 bytes.
+    WriteLine("vvedite 10 elementov massiva");
+    WriteLine("minimalnye po modulu elementy:  0.50,  1.25");
+    WriteLine("summa minimalyh po modulu elementov:  0.50+ 1.25= 1.75");
+    WriteLine("Exit?(y/n)");
+  } else if (std::strcmp(mode, "io-error") == 0) {
+    WriteLine("before");
+    PutText(ConsoleOutput, "held");
+    PendingIoError = std::atoi(argument);
+    CheckIo();
+  } else if (std::strcmp(mode, "kind") == 0) {
+    RaiseRuntimeError(static_cast<std::uint8_t>(std::atoi(argument)), 0x1000);
+  } else if (std::strcmp(mode, "float") == 0) {
+    // Raise one exception flag with the control word unmasking everything.
+    FloatUnit().control = 0x1300;
+    FloatUnit().status = static_cast<std::uint16_t>(std::strtoul(argument, nullptr, 0));
+    CheckFloatTraps(0x2000);
+  } else if (std::strcmp(mode, "null-read") == 0) {
+    std::exit(ReadThroughNull());
+  } else if (std::strcmp(mode, "null-write") == 0) {
+    WriteThroughNull();
+  } else if (std::strcmp(mode, "stack-overflow") == 0) {
+    std::exit(Recurse(0));
+  } else if (std::strcmp(mode, "divide-by-zero") == 0) {
+    std::exit(DivideByZero());
+  } else if (std::strcmp(mode, "illegal") == 0) {
+    __builtin_trap();
+#if defined(__x86_64__)
+  } else if (std::strcmp(mode, "privileged") == 0) {
+    asm volatile("hlt");
+#endif
+  } else if (std::strcmp(mode, "echo") == 0) {
+    // Copies each input line to the output, as the dialogues read and write.
+    for (;;) {
+      const int c = TakeChar(ConsoleInput);
+      if (c == kEndOfInput) break;
+      if (c == '\n') {
+        PutLineEnd(ConsoleOutput);
+      } else if (c != '\r') {
+        PutChar(ConsoleOutput, static_cast<char>(c));
+      }
+      CheckIo();
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ConsoleProgram = true;
+  ProgramStartup(kTable);
+  Run(argc > 1 ? argv[1] : "", argc > 2 ? argv[2] : "0");
+  ProgramShutdown();
+}

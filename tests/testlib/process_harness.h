@@ -1,0 +1,127 @@
+// Runs a built program as a child process and records what it does, byte for byte.
+//
+// The program's standard input comes from a file, a pipe or a pseudo-terminal; its standard
+// output goes to a file, a pipe or a pseudo-terminal; its standard error is captured on its own
+// or joined to standard output. Each of the three can also be closed, or point at a directory,
+// at /dev/null or (output only) at /dev/full. The harness feeds the input following a script of
+// steps ("write these bytes", "wait until the output holds this text", "wait until N bytes have
+// arrived", "pause T ms", "end the input") and records, for every piece of output it reads, how
+// much input had been written and which step was running, so that a test can tell when output
+// left the program relative to its input.
+//
+// Every wait has a deadline: a program that hangs fails its run (and is killed) instead of
+// hanging the test.
+//
+// Typical use:
+//
+//   RunOptions options;
+//   options.output = Channel::kTerminal;
+//   options.script = {Step::WaitForText("massiva\r\n"), Step::Write("1\n"), Step::EndInput()};
+//   RunResult result = RunProgram(TENREALS_KELVARN, options);
+//   EXPECT_TRUE(result.script_ok) << result.Describe();
+//   EXPECT_EQ(result.exit_status, 0);
+//   EXPECT_EQ(result.output, "...");
+//
+// A pseudo-terminal is set up as a plain byte channel: no echo, no output processing (LF stays
+// LF), no CR/LF translation on input, no signal or flow-control characters. With `canonical_
+// terminal` (the default) the terminal delivers input a line at a time, as a console does; byte 4
+// at the start of a line then ends the input (EndInput sends it). Without it every written chunk
+// is delivered as it comes.
+//
+// POSIX only for now; the API holds no system types so that another implementation can follow.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tenreals::testing {
+
+// What one standard handle of the child is connected to.
+enum class Channel {
+  kPipe,        // a pipe to or from the harness (the default)
+  kFile,        // a regular temporary file (input: holds all the script's bytes from the start)
+  kTerminal,    // a pseudo-terminal; stdin and stdout share one when both ask for it
+  kClosed,      // the descriptor is not open in the child
+  kDirectory,   // a directory opened for reading
+  kDevNull,     // /dev/null
+  kDevFull,     // /dev/full (output and error only: every write fails with "no space")
+  kJoinOutput,  // error only: the same file description as standard output
+};
+
+// One step of the input script.
+struct Step {
+  enum class Kind { kWrite, kWaitForText, kWaitForBytes, kPause, kEndInput };
+  Kind kind = Kind::kWrite;
+  std::string bytes;      // kWrite: the bytes, written in one chunk; kWaitForText: the text
+  std::size_t count = 0;  // kWaitForBytes: total output bytes to wait for
+  int milliseconds = 0;   // kPause: the pause; waits: the deadline (0 = the run's default)
+
+  static Step Write(std::string bytes);
+  // Waits until the output received so far contains `text`.
+  static Step WaitForText(std::string text, int deadline_ms = 0);
+  // Waits until at least `count` output bytes have arrived in total.
+  static Step WaitForBytes(std::size_t count, int deadline_ms = 0);
+  // Reads output for `ms` milliseconds without writing anything.
+  static Step Pause(int ms);
+  // Ends the input: closes the pipe, or sends the end-of-file character to a terminal.
+  static Step EndInput();
+};
+
+struct RunOptions {
+  Channel input = Channel::kPipe;
+  Channel output = Channel::kPipe;
+  Channel error = Channel::kPipe;
+  std::vector<Step> script;
+  // After the script: end the input (pipe closed, terminal end-of-file) unless already ended.
+  bool end_input_after_script = true;
+  bool canonical_terminal = true;
+  // The child's environment: the test's own, unless `clear_environment`, then these entries in
+  // order: "NAME=VALUE" sets a variable, "NAME" alone removes it.
+  bool clear_environment = false;
+  std::vector<std::string> environment;
+  std::vector<std::string> arguments;  // after the program's own name
+  int deadline_ms = 10000;             // for the whole run and the default for each wait
+};
+
+// A piece of output as one read delivered it.
+struct OutputPiece {
+  std::string bytes;
+  std::size_t input_written = 0;  // input bytes written to the program when it was read
+  std::size_t step = 0;           // index of the script step running then (script size: after)
+  bool from_error = false;        // read from the captured standard error
+};
+
+struct RunResult {
+  std::string output;               // all of standard output (with error joined: both)
+  std::string error;                // standard error when captured on its own
+  std::vector<OutputPiece> pieces;  // in arrival order; empty for output to a file
+  bool exited = false;              // ended through exit; then exit_status holds the status byte
+  int exit_status = -1;
+  int signal = 0;          // the signal that ended it, if one did
+  bool timed_out = false;  // the run passed its deadline and was killed
+  bool script_ok = true;   // every step succeeded (waits met in time, writes taken)
+  std::string problem;     // what went wrong in the harness or the script
+
+  // Output bytes (not error) that had arrived before step `step` began.
+  std::size_t OutputBytesBeforeStep(std::size_t step) const;
+  // Output bytes (not error) that had arrived while at most `input` input bytes were written.
+  std::size_t OutputBytesWithInputAtMost(std::size_t input) const;
+  // A readable account of the run for failure messages.
+  std::string Describe() const;
+};
+
+// Runs `program` with the options. Never throws for a misbehaving program: problems land in
+// `problem`, `script_ok` and `timed_out`.
+RunResult RunProgram(const std::string& program, const RunOptions& options);
+
+// The script that writes `input` in one chunk and then ends it.
+std::vector<Step> WholeInput(std::string input);
+// The script that writes `input` line by line (each chunk ends after an LF), pausing `pause_ms`
+// after each chunk.
+std::vector<Step> LineByLine(const std::string& input, int pause_ms);
+
+// Shows bytes readably: printable ASCII as is, others as \r, \n, \t or \xHH.
+std::string Printable(const std::string& bytes);
+
+}  // namespace tenreals::testing
