@@ -1,9 +1,8 @@
 // The failure report as a process shows it: processor faults and stream failures end with the
 // report's exact bytes on standard error and status 1; a standard error that is closed shows
 // nothing; a normal end whose last write-out fails still ends with status 0.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +23,8 @@ std::string ProgramPath(const std::string& name) {
 
 // A run with a clean environment, so that no satellite message file can be chosen.
 RunResult RunTestProgram(const std::string& program, std::vector<std::string> arguments = {},
-              Channel input = Channel::kPipe, Channel output = Channel::kPipe,
-              Channel error = Channel::kPipe) {
+                         Channel input = Channel::kPipe, Channel output = Channel::kPipe,
+                         Channel error = Channel::kPipe) {
   RunOptions options;
   options.arguments = std::move(arguments);
   options.input = input;
@@ -39,8 +38,8 @@ RunResult RunTestProgram(const std::string& program, std::vector<std::string> ar
 // format and the CR LF of the second write.
 std::string ReportPattern(const std::string& class_name, const std::string& module,
                           const std::string& message_pattern) {
-  return "Exception " + class_name + " in module " + module +
-         " at ([0-9A-F]{8})\\.\\r\\n" + message_pattern + "\\r\\n\\r\\n";
+  return "Exception " + class_name + " in module " + module + " at ([0-9A-F]{8})\\.\\r\\n" +
+         message_pattern + "\\r\\n\\r\\n";
 }
 
 std::string Escaped(const std::string& text) {
@@ -93,8 +92,8 @@ TEST(FailuresProcessTest, StackOverflowAndIntegerDivisionByZeroReportTheirFailur
     ASSERT_TRUE(result.exited) << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.program;
     EXPECT_EQ(result.output, "") << c.program;
-    EXPECT_TRUE(std::regex_match(result.error,
-                                 std::regex(ReportFor(c.class_name, c.program, c.message))))
+    EXPECT_TRUE(
+        std::regex_match(result.error, std::regex(ReportFor(c.class_name, c.program, c.message))))
         << c.program << ": " << Printable(result.error);
   }
 }
@@ -112,8 +111,7 @@ TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
   };
   const Case cases[] = {
       {"stdout closed", {"lines", "1"}, Channel::kPipe, Channel::kClosed, "I/O error 105."},
-      {"stdout a directory", {"lines", "1"}, Channel::kPipe, Channel::kDirectory,
-       "I/O error 105."},
+      {"stdout a directory", {"lines", "1"}, Channel::kPipe, Channel::kDirectory, "I/O error 105."},
       {"stdin closed", {"read"}, Channel::kClosed, Channel::kPipe, "I/O error 104."},
       {"stdout full", {"lines", "1"}, Channel::kPipe, Channel::kDevFull, "I/O error 112."},
   };
@@ -122,8 +120,8 @@ TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
     ASSERT_TRUE(result.exited) << c.name << ": " << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.name;
     EXPECT_EQ(result.output, "") << c.name;
-    EXPECT_TRUE(std::regex_match(result.error, std::regex(ReportFor("EInOutError", kProbe,
-                                                                    c.message))))
+    EXPECT_TRUE(
+        std::regex_match(result.error, std::regex(ReportFor("EInOutError", kProbe, c.message))))
         << c.name << ": " << Printable(result.error);
   }
 }

@@ -21,7 +21,9 @@ TObject* Make() {
   return NewFailure<T>("m");
 }
 
-void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClassCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FailureClassTest : public ::testing::TestWithParam<ClassCase> {};
 
@@ -37,7 +39,9 @@ TEST_P(FailureClassTest, ReportsItsNameAndLiesUnderItsParent) {
   ReleaseFailure(object);
 }
 
-TObject* MakeInOut() { return NewFailure<EInOutError>("m", 5); }
+TObject* MakeInOut() {
+  return NewFailure<EInOutError>("m", 5);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Tree, FailureClassTest,

@@ -149,7 +149,9 @@ struct KindCase {
   const char* message;
 };
 
-void PrintTo(const KindCase& c, std::ostream* os) { *os << "kind " << int{c.kind}; }
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << "kind " << int{c.kind};
+}
 
 class KindTableTest : public FailuresTest, public ::testing::WithParamInterface<KindCase> {};
 
@@ -206,7 +208,9 @@ struct IoCase {
   const char* message;
 };
 
-void PrintTo(const IoCase& c, std::ostream* os) { *os << "code " << c.code; }
+void PrintTo(const IoCase& c, std::ostream* os) {
+  *os << "code " << c.code;
+}
 
 class IoTableTest : public FailuresTest, public ::testing::WithParamInterface<IoCase> {};
 
@@ -234,28 +238,22 @@ TEST_P(IoTableTest, KindZeroReportsTheIoMessage) {
   ExpectReport(ReportAt("EInOutError", std::string(c.message) + "."));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, IoTableTest,
-                         ::testing::Values(IoCase{2, "File not found"},
-                                           IoCase{3, "Invalid filename"},
-                                           IoCase{4, "Too many open files"},
-                                           IoCase{5, "File access denied"},
-                                           IoCase{100, "Read beyond end of file"},
-                                           IoCase{101, "Disk full"},
-                                           IoCase{106, "Invalid numeric input"},
-                                           IoCase{104, "I/O error 104"},
-                                           IoCase{105, "I/O error 105"},
-                                           IoCase{112, "I/O error 112"},
-                                           IoCase{232, "I/O error 232"},
-                                           IoCase{1, "I/O error 1"},
-                                           IoCase{-1, "I/O error -1"},
-                                           IoCase{-106, "I/O error -106"},
-                                           IoCase{INT32_MIN, "I/O error -2147483648"},
-                                           IoCase{INT32_MAX, "I/O error 2147483647"}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, IoTableTest,
+    ::testing::Values(IoCase{2, "File not found"}, IoCase{3, "Invalid filename"},
+                      IoCase{4, "Too many open files"}, IoCase{5, "File access denied"},
+                      IoCase{100, "Read beyond end of file"}, IoCase{101, "Disk full"},
+                      IoCase{106, "Invalid numeric input"}, IoCase{104, "I/O error 104"},
+                      IoCase{105, "I/O error 105"}, IoCase{112, "I/O error 112"},
+                      IoCase{232, "I/O error 232"}, IoCase{1, "I/O error 1"},
+                      IoCase{-1, "I/O error -1"}, IoCase{-106, "I/O error -106"},
+                      IoCase{INT32_MIN, "I/O error -2147483648"},
+                      IoCase{INT32_MAX, "I/O error 2147483647"}));
 
 TEST_F(FailuresTest, KindsAboveTheTableBecomeIoFailures) {
   UtilitiesStartup();
-  for (const std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{25}, std::uint8_t{99},
-                                  std::uint8_t{127}}) {
+  for (const std::uint8_t kind :
+       {std::uint8_t{0}, std::uint8_t{25}, std::uint8_t{99}, std::uint8_t{127}}) {
     PendingIoError = 5;
     TObject* failure = MakeRuntimeFailure(kind);
     EXPECT_STREQ(failure->ClassName(), "EInOutError") << int{kind};
@@ -283,7 +281,9 @@ struct FaultCase {
   const char* message;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << std::hex << c.code; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << std::hex << c.code;
+}
 
 class FaultMapTest : public FailuresTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -316,24 +316,23 @@ TEST_P(FaultMapTest, TheFailureKeepsTheFaultRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultMapTest,
-    ::testing::Values(
-        FaultCase{0xC0000094, "EDivByZero", "Division by zero"},
-        FaultCase{0xC000008C, "ERangeError", "Range check error"},
-        FaultCase{0xC0000095, "EIntOverflow", "Integer overflow"},
-        FaultCase{0xC000008F, "EInvalidOp", "Invalid floating point operation"},
-        FaultCase{0xC0000090, "EInvalidOp", "Invalid floating point operation"},
-        FaultCase{0xC0000092, "EInvalidOp", "Invalid floating point operation"},
-        FaultCase{0xC000008E, "EZeroDivide", "Floating point division by zero"},
-        FaultCase{0xC0000091, "EOverflow", "Floating point overflow"},
-        FaultCase{0xC0000093, "EUnderflow", "Floating point underflow"},
-        FaultCase{0xC000008D, "EUnderflow", "Floating point underflow"},
-        FaultCase{0xC0000096, "EPrivilege", "Privileged instruction"},
-        FaultCase{0xC000013A, "EControlC", "Control-C hit"},
-        FaultCase{0xC00000FD, "EStackOverflow", "Stack overflow"},
-        FaultCase{0xC000001D, "EExternalException", "External exception C000001D"},
-        FaultCase{0xE0000001, "EExternalException", "External exception E0000001"},
-        FaultCase{0x80000003, "EExternalException", "External exception 80000003"},
-        FaultCase{0x00000001, "EExternalException", "External exception 1"}));
+    ::testing::Values(FaultCase{0xC0000094, "EDivByZero", "Division by zero"},
+                      FaultCase{0xC000008C, "ERangeError", "Range check error"},
+                      FaultCase{0xC0000095, "EIntOverflow", "Integer overflow"},
+                      FaultCase{0xC000008F, "EInvalidOp", "Invalid floating point operation"},
+                      FaultCase{0xC0000090, "EInvalidOp", "Invalid floating point operation"},
+                      FaultCase{0xC0000092, "EInvalidOp", "Invalid floating point operation"},
+                      FaultCase{0xC000008E, "EZeroDivide", "Floating point division by zero"},
+                      FaultCase{0xC0000091, "EOverflow", "Floating point overflow"},
+                      FaultCase{0xC0000093, "EUnderflow", "Floating point underflow"},
+                      FaultCase{0xC000008D, "EUnderflow", "Floating point underflow"},
+                      FaultCase{0xC0000096, "EPrivilege", "Privileged instruction"},
+                      FaultCase{0xC000013A, "EControlC", "Control-C hit"},
+                      FaultCase{0xC00000FD, "EStackOverflow", "Stack overflow"},
+                      FaultCase{0xC000001D, "EExternalException", "External exception C000001D"},
+                      FaultCase{0xE0000001, "EExternalException", "External exception E0000001"},
+                      FaultCase{0x80000003, "EExternalException", "External exception 80000003"},
+                      FaultCase{0x00000001, "EExternalException", "External exception 1"}));
 
 // --- access violations ---
 
@@ -345,7 +344,9 @@ struct AccessCase {
   const char* message;
 };
 
-void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AccessCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AccessViolationTest : public FailuresTest,
                             public ::testing::WithParamInterface<AccessCase> {};
@@ -483,17 +484,17 @@ TEST(ModuleName, IsThePartAfterTheLastSeparator) {
     const char* name;
   };
   const Case cases[] = {
-      {"/opt/bin/kelvarn", "kelvarn"},
-      {"kelvarn", "kelvarn"},
-      {"/kelvarn", "kelvarn"},
-      {"/opt/bin/", ""},
-      {"", ""},
-      {"./a.b/c.d", "c.d"},
+    {"/opt/bin/kelvarn", "kelvarn"},
+    {"kelvarn", "kelvarn"},
+    {"/kelvarn", "kelvarn"},
+    {"/opt/bin/", ""},
+    {"", ""},
+    {"./a.b/c.d", "c.d"},
 #if defined(_WIN32)
-      {"C:\\Program Files\\kelvarn.exe", "kelvarn.exe"},
+    {"C:\\Program Files\\kelvarn.exe", "kelvarn.exe"},
 #else
-      // A backslash is an ordinary file-name character here.
-      {"/opt/odd\\name", "odd\\name"},
+    // A backslash is an ordinary file-name character here.
+    {"/opt/odd\\name", "odd\\name"},
 #endif
   };
   for (const Case& c : cases) EXPECT_EQ(ModuleNameOf(c.path, single_byte), c.name) << c.path;
@@ -604,9 +605,9 @@ TEST_F(FailuresTest, AStandardOutputNeverOpenedIsLeftAlone) {
 TEST_F(FailuresTest, AfterShutdownAFailureGetsThePlainReport) {
   EXPECT_EQ(Run([] {}), 0);
   // The utilities module has shut down: the hooks are empty again.
-  EXPECT_EQ(RunFrame(ModuleTable{StandardModuleTable().entries, 1},
-                     [] { RaiseRuntimeError(8, kPlace); }),
-            205);
+  EXPECT_EQ(
+      RunFrame(ModuleTable{StandardModuleTable().entries, 1}, [] { RaiseRuntimeError(8, kPlace); }),
+      205);
   EXPECT_TRUE(fake->error.writes.empty());
   ASSERT_EQ(fake->output.writes.size(), 2u);
   EXPECT_EQ(fake->output.writes[0].substr(0, 17), "Runtime error 205");
