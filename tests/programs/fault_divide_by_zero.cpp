@@ -6,7 +6,7 @@
 namespace {
 
 // The fault is meant: the undefined-behaviour checks must not catch it first.
-[[gnu::noinline, gnu::no_sanitize("undefined")]] int DivideByZero() {
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) int DivideByZero() {
   volatile int dividend = 1;
   volatile int divisor = 0;
   return dividend / divisor;

@@ -6,7 +6,7 @@
 namespace {
 
 // The fault is meant: the undefined-behaviour checks must not catch it first.
-[[gnu::noinline, gnu::no_sanitize("undefined")]] int ReadThroughNull() {
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) int ReadThroughNull() {
   const volatile int* volatile pointer = nullptr;
   return *pointer;
 }

@@ -6,7 +6,7 @@
 namespace {
 
 // The fault is meant: the undefined-behaviour checks must not catch it first.
-[[gnu::noinline, gnu::no_sanitize("undefined")]] void WriteThroughNull() {
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) void WriteThroughNull() {
   volatile int* volatile pointer = nullptr;
   *pointer = 1;
 }
