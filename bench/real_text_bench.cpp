@@ -49,6 +49,12 @@ BENCHMARK(BM_strtold)->DenseRange(0, 4);
 // Values as the dialogues hand them over: doubles widened to extended.
 const double kValues[] = {3.5, -1.25, 123456.789, 0.005, -12.345, 9.999, 1e17, 1e300};
 
+std::string Label(double value) {
+  char label[32];
+  std::snprintf(label, sizeof label, "%g", value);
+  return label;
+}
+
 Extended Widened(double value) {
   FloatEnv env;
   return ExtendedFromDouble(value, env);
@@ -58,7 +64,7 @@ void BM_FormatReal_5_2(benchmark::State& state) {
   ResetUnit();
   const double value = kValues[state.range(0)];
   const Extended x = Widened(value);
-  state.SetLabel(std::to_string(value));
+  state.SetLabel(Label(value));
   for (auto _ : state) {
     const RealText text = FormatReal(x, 5, 2);
     benchmark::DoNotOptimize(text);
@@ -68,7 +74,7 @@ void BM_FormatReal_5_2(benchmark::State& state) {
 
 void BM_snprintf_5_2f(benchmark::State& state) {
   const double value = kValues[state.range(0)];
-  state.SetLabel(std::to_string(value));
+  state.SetLabel(Label(value));
   char buffer[400];
   for (auto _ : state) {
     const int length = std::snprintf(buffer, sizeof buffer, "%5.2f", value);
@@ -87,7 +93,7 @@ void BM_FormatReal_exponent(benchmark::State& state) {
   ResetUnit();
   const double value = kValues[state.range(0)];
   const Extended x = Widened(value);
-  state.SetLabel(std::to_string(value));
+  state.SetLabel(Label(value));
   for (auto _ : state) {
     const RealText text = FormatReal(x, 12, -1);
     benchmark::DoNotOptimize(text);
@@ -97,7 +103,7 @@ void BM_FormatReal_exponent(benchmark::State& state) {
 
 void BM_snprintf_exponent(benchmark::State& state) {
   const double value = kValues[state.range(0)];
-  state.SetLabel(std::to_string(value));
+  state.SetLabel(Label(value));
   char buffer[64];
   for (auto _ : state) {
     const int length = std::snprintf(buffer, sizeof buffer, "%12.3E", value);

@@ -1,6 +1,10 @@
 # Warning flags for every target of the project.
 set(TENREALS_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 at -O3 reports overlapping copies inside std::string's operator+ that cannot happen.
+  list(APPEND TENREALS_WARNINGS -Wno-restrict)
+endif()
 if(TENREALS_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports uninitialized uses inside the standard library (std::function, std::regex)
   # that the sanitizers' instrumentation makes it unable to rule out.

@@ -103,7 +103,9 @@ void CheckFormat(Extended value, std::int32_t width, std::int32_t decimals) {
   Check(start < view.size(), "text of blanks only");
   std::string_view body = view.substr(start);
   const bool exponent_form = body.find('E') != std::string_view::npos;
-  if (exponent_form && start > 0) body = view.substr(start - 1);  // its blank sign position
+  if (exponent_form && start > 0 && body[0] != '-') {
+    body = view.substr(start - 1);  // the blank in the sign position belongs to the text
+  }
   const std::size_t padding = view.size() - body.size();
   Check(padding == 0 || static_cast<std::int32_t>(view.size()) == field,
         "blanks before a text that already fills its field");

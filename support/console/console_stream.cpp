@@ -219,7 +219,7 @@ void FlushStreamQuietly(TConsoleStream& stream) {
   PendingIoError = pending;
 }
 
-[[gnu::noipa]] void CheckIo() {
+TENREALS_PLACE_FUNCTION void CheckIo() {
   if (PendingIoError != 0) RaiseRuntimeError(0, TENREALS_CALLER_PLACE());
 }
 

@@ -103,8 +103,16 @@ std::uint32_t PlaceOffset(std::uintptr_t place);
 [[noreturn]] void HandleTrappedFailure(RaisedFailure raised);
 [[noreturn]] void DeliverPlatformFault(const platform::FaultRecord& fault);
 
-// The place just after the call of the function that uses it. That function must be declared
-// [[gnu::noipa]]: neither inlined nor split or cloned, so that its return address is its caller's.
+// Marks a function whose place is its caller's: it is neither inlined nor split or cloned, so its
+// return address is the position just after its call. (Sibling calls are off for the whole
+// build, so no call to it becomes a jump.)
+#if defined(__clang__)
+#define TENREALS_PLACE_FUNCTION [[gnu::noinline]]
+#else
+#define TENREALS_PLACE_FUNCTION [[gnu::noipa]]
+#endif
+
+// The place just after the call of the TENREALS_PLACE_FUNCTION that uses it.
 #define TENREALS_CALLER_PLACE() \
   (reinterpret_cast<std::uintptr_t>(__builtin_extract_return_addr(__builtin_return_address(0))))
 

@@ -1,7 +1,7 @@
 #include "support/messages/messages.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "support/messages/message_file.h"
 #include "support/messages/message_source.h"
@@ -39,12 +39,12 @@ void AppendCode(const char* program_name, std::size_t keep, const char* code, ch
 bool TryLoad(platform::Platform& system, const char* name) {
   std::size_t size = 0;
   if (system.GetFileSize(name, size) != 0 || size > kMessageFileSizeLimit) return false;
-  char* data = new (std::nothrow) char[size == 0 ? 1 : size];
+  char* data = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
   if (data == nullptr) return false;
   std::size_t read = 0;
   if (system.ReadWholeFile(name, data, size, read) != 0 || read > size ||
       !CheckMessageFile(data, read)) {
-    delete[] data;
+    std::free(data);
     return false;
   }
   g_file_data = data;
@@ -75,7 +75,7 @@ void ChooseMessageSource() {
 }
 
 void ReleaseFile() {
-  delete[] g_file_data;
+  std::free(g_file_data);
   g_file_data = nullptr;
   g_file_size = 0;
   g_file_name[0] = '\0';

@@ -286,9 +286,16 @@ class PosixPlatform final : public Platform {
     size = 0;
     int fd;
     do {
-      fd = ::open(path, O_RDONLY | O_CLOEXEC);
+      // Not blocking, so that a FIFO or device of that name cannot hold the program up; only
+      // a regular file is read.
+      fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return LastError();
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+      ::close(fd);
+      return kErrorAccessDenied;
+    }
     std::uint32_t result = 0;
     for (;;) {
       if (size == capacity) {

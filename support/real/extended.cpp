@@ -22,7 +22,9 @@ constexpr int kExtendedMaxExponent = kExtendedExponentBias;      // 16383
 constexpr Extended kDefaultNaN = MakeExtended(true, kExtendedExponentMask, 0xC000000000000000ULL);
 constexpr std::uint64_t kDoubleDefaultNaN = 0xFFF8000000000000ULL;
 
-void Raise(FloatEnv& env, std::uint16_t flags) { env.status |= flags; }
+void Raise(FloatEnv& env, std::uint16_t flags) {
+  env.status |= flags;
+}
 
 // --- operand classes ---
 
@@ -39,7 +41,9 @@ struct Operand {
   Extended raw;
 };
 
-bool IsNaNKind(Kind k) { return k == Kind::kQuietNaN || k == Kind::kSignalingNaN; }
+bool IsNaNKind(Kind k) {
+  return k == Kind::kQuietNaN || k == Kind::kSignalingNaN;
+}
 
 Operand Decode(Extended x) {
   Operand op;
@@ -79,9 +83,13 @@ Operand Decode(Extended x) {
   return op;
 }
 
-Extended Quiet(Extended x) { return Extended{x.significand | kQuietBit, x.sign_exponent}; }
+Extended Quiet(Extended x) {
+  return Extended{x.significand | kQuietBit, x.sign_exponent};
+}
 
-Extended SignedZero(bool negative) { return MakeExtended(negative, 0, 0); }
+Extended SignedZero(bool negative) {
+  return MakeExtended(negative, 0, 0);
+}
 Extended SignedInfinity(bool negative) {
   return MakeExtended(negative, kExtendedExponentMask, kIntegerBit);
 }
@@ -116,7 +124,9 @@ bool SettleNaNs(const Operand& a, const Operand& b, FloatEnv& env, Extended& res
 
 // --- rounding ---
 
-int RoundingControl(const FloatEnv& env) { return env.control & kRoundingControlMask; }
+int RoundingControl(const FloatEnv& env) {
+  return env.control & kRoundingControlMask;
+}
 
 // Significand bits that the control word's precision field keeps.
 int ControlPrecision(const FloatEnv& env) {
@@ -136,7 +146,7 @@ struct Format {
   int min_exponent;  // exponent of the smallest normal
   int max_exponent;  // exponent of the largest finite
   int bias;
-  bool integral;     // round to an integer instead (no underflow possible)
+  bool integral;  // round to an integer instead (no underflow possible)
 };
 
 Format ExtendedFormat(int precision) {
@@ -261,8 +271,12 @@ Extended RoundExtended(bool sign, int exponent, Wide significand, FloatEnv& env)
 }
 
 // The exponent argument of RoundAndPack for a finite operand taken as it is.
-Wide WideSignificand(const Operand& x) { return Wide{x.significand}; }
-int WideExponent(const Operand& x) { return x.exponent + 64; }
+Wide WideSignificand(const Operand& x) {
+  return Wide{x.significand};
+}
+int WideExponent(const Operand& x) {
+  return x.exponent + 64;
+}
 
 void RaiseDenormal(const Operand& a, const Operand& b, FloatEnv& env) {
   if (a.denormal || b.denormal) Raise(env, kFloatDenormal);
@@ -315,8 +329,7 @@ Extended ExtendedFromInt(std::int32_t value) {
 namespace {
 
 // Loads a binary interchange value (double or float) as the x87 loads it.
-Extended LoadInterchange(std::uint64_t bits, int fraction_bits, int exponent_bits,
-                         FloatEnv& env) {
+Extended LoadInterchange(std::uint64_t bits, int fraction_bits, int exponent_bits, FloatEnv& env) {
   const bool sign = (bits >> (fraction_bits + exponent_bits)) != 0;
   const int max_field = (1 << exponent_bits) - 1;
   const int bias = max_field >> 1;
@@ -478,7 +491,9 @@ Ordering Compare(Extended a, Extended b, FloatEnv& env) {
   RaiseDenormal(x, y, env);
   if (x.kind == Kind::kZero && y.kind == Kind::kZero) return Ordering::kEqual;
   // Magnitude order: zero < finite < infinity, then exponent, then significand.
-  auto rank = [](const Operand& o) { return o.kind == Kind::kZero ? 0 : o.kind == Kind::kFinite ? 1 : 2; };
+  auto rank = [](const Operand& o) {
+    return o.kind == Kind::kZero ? 0 : o.kind == Kind::kFinite ? 1 : 2;
+  };
   int magnitude = 0;  // sign of |x| - |y|
   if (rank(x) != rank(y)) {
     magnitude = rank(x) < rank(y) ? -1 : 1;
@@ -505,55 +520,55 @@ std::uint64_t IntegralValue(Extended x) {
 
 // --- checked operations ---
 
-[[gnu::noinline]] Extended FpuAdd(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuAdd(Extended a, Extended b) {
   const Extended r = Add(a, b, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuSubtract(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuSubtract(Extended a, Extended b) {
   const Extended r = Subtract(a, b, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuMultiply(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuMultiply(Extended a, Extended b) {
   const Extended r = Multiply(a, b, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuDivide(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuDivide(Extended a, Extended b) {
   const Extended r = Divide(a, b, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuRoundToInteger(Extended x) {
+TENREALS_PLACE_FUNCTION Extended FpuRoundToInteger(Extended x) {
   const Extended r = RoundToInteger(x, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuLoadDouble(double value) {
+TENREALS_PLACE_FUNCTION Extended FpuLoadDouble(double value) {
   const Extended r = ExtendedFromDouble(value, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Extended FpuLoadFloat(float value) {
+TENREALS_PLACE_FUNCTION Extended FpuLoadFloat(float value) {
   const Extended r = ExtendedFromFloat(value, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] double FpuStoreDouble(Extended value) {
+TENREALS_PLACE_FUNCTION double FpuStoreDouble(Extended value) {
   const double r = ExtendedToDouble(value, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
-[[gnu::noinline]] Ordering FpuCompare(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Ordering FpuCompare(Extended a, Extended b) {
   const Ordering r = Compare(a, b, FloatUnit());
   CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;

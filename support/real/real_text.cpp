@@ -98,6 +98,36 @@ std::uint64_t DigitInteger(Extended y) {
   return value > kLargest ? kLargest : value;
 }
 
+// value / 10^exponent for exponent 0 to 18, with constant divisors (a multiplication each).
+std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
+  switch (exponent) {
+#define TENREALS_CASE(e) \
+  case e:                \
+    return value / kPowersOfTen[e];
+    TENREALS_CASE(0)
+    TENREALS_CASE(1)
+    TENREALS_CASE(2)
+    TENREALS_CASE(3)
+    TENREALS_CASE(4)
+    TENREALS_CASE(5)
+    TENREALS_CASE(6)
+    TENREALS_CASE(7)
+    TENREALS_CASE(8)
+    TENREALS_CASE(9)
+    TENREALS_CASE(10)
+    TENREALS_CASE(11)
+    TENREALS_CASE(12)
+    TENREALS_CASE(13)
+    TENREALS_CASE(14)
+    TENREALS_CASE(15)
+    TENREALS_CASE(16)
+    TENREALS_CASE(17)
+#undef TENREALS_CASE
+    default:
+      return value / kPowersOfTen[18];
+  }
+}
+
 // Writes `count` decimal digits of value, most significant first, with leading zeros.
 void WriteDecimal(char* out, std::uint64_t value, std::uint32_t count) {
   for (std::uint32_t i = count; i > 0; --i) {
@@ -183,7 +213,7 @@ RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
     }
   }
   // Written exponents beyond this all saturate the scaling alike.
-  constexpr std::int64_t kExponentCap = std::int64_t{1} << 60;
+  constexpr std::int64_t kExponentCap = 1000000000000000;
   std::int64_t exponent = 0;
   if (i < length && (chars[i] == 'E' || chars[i] == 'e')) {
     ++i;
@@ -242,7 +272,7 @@ std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
     std::memset(out + 19, '0', count - 18);
   } else {
     // Positions 0 to n + 1 as one integer; half-up at position n carries as far as the lead.
-    const std::uint64_t head = y / kPowersOfTen[17 - count];
+    const std::uint64_t head = DivideByPowerOfTen(y, 17 - count);
     WriteDecimal(out, (head + 5) / 10, count + 1);
   }
   return count + 1;
@@ -312,8 +342,8 @@ RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
     return text;
   }
 
-  std::int32_t n = width - 8;
-  if (n < 2) n = 2;
+  // Width is at most 255 here, but may be anything below.
+  std::int32_t n = width < 10 ? 2 : width - 8;
   if (n > 18) n = 18;
   const auto count = static_cast<std::uint32_t>(n);
   WriteDigitString(digits, x, n, arithmetic);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/testlib/process_harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,12 +29,15 @@ struct ProcessResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally in time
 };
 
-// Runs `program` with exactly the environment `environment`, standard input and output on
-// pipes. `after_first_line`, when given, runs once the first output line has arrived; then one
-// LF is written to the input. The input is closed after that (or at once).
+// Runs `program` with exactly the environment `environment`, standard input on a pipe and
+// standard output and error joined on another. `initial_input` is written at once; when
+// `after_first_output` is given, it runs as soon as the first output bytes have arrived, and
+// `later_input` is written after it. Then the input is closed.
 ProcessResult RunWithEnvironment(const std::string& program, const std::vector<std::string>& args,
                                  const std::vector<std::string>& environment,
-                                 const std::function<void()>& after_first_line = {}) {
+                                 const std::string& initial_input = "",
+                                 const std::function<void()>& after_first_output = {},
+                                 const std::string& later_input = "") {
   ProcessResult result;
   int input[2];
   int output[2];
@@ -53,6 +59,7 @@ ProcessResult RunWithEnvironment(const std::string& program, const std::vector<s
   if (child == 0) {
     dup2(input[0], 0);
     dup2(output[1], 1);
+    dup2(output[1], 2);
     close(input[0]);
     close(input[1]);
     close(output[0]);
@@ -62,7 +69,13 @@ ProcessResult RunWithEnvironment(const std::string& program, const std::vector<s
   }
   close(input[0]);
   close(output[1]);
-  if (!after_first_line) {
+  const auto feed = [&](const std::string& bytes) {
+    if (bytes.empty()) return;
+    const ssize_t written = write(input[1], bytes.data(), bytes.size());
+    EXPECT_EQ(written, static_cast<ssize_t>(bytes.size()));
+  };
+  feed(initial_input);
+  if (!after_first_output) {
     close(input[1]);
     input[1] = -1;
   }
@@ -82,10 +95,9 @@ ProcessResult RunWithEnvironment(const std::string& program, const std::vector<s
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     result.output.append(chunk, static_cast<std::size_t>(n));
-    if (input[1] >= 0 && result.output.find('\n') != std::string::npos) {
-      after_first_line();
-      const ssize_t written = write(input[1], "\n", 1);
-      EXPECT_EQ(written, 1);
+    if (input[1] >= 0) {
+      after_first_output();
+      feed(later_input);
       close(input[1]);
       input[1] = -1;
     }
@@ -229,6 +241,19 @@ TEST_F(MessageFilesProcessTest, ProbeFindsTheFileBesideTheRealExecutableNotBesid
   EXPECT_EQ(result.output, Line(65528, "beside the program"));
 }
 
+TEST_F(MessageFilesProcessTest, ProbePassesOverAFifoOrDirectoryOfACandidateName) {
+  const std::string program = PlaceProgram(kProbe, "kelvarn");
+  ASSERT_EQ(mkfifo((directory_ / "kelvarn.DEU").c_str(), 0600), 0);
+  fs::create_directories(directory_ / "kelvarn.DE");
+  const ProcessResult own = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE"});
+  EXPECT_EQ(own.output, Line(65528, kOwnInvalidInput));
+  // With a regular two-letter file beside the FIFO, that one is used.
+  fs::remove(directory_ / "kelvarn.DE");
+  WriteFile("kelvarn.DE", "65528=regular\n");
+  const ProcessResult found = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE"});
+  EXPECT_EQ(found.output, Line(65528, "regular"));
+}
+
 TEST_F(MessageFilesProcessTest, ProbeKeepsItsChoiceWhenAFileAppearsLater) {
   const struct {
     const char* name;
@@ -243,14 +268,140 @@ TEST_F(MessageFilesProcessTest, ProbeKeepsItsChoiceWhenAFileAppearsLater) {
     SetUp();
     const std::string program = PlaceProgram(kProbe, "kelvarn");
     for (const auto& [name, content] : c.at_start) WriteFile(name, content);
-    const ProcessResult result =
-        RunWithEnvironment(program, {"65528", "wait", "65528"}, {"LANG=de_DE.UTF-8"}, [&] {
+    const ProcessResult result = RunWithEnvironment(
+        program, {"65528", "wait", "65528"}, {"LANG=de_DE.UTF-8"}, "",
+        [&] {
           WriteFile("kelvarn.DEU", "65528=too late\n");
           WriteFile("kelvarn.DE", "65528=changed too late\n");
-        });
+        },
+        "\n");
     EXPECT_EQ(result.status, 0) << c.name;
     EXPECT_EQ(result.output, Line(65528, c.first) + Line(65528, c.first)) << c.name;
   }
+}
+
+// --- the failure report of a real program ---
+
+const std::string kKelvarn = TENREALS_KELVARN;
+
+// The report with its eight-digit offset replaced by "########", so that it can be compared.
+std::string WithoutOffset(std::string report) {
+  for (std::size_t i = 0; i + 11 <= report.size(); ++i) {
+    bool digits = true;
+    for (std::size_t j = 0; j < 8 && digits; ++j) {
+      const char c = report[i + j];
+      digits = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    }
+    if (digits && report.compare(i + 8, 3, ".\r\n") == 0) {
+      report.replace(i, 8, "########");
+      break;
+    }
+  }
+  return report;
+}
+
+std::string OwnReport(const std::string& module) {
+  return "Exception EInOutError in module " + module +
+         " at ########.\r\nInvalid numeric input.\r\n\r\n";
+}
+std::string GermanReport(const std::string& module, const std::string& message) {
+  return "Ausnahme EInOutError in Modul " + module + " bei ########.\r\n" + message + "\r\n\r\n";
+}
+
+TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
+  const struct {
+    const char* name;
+    const char* program;
+    std::vector<std::string> environment;
+    std::vector<std::pair<std::string, std::string>> files;  // names inside the directory
+    std::string report;
+  } cases[] = {
+      {"two-letter file",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DE", kGermanFile}},
+       GermanReport("kelvarn", "Ungueltige Eingabe (DE).")},
+      {"three-letter file wins",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DE", kGermanFile},
+        {"kelvarn.DEU", "65511=DEU %s %s %p.\\r\\n%s%s|\n65528=Falsche Zahl.\n"}},
+       "DEU EInOutError kelvarn ########.\r\nFalsche Zahl.|\r\n"},
+      {"missing number leaves the second line empty",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DE", "65511=Ausnahme %s in Modul %s bei %p.\\r\\n%s%s\\r\\n\n"}},
+       GermanReport("kelvarn", "")},
+      {"malformed file passed over",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DEU", "65511=x\n65511=y\n"}, {"kelvarn.DE", kGermanFile}},
+       GermanReport("kelvarn", "Ungueltige Eingabe (DE).")},
+      {"LC_ALL=C uses the own table",
+       "kelvarn",
+       {"LC_ALL=C", "LANG=de_DE.UTF-8"},
+       {{"kelvarn.DE", kGermanFile}, {"kelvarn.DEU", kGermanFile}},
+       OwnReport("kelvarn")},
+      {"de_AT finds DE after DEA fails",
+       "kelvarn",
+       {"LANG=de_AT.UTF-8"},
+       {{"kelvarn.DEA", "65528=\\z\n"}, {"kelvarn.DE", kGermanFile}},
+       GermanReport("kelvarn", "Ungueltige Eingabe (DE).")},
+      {"a program named k.bin uses k.DE",
+       "k.bin",
+       {"LANG=de_DE.UTF-8"},
+       {{"k.DE", kGermanFile}, {"k.bin.DE", "65528=wrong\n"}},
+       GermanReport("k.bin", "Ungueltige Eingabe (DE).")},
+      {"no file", "kelvarn", {"LANG=de_DE.UTF-8"}, {}, OwnReport("kelvarn")},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string program = PlaceProgram(kKelvarn, c.program);
+    for (const auto& [name, content] : c.files) WriteFile(name, content);
+    tenreals::testing::RunOptions options;
+    options.clear_environment = true;
+    options.environment = c.environment;
+    options.script = tenreals::testing::WholeInput("abc\n");
+    const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
+    EXPECT_TRUE(result.exited) << c.name << "\n" << result.Describe();
+    EXPECT_EQ(result.exit_status, 1) << c.name;
+    EXPECT_EQ(WithoutOffset(result.error), c.report) << c.name << "\n" << result.Describe();
+  }
+}
+
+TEST_F(MessageFilesProcessTest, PindrelReadsTheFileNamedAfterItself) {
+  const std::string program = PlaceProgram(TENREALS_PINDREL, "pindrel");
+  WriteFile("pindrel.DE", kGermanFile);
+  WriteFile("kelvarn.DE", "65528=wrong\n");
+  tenreals::testing::RunOptions options;
+  options.clear_environment = true;
+  options.environment = {"LC_MESSAGES=de_CH.UTF-8"};
+  options.script = tenreals::testing::WholeInput("1e\n");
+  const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
+  EXPECT_EQ(result.exit_status, 1) << result.Describe();
+  EXPECT_EQ(WithoutOffset(result.error), GermanReport("pindrel", "Ungueltige Eingabe (DE)."))
+      << result.Describe();
+}
+
+TEST_F(MessageFilesProcessTest, MessageFileCreatedAfterStartUpChangesNothing) {
+  // One pass of ten numbers writes more than a buffer's worth, so output arrives while the
+  // program still runs; its source was chosen at start-up, before that.
+  std::string pass;
+  for (int i = 1; i <= 10; ++i) pass += std::to_string(i) + "\n";
+  const std::string program = PlaceProgram(kKelvarn, "kelvarn");
+  const ProcessResult result = RunWithEnvironment(
+      program, {}, {"LANG=de_DE.UTF-8"}, pass,
+      [&] {
+        WriteFile("kelvarn.DEU", kGermanFile);
+        WriteFile("kelvarn.DE", kGermanFile);
+      },
+      "n\nabc\n");
+  EXPECT_EQ(result.status, 1);
+  const std::string report = OwnReport("kelvarn");
+  const std::string output = WithoutOffset(result.output);
+  ASSERT_GE(output.size(), report.size()) << output;
+  EXPECT_EQ(output.substr(output.size() - report.size()), report);
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ struct KindCase {
   const char* expected;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ChannelKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(ChannelKinds, ChildSeesTheRequestedHandles) {
@@ -104,6 +108,10 @@ struct ChunkCase {
   bool canonical;
   const char* expected;
 };
+
+void PrintTo(const ChunkCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InputChunking : public ::testing::TestWithParam<ChunkCase> {};
 
@@ -278,6 +286,10 @@ struct FailingHandleCase {
   int error_number;
 };
 
+void PrintTo(const FailingHandleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FailingHandles : public ::testing::TestWithParam<FailingHandleCase> {};
 
 TEST_P(FailingHandles, SystemCallsFailAsTheChannelImplies) {
@@ -309,6 +321,30 @@ TEST(Harness, WriteAfterTheProgramEndedFailsTheScript) {
   EXPECT_FALSE(result.script_ok);
   EXPECT_NE(result.problem.find("did not take its input"), std::string::npos) << result.problem;
   EXPECT_EQ(result.exit_status, 0);
+}
+
+}  // namespace
+}  // namespace tenreals::testing
+
+namespace tenreals::testing {
+namespace {
+
+TEST(Harness, WaitForEndTellsTheStepAtWhichTheProgramEnded) {
+  RunOptions options;
+  options.script = {Step::Write("x"), Step::Pause(100), Step::Write("\n"), Step::WaitForEnd()};
+  RunResult result = Probe(options, {"line", "out:done"});
+  EXPECT_TRUE(result.script_ok) << result.Describe();
+  EXPECT_EQ(result.output, "[x]done");
+  EXPECT_EQ(result.ended_at_step, 3u) << result.Describe();
+  EXPECT_EQ(result.ended_with_input, 2u);
+
+  RunOptions hung;
+  hung.deadline_ms = 500;
+  hung.script = {Step::WaitForEnd(100)};
+  RunResult never = Probe(hung, {"hang"});
+  EXPECT_FALSE(never.script_ok);
+  EXPECT_NE(never.problem.find("to end"), std::string::npos) << never.problem;
+  EXPECT_TRUE(never.timed_out);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ constexpr bool kHaveX87 = false;
 #endif
 
 constexpr const char* kOperationNames[kOperationCount] = {
-    "add",    "subtract", "multiply",   "divide",    "round-to-integer", "compare",
-    "abs",    "negate",   "from-int32", "load-double", "load-float",     "store-double",
+    "add", "subtract", "multiply",   "divide",      "round-to-integer", "compare",
+    "abs", "negate",   "from-int32", "load-double", "load-float",       "store-double",
 };
 
 // The 10 bytes of an extended value as the x87 stores them.
@@ -26,8 +26,12 @@ struct alignas(16) Tbyte {
   std::uint16_t sign_exponent;
 };
 
-Tbyte ToTbyte(Extended x) { return Tbyte{x.significand, x.sign_exponent}; }
-Extended FromTbyte(const Tbyte& t) { return Extended{t.significand, t.sign_exponent}; }
+Tbyte ToTbyte(Extended x) {
+  return Tbyte{x.significand, x.sign_exponent};
+}
+Extended FromTbyte(const Tbyte& t) {
+  return Extended{t.significand, t.sign_exponent};
+}
 
 Ordering OrderingFromStatus(std::uint16_t status) {
   const bool c0 = (status & 0x0100) != 0;
@@ -40,7 +44,8 @@ Ordering OrderingFromStatus(std::uint16_t status) {
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
-#define TENREALS_X87_CLOBBERS "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory"
+#define TENREALS_X87_CLOBBERS \
+  "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory"
 
 // Runs one operation. With `keep_result` false the result is not stored (a store waits for
 // pending exceptions and would trap) and only the status word is read, without waiting.
@@ -57,33 +62,32 @@ Outcome X87(const Case& c, std::uint16_t control, bool keep_result) {
 
 // The sequences: a fresh unit, the control word, the operands, the operation, then the result
 // (when kept) and the status word.
-#define TENREALS_X87_BINARY(insn)                                                         \
-  if (keep_result) {                                                                       \
-    asm volatile("fninit\n\tfldcw %[cw]\n\tfldt %[a]\n\tfldt %[b]\n\t" insn                \
-                 "\n\tfstpt %[r]\n\tfnstsw %[sw]\n\tfninit"                                \
-                 : [r] "=m"(r), [sw] "=m"(status)                                          \
-                 : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)                                    \
-                 : TENREALS_X87_CLOBBERS);                                                 \
-  } else {                                                                                 \
-    asm volatile("fninit\n\tfldcw %[cw]\n\tfldt %[a]\n\tfldt %[b]\n\t" insn                \
-                 "\n\tfnstsw %[sw]\n\tfninit"                                              \
-                 : [sw] "=m"(status)                                                       \
-                 : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)                                    \
-                 : TENREALS_X87_CLOBBERS);                                                 \
+#define TENREALS_X87_BINARY(insn)                                           \
+  if (keep_result) {                                                        \
+    asm volatile("fninit\n\tfldcw %[cw]\n\tfldt %[a]\n\tfldt %[b]\n\t" insn \
+                 "\n\tfstpt %[r]\n\tfnstsw %[sw]\n\tfninit"                 \
+                 : [r] "=m"(r), [sw] "=m"(status)                           \
+                 : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)                     \
+                 : TENREALS_X87_CLOBBERS);                                  \
+  } else {                                                                  \
+    asm volatile("fninit\n\tfldcw %[cw]\n\tfldt %[a]\n\tfldt %[b]\n\t" insn \
+                 "\n\tfnstsw %[sw]\n\tfninit"                               \
+                 : [sw] "=m"(status)                                        \
+                 : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)                     \
+                 : TENREALS_X87_CLOBBERS);                                  \
   }
-#define TENREALS_X87_UNARY(load, insn, operand)                                           \
-  if (keep_result) {                                                                       \
-    asm volatile("fninit\n\tfldcw %[cw]\n\t" load " %[x]\n\t" insn                          \
-                 "\n\tfstpt %[r]\n\tfnstsw %[sw]\n\tfninit"                                \
-                 : [r] "=m"(r), [sw] "=m"(status)                                          \
-                 : [x] "m"(operand), [cw] "m"(cw)                                          \
-                 : TENREALS_X87_CLOBBERS);                                                 \
-  } else {                                                                                 \
-    asm volatile("fninit\n\tfldcw %[cw]\n\t" load " %[x]\n\t" insn                          \
-                 "\n\tfnstsw %[sw]\n\tfninit"                                              \
-                 : [sw] "=m"(status)                                                       \
-                 : [x] "m"(operand), [cw] "m"(cw)                                          \
-                 : TENREALS_X87_CLOBBERS);                                                 \
+#define TENREALS_X87_UNARY(load, insn, operand)                                                 \
+  if (keep_result) {                                                                            \
+    asm volatile("fninit\n\tfldcw %[cw]\n\t" load " %[x]\n\t" insn                              \
+                 "\n\tfstpt %[r]\n\tfnstsw %[sw]\n\tfninit"                                     \
+                 : [r] "=m"(r), [sw] "=m"(status)                                               \
+                 : [x] "m"(operand), [cw] "m"(cw)                                               \
+                 : TENREALS_X87_CLOBBERS);                                                      \
+  } else {                                                                                      \
+    asm volatile("fninit\n\tfldcw %[cw]\n\t" load " %[x]\n\t" insn "\n\tfnstsw %[sw]\n\tfninit" \
+                 : [sw] "=m"(status)                                                            \
+                 : [x] "m"(operand), [cw] "m"(cw)                                               \
+                 : TENREALS_X87_CLOBBERS);                                                      \
   }
 
   switch (c.operation) {
@@ -121,25 +125,20 @@ Outcome X87(const Case& c, std::uint16_t control, bool keep_result) {
       break;
     case Operation::kCompare:
       // st(0) = a, st(1) = b; fcompp compares st(0) with st(1).
-      asm volatile("fninit\n\tfldcw %[cw]\n\tfldt %[b]\n\tfldt %[a]\n\tfcompp\n\t"
-                   "fnstsw %[sw]\n\tfninit"
-                   : [sw] "=m"(status)
-                   : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)
-                   : TENREALS_X87_CLOBBERS);
+      asm volatile(
+          "fninit\n\tfldcw %[cw]\n\tfldt %[b]\n\tfldt %[a]\n\tfcompp\n\t"
+          "fnstsw %[sw]\n\tfninit"
+          : [sw] "=m"(status)
+          : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)
+          : TENREALS_X87_CLOBBERS);
       out.ordering = OrderingFromStatus(status);
       break;
     case Operation::kStoreDouble:
-      if (keep_result) {
-        asm volatile("fninit\n\tfldcw %[cw]\n\tfldt %[a]\n\tfstpl %[d]\n\tfnstsw %[sw]\n\tfninit"
-                     : [d] "=m"(stored), [sw] "=m"(status)
-                     : [a] "m"(a), [cw] "m"(cw)
-                     : TENREALS_X87_CLOBBERS);
-      } else {
-        asm volatile("fninit\n\tfldcw %[cw]\n\tfldt %[a]\n\tfstpl %[d]\n\tfnstsw %[sw]\n\tfninit"
-                     : [d] "=m"(stored), [sw] "=m"(status)
-                     : [a] "m"(a), [cw] "m"(cw)
-                     : TENREALS_X87_CLOBBERS);
-      }
+      // The store is the operation itself: it writes nothing when its condition traps.
+      asm volatile("fninit\n\tfldcw %[cw]\n\tfldt %[a]\n\tfstpl %[d]\n\tfnstsw %[sw]\n\tfninit"
+                   : [d] "=m"(stored), [sw] "=m"(status)
+                   : [a] "m"(a), [cw] "m"(cw)
+                   : TENREALS_X87_CLOBBERS);
       out.bits = stored;
       break;
   }
@@ -152,7 +151,9 @@ Outcome X87(const Case& c, std::uint16_t control, bool keep_result) {
 
 #else
 
-Outcome X87(const Case&, std::uint16_t, bool) { return Outcome{}; }
+Outcome X87(const Case&, std::uint16_t, bool) {
+  return Outcome{};
+}
 
 #endif
 
@@ -199,13 +200,17 @@ const char* OperationName(Operation operation) {
   return kOperationNames[static_cast<int>(operation)];
 }
 
-bool X87Available() { return kHaveX87; }
+bool X87Available() {
+  return kHaveX87;
+}
 
 Outcome RunX87(const Case& c) {
   return X87(c, static_cast<std::uint16_t>(c.control | kFloatAllExceptions), true);
 }
 
-std::uint16_t RunX87Trapping(const Case& c) { return X87(c, c.control, false).flags; }
+std::uint16_t RunX87Trapping(const Case& c) {
+  return X87(c, c.control, false).flags;
+}
 
 Outcome RunSoftware(const Case& c) {
   Outcome out;
@@ -353,7 +358,7 @@ std::uint64_t GenerateSignificand(Entropy& e) {
     }
     case 5:
       // Few significant bits.
-      return top | (e.Next() >> (e.Below(64))) << (e.Below(8)) ;
+      return top | (e.Next() >> (e.Below(64))) << (e.Below(8));
     default:
       return e.Next() | top;
   }
@@ -377,8 +382,8 @@ std::uint16_t GenerateExponent(Entropy& e) {
       return kExtendedExponentMask - 1;
     case 6:
       // Near the edges of the double range.
-      return static_cast<std::uint16_t>(kExtendedExponentBias +
-                                        (e.Chance(2) ? 1023 : -1022 - 53) - 70 + e.Below(141));
+      return static_cast<std::uint16_t>(kExtendedExponentBias + (e.Chance(2) ? 1023 : -1022 - 53) -
+                                        70 + e.Below(141));
     default:
       return static_cast<std::uint16_t>(e.Below(kExtendedExponentMask));
   }
@@ -419,7 +424,9 @@ Extended Finite(bool sign, int exponent_field, std::uint64_t significand) {
   return MakeExtended(sign, static_cast<std::uint16_t>(exponent_field), significand);
 }
 
-int Field(Extended x) { return BiasedExponent(x); }
+int Field(Extended x) {
+  return BiasedExponent(x);
+}
 
 std::uint64_t GenerateDoubleBits(Entropy& e) {
   const std::uint64_t sign = e.Chance(2) ? 1ULL << 63 : 0;
@@ -522,8 +529,9 @@ Case GenerateCase(Operation operation, std::uint16_t control, Entropy& e) {
         case 1: {
           // Nearly equal magnitudes.
           const std::uint64_t delta = e.Next() >> (e.Below(64));
-          c.b = Extended{c.a.significand + (e.Chance(2) ? delta : 0 - delta),
-                         static_cast<std::uint16_t>(c.a.sign_exponent ^ (e.Chance(2) ? 0x8000 : 0))};
+          c.b =
+              Extended{c.a.significand + (e.Chance(2) ? delta : 0 - delta),
+                       static_cast<std::uint16_t>(c.a.sign_exponent ^ (e.Chance(2) ? 0x8000 : 0))};
           break;
         }
         default:
@@ -540,6 +548,18 @@ Case GenerateCase(Operation operation, std::uint16_t control, Entropy& e) {
         case 1:
           NearResultExponent(c, 16383, quotient, e);  // overflow edge
           break;
+        case 3: {
+          // Just below the smallest normal with a significand of long runs of ones: whether the
+          // rounding carries up to the normal range decides tininess.
+          const int ea = static_cast<int>(e.Below(2 * 16000)) - 16000;
+          const int target = -16383 - static_cast<int>(e.Below(2));
+          const std::uint64_t ones = ~0ULL << e.Below(4) >> e.Below(3) << e.Below(3);
+          c.a = Finite(e.Chance(2), ea + kExtendedExponentBias, ones | (1ULL << 63));
+          const std::uint64_t near_one = (1ULL << 63) | (e.Chance(2) ? e.Below(4) : 0);
+          const int eb = quotient ? ea - target : target - ea;
+          c.b = Finite(e.Chance(2), eb + kExtendedExponentBias, near_one);
+          break;
+        }
         case 2: {
           // Short significands whose product needs just one bit more than 64, 53 or 24: ties.
           static constexpr int kBits[] = {33, 27, 13};
@@ -567,8 +587,9 @@ Case GenerateCase(Operation operation, std::uint16_t control, Entropy& e) {
       if (e.Below(3) != 0) {
         // Values from 1/4 up to 2^65: fractions, halves, already integral.
         const int exponent = static_cast<int>(e.Below(68)) - 2;
-        c.a = MakeExtended(e.Chance(2), static_cast<std::uint16_t>(kExtendedExponentBias + exponent),
-                           GenerateSignificand(e));
+        c.a =
+            MakeExtended(e.Chance(2), static_cast<std::uint16_t>(kExtendedExponentBias + exponent),
+                         GenerateSignificand(e));
         if (e.Chance(4) && exponent >= 0 && exponent < 63) {
           // An exact half.
           const int frac_bits = 63 - exponent;
@@ -581,8 +602,9 @@ Case GenerateCase(Operation operation, std::uint16_t control, Entropy& e) {
         // Near the ends of the double range, denormals and ties at bit 11.
         static constexpr int kEdges[] = {1023, -1022, -1074, -1060, 0};
         const int exponent = kEdges[e.Below(5)] + static_cast<int>(e.Below(9)) - 4;
-        c.a = MakeExtended(e.Chance(2), static_cast<std::uint16_t>(kExtendedExponentBias + exponent),
-                           GenerateSignificand(e));
+        c.a =
+            MakeExtended(e.Chance(2), static_cast<std::uint16_t>(kExtendedExponentBias + exponent),
+                         GenerateSignificand(e));
       }
       break;
     case Operation::kFromInt:

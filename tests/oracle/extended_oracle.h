@@ -43,10 +43,10 @@ struct Case {
 };
 
 struct Outcome {
-  Extended value;             // the extended result
-  std::uint64_t bits = 0;     // kStoreDouble: the double's bits
+  Extended value;                        // the extended result
+  std::uint64_t bits = 0;                // kStoreDouble: the double's bits
   Ordering ordering = Ordering::kEqual;  // kCompare
-  std::uint16_t flags = 0;    // exception flags raised (status bits 0-5)
+  std::uint16_t flags = 0;               // exception flags raised (status bits 0-5)
 };
 
 // True where the x87 oracle can run (x86-64).
@@ -104,15 +104,25 @@ Case GenerateCase(Operation operation, std::uint16_t control, Entropy& e);
 inline constexpr std::uint16_t kTestControlWords[] = {
     kDefaultFloatControlWord,  // 64 bits, nearest, invalid/zero-divide/overflow unmasked
     0x137F,                    // 64 bits, nearest, all masked
-    0x177F, 0x1B7F, 0x1F7F,    // 64 bits, down / up / toward zero
-    0x127F, 0x167F, 0x1A7F, 0x1E7F,  // 53 bits, each direction
-    0x107F, 0x147F, 0x187F, 0x1C7F,  // 24 bits, each direction
-    0x136F,                    // underflow unmasked
-    0x135F,                    // precision unmasked
-    0x1370,                    // invalid, denormal, zero-divide and overflow unmasked
-    0x1340,                    // everything unmasked
-    0x1B6F,                    // up, underflow unmasked
-    0x126F,                    // 53 bits, underflow unmasked
+    0x177F,
+    0x1B7F,
+    0x1F7F,  // 64 bits, down / up / toward zero
+    0x127F,
+    0x167F,
+    0x1A7F,
+    0x1E7F,  // 53 bits, each direction
+    0x107F,
+    0x147F,
+    0x187F,
+    0x1C7F,  // 24 bits, each direction
+    0x117F,
+    0x1D7F,  // the reserved precision field
+    0x136F,  // underflow unmasked
+    0x135F,  // precision unmasked
+    0x1370,  // invalid, denormal, zero-divide and overflow unmasked
+    0x1340,  // everything unmasked
+    0x1B6F,  // up, underflow unmasked
+    0x126F,  // 53 bits, underflow unmasked
 };
 inline constexpr int kTestControlWordCount =
     static_cast<int>(sizeof(kTestControlWords) / sizeof(kTestControlWords[0]));

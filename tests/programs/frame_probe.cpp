@@ -30,17 +30,17 @@ void WriteLine(const char* text) {
 }
 
 // The faults are meant: the undefined-behaviour checks must not catch them first.
-[[gnu::noinline, gnu::no_sanitize("undefined")]] int ReadThroughNull() {
+__attribute__((noinline, no_sanitize("undefined"))) int ReadThroughNull() {
   const volatile int* volatile pointer = nullptr;
   return *pointer;
 }
 
-[[gnu::noinline, gnu::no_sanitize("undefined")]] void WriteThroughNull() {
+__attribute__((noinline, no_sanitize("undefined"))) void WriteThroughNull() {
   volatile int* volatile pointer = nullptr;
   *pointer = 1;
 }
 
-[[gnu::noinline, gnu::no_sanitize("undefined")]] int DivideByZero() {
+__attribute__((noinline, no_sanitize("undefined"))) int DivideByZero() {
   volatile int dividend = 1;
   volatile int divisor = 0;
   return dividend / divisor;

@@ -4,6 +4,7 @@
 
 #include "support/console/console_stream.h"
 #include "support/fpu/float_unit.h"
+#include "support/messages/message_source.h"
 
 namespace tenreals::testing {
 
@@ -179,6 +180,7 @@ void ResetProcessState() {
   RuntimeErrorPlace = 0;
   StartedCount = 0;
   ClearFailureHooks();
+  ResetMessageSourceForTesting();
 }
 
 ScopedFakePlatform::ScopedFakePlatform() {

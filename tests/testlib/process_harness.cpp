@@ -54,6 +54,13 @@ Step Step::Pause(int ms) {
   return step;
 }
 
+Step Step::WaitForEnd(int deadline_ms) {
+  Step step;
+  step.kind = Kind::kWaitForEnd;
+  step.milliseconds = deadline_ms;
+  return step;
+}
+
 Step Step::EndInput() {
   Step step;
   step.kind = Kind::kEndInput;
@@ -214,7 +221,8 @@ class Runner {
   // `want_write`, also wakes up when the input can take more and answers whether it can.
   bool Pump(int timeout_ms, bool want_write);
   bool ReadSource(Source& source);
-  bool WriteInput(const std::string& bytes);
+  // With `refusal_fails`, input the program no longer takes fails the script.
+  bool WriteInput(const std::string& bytes, bool refusal_fails = true);
   void EndInput();
   bool OutputCanGrow() const;
   bool ReapChild(bool block);
@@ -507,10 +515,11 @@ bool Runner::Pump(int timeout_ms, bool want_write) {
       }
     }
   }
+  if (child_ > 0 && !reaped_) ReapChild(false);
   return writable;
 }
 
-bool Runner::WriteInput(const std::string& bytes) {
+bool Runner::WriteInput(const std::string& bytes, bool refusal_fails) {
   if (options_.input == Channel::kFile) return true;  // the file holds them from the start
   if (input_ended_ || input_fd_ < 0) {
     Fail("input written after its end, or to an input the harness does not feed");
@@ -525,6 +534,7 @@ bool Runner::WriteInput(const std::string& bytes) {
       continue;
     }
     if (count < 0 && errno != EAGAIN && errno != EINTR) {
+      if (!refusal_fails) return false;
       Fail("the program did not take its input after " + std::to_string(input_written_) +
            " bytes: " + std::strerror(errno));
       return false;
@@ -548,8 +558,9 @@ void Runner::EndInput() {
     // The end-of-file character at the start of a line ends the input; a pending partial line
     // needs one to be delivered first.
     std::string eof = at_line_start_ ? "\x04" : "\x04\x04";
+    // A program that has ended already needs no end of input.
     input_ended_ = false;
-    WriteInput(eof);
+    if (!reaped_) WriteInput(eof, false);
     input_ended_ = true;
   }
 }
@@ -564,6 +575,8 @@ bool Runner::ReapChild(bool block) {
   pid_t done = ::waitpid(child_, &status, block ? 0 : WNOHANG);
   if (done != child_) return false;
   reaped_ = true;
+  result_.ended_with_input = input_written_;
+  result_.ended_at_step = current_step_;
   if (WIFEXITED(status)) {
     result_.exited = true;
     result_.exit_status = WEXITSTATUS(status);
@@ -592,6 +605,15 @@ void Runner::RunScript() {
         break;
       case Step::Kind::kEndInput:
         EndInput();
+        break;
+      case Step::Kind::kWaitForEnd:
+        while (!reaped_) {
+          if (left() == 0) {
+            Fail(label + "timed out waiting for the program to end");
+            return;
+          }
+          Pump(std::min(left(), 20), false);
+        }
         break;
       case Step::Kind::kPause: {
         Clock::time_point pause_end =

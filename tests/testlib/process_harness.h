@@ -51,7 +51,7 @@ enum class Channel {
 
 // One step of the input script.
 struct Step {
-  enum class Kind { kWrite, kWaitForText, kWaitForBytes, kPause, kEndInput };
+  enum class Kind { kWrite, kWaitForText, kWaitForBytes, kPause, kEndInput, kWaitForEnd };
   Kind kind = Kind::kWrite;
   std::string bytes;      // kWrite: the bytes, written in one chunk; kWaitForText: the text
   std::size_t count = 0;  // kWaitForBytes: total output bytes to wait for
@@ -66,6 +66,8 @@ struct Step {
   static Step Pause(int ms);
   // Ends the input: closes the pipe, or sends the end-of-file character to a terminal.
   static Step EndInput();
+  // Waits until the program has ended (without ending its input).
+  static Step WaitForEnd(int deadline_ms = 0);
 };
 
 struct RunOptions {
@@ -100,8 +102,11 @@ struct RunResult {
   int exit_status = -1;
   int signal = 0;          // the signal that ended it, if one did
   bool timed_out = false;  // the run passed its deadline and was killed
-  bool script_ok = true;   // every step succeeded (waits met in time, writes taken)
-  std::string problem;     // what went wrong in the harness or the script
+  // When the harness saw the program end: the input written by then and the step running.
+  std::size_t ended_with_input = 0;
+  std::size_t ended_at_step = 0;
+  bool script_ok = true;  // every step succeeded (waits met in time, writes taken)
+  std::string problem;    // what went wrong in the harness or the script
 
   // Output bytes (not error) that had arrived before step `step` began.
   std::size_t OutputBytesBeforeStep(std::size_t step) const;

@@ -31,9 +31,9 @@ void RunCases(Operation op, long count, bool product_only, std::uint64_t seed) {
   long mismatches = 0;
   char message[400];
   for (long i = 0; i < count; ++i) {
-    const std::uint16_t control =
-        product_only ? kDefaultFloatControlWord
-                     : kTestControlWords[1 + i % (kTestControlWordCount - 1)];
+    const std::uint16_t control = product_only
+                                      ? kDefaultFloatControlWord
+                                      : kTestControlWords[1 + i % (kTestControlWordCount - 1)];
     const Case c = GenerateCase(op, control, entropy);
     if (!CheckCase(c, message, sizeof message)) {
       if (++mismatches <= 10) ADD_FAILURE() << message;
@@ -54,19 +54,20 @@ TEST_P(ExtendedDifferential, MatchesX87UnderOtherControlWords) {
   RunCases(GetParam(), CasesPerOperation(), false, 0x7777 + static_cast<std::uint64_t>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryOperation, ExtendedDifferential,
-    ::testing::Values(Operation::kAdd, Operation::kSubtract, Operation::kMultiply,
-                      Operation::kDivide, Operation::kRoundToInteger, Operation::kCompare,
-                      Operation::kAbs, Operation::kNegate, Operation::kFromInt,
-                      Operation::kLoadDouble, Operation::kLoadFloat, Operation::kStoreDouble),
-    [](const ::testing::TestParamInfo<Operation>& param_info) {
-      std::string name;
-      for (const char* p = OperationName(param_info.param); *p != 0; ++p) {
-        if (*p != '-') name += *p;
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryOperation, ExtendedDifferential,
+                         ::testing::Values(Operation::kAdd, Operation::kSubtract,
+                                           Operation::kMultiply, Operation::kDivide,
+                                           Operation::kRoundToInteger, Operation::kCompare,
+                                           Operation::kAbs, Operation::kNegate, Operation::kFromInt,
+                                           Operation::kLoadDouble, Operation::kLoadFloat,
+                                           Operation::kStoreDouble),
+                         [](const ::testing::TestParamInfo<Operation>& param_info) {
+                           std::string name;
+                           for (const char* p = OperationName(param_info.param); *p != 0; ++p) {
+                             if (*p != '-') name += *p;
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace tenreals::oracle

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <ostream>
 
+#include "support/frame/program_frame.h"
+#include "tests/testlib/fake_platform.h"
+
 namespace tenreals {
 
 std::ostream& operator<<(std::ostream& os, const Extended& x) {
@@ -85,9 +88,8 @@ constexpr ArithmeticCase kArithmeticCases[] = {
     {"1/3 at 53 bits", Op::kDivide, kMasked53, kOne, kThree, X(0x3FFD, 0xAAAAAAAAAAAAA800), P},
     {"1/3 at 24 bits", Op::kDivide, kMasked24, kOne, kThree, X(0x3FFD, 0xAAAAAB0000000000), P},
     {"3 * 3 exact", Op::kMultiply, kMasked, kThree, kThree, X(0x4002, 0x9000000000000000), 0},
-    {"(2^64-1)^2 rounds up to 2^128 - 2^65", Op::kMultiply, kMasked,
-     X(0x403E, 0xFFFFFFFFFFFFFFFF), X(0x403E, 0xFFFFFFFFFFFFFFFF), X(0x407E, 0xFFFFFFFFFFFFFFFE),
-     P},
+    {"(2^64-1)^2 rounds up to 2^128 - 2^65", Op::kMultiply, kMasked, X(0x403E, 0xFFFFFFFFFFFFFFFF),
+     X(0x403E, 0xFFFFFFFFFFFFFFFF), X(0x407E, 0xFFFFFFFFFFFFFFFE), P},
     {"cancellation is exact", Op::kSubtract, kMasked, X(0x3FFF, 0x8000000000000001), kOne,
      X(0x3FC0, 0x8000000000000000), 0},
     {"1 - 2^-70 rounds back to 1", Op::kSubtract, kMasked, kOne, X(0x3FB9, 1ULL << 63), kOne, P},
@@ -139,8 +141,8 @@ constexpr ArithmeticCase kArithmeticCases[] = {
      kQuietNaN, I},
     {"of two quiet NaNs the larger significand wins", Op::kSubtract, kMasked, kQuietNaN,
      X(0xFFFF, 0xC000000000009999), X(0xFFFF, 0xC000000000009999), 0},
-    {"a NaN operand of subtract keeps its sign", Op::kSubtract, kMasked, kOne, kQuietNaN,
-     kQuietNaN, 0},
+    {"a NaN operand of subtract keeps its sign", Op::kSubtract, kMasked, kOne, kQuietNaN, kQuietNaN,
+     0},
     {"a NaN hides a denormal operand", Op::kAdd, kMasked, kQuietNaN, kMinDenormal, kQuietNaN, 0},
     // Division by zero.
     {"1 / 0", Op::kDivide, kMasked, kOne, kZero, kInf, Z},
@@ -161,8 +163,8 @@ constexpr ArithmeticCase kArithmeticCases[] = {
      kZero, X(0x403D, 0x8000000000000000), P},
     {"an integer is kept", Op::kRound, kMasked, X(0x403E, 0xFFFFFFFFFFFFFFFF), kZero,
      X(0x403E, 0xFFFFFFFFFFFFFFFF), 0},
-    {"the precision control does not apply", Op::kRound, kMasked24,
-     X(0x403E, 0xFFFFFFFFFFFFFFFF), kZero, X(0x403E, 0xFFFFFFFFFFFFFFFF), 0},
+    {"the precision control does not apply", Op::kRound, kMasked24, X(0x403E, 0xFFFFFFFFFFFFFFFF),
+     kZero, X(0x403E, 0xFFFFFFFFFFFFFFFF), 0},
     {"a signalling NaN", Op::kRound, kMasked, kSignalingNaN, kZero, X(0x7FFF, 0xC000000000005678),
      I},
 };
@@ -233,8 +235,8 @@ constexpr StoreCase kStoreCases[] = {
      X(0x3C00, 0xFFFFFFFFFFFFFC00), 0x0010000000000000, P},
     {"rounds up to the smallest normal, tiny after rounding", kMasked,
      X(0x3C00, 0xFFFFFFFFFFFFFBFF), 0x0010000000000000, U | P},
-    {"an exact denormal with underflow unmasked", kUnderflowUnmasked,
-     X(0x3BCD, 0x8000000000000000), 1, U},
+    {"an exact denormal with underflow unmasked", kUnderflowUnmasked, X(0x3BCD, 0x8000000000000000),
+     1, U},
     {"an extended denormal is no denormal operand here", kMasked, kMinDenormal, 0, U | P},
     {"infinity", kMasked, kMinusInf, 0xFFF0000000000000, 0},
     {"a quiet NaN keeps its top fraction bits", kMasked, X(0xFFFF, 0xC000000000001800),
@@ -278,8 +280,9 @@ TEST(Extended, LoadsAreExact) {
   for (const LoadCase& c : kLoadCases) {
     FloatEnv env{kMasked, 0};
     const Extended r =
-        c.is_float ? ExtendedFromFloat(std::bit_cast<float>(static_cast<std::uint32_t>(c.bits)), env)
-                   : ExtendedFromDouble(std::bit_cast<double>(c.bits), env);
+        c.is_float
+            ? ExtendedFromFloat(std::bit_cast<float>(static_cast<std::uint32_t>(c.bits)), env)
+            : ExtendedFromDouble(std::bit_cast<double>(c.bits), env);
     EXPECT_EQ(r, c.expected) << c.what;
     EXPECT_EQ(env.status, c.flags) << c.what;
   }
@@ -366,6 +369,70 @@ TEST(Extended, CheckedOperationsRaiseOnTheProcessUnit) {
   EXPECT_EQ(FloatUnit().status, O | P | D);
   FloatControlWord = saved;
   ResetFloatUnit();
+}
+
+// An unmasked condition of a checked operation reaches the top-level trap as its platform fault,
+// placed just after the call: two call sites give two places, one site always the same.
+std::uint32_t g_fault_code = 0;
+std::uintptr_t g_fault_place = 0;
+
+TObject* RecordFault(const platform::FaultRecord& fault) {
+  g_fault_code = fault.code;
+  g_fault_place = fault.position;
+  return nullptr;
+}
+
+constexpr ModuleEntry kRecordingModules[] = {
+    {CoreStartup, CoreShutdown},
+    {[] {
+       SetFailureHooks({nullptr, RecordFault, nullptr});
+     },
+     ClearFailureHooks},
+};
+
+// The result is kept after the call, so that the call is no tail call (a tail call would leave
+// the place of the site's own caller).
+volatile std::uint64_t g_kept = 0;
+[[gnu::noinline]] void DivideAtFirstSite(Extended a, Extended b) {
+  g_kept = FpuDivide(a, b).significand;
+}
+[[gnu::noinline]] void DivideAtSecondSite(Extended a, Extended b) {
+  g_kept = FpuDivide(a, b).significand + 1;
+}
+
+TEST(Extended, CheckedOperationsDeliverUnmaskedConditionsAtTheCaller) {
+  const struct {
+    const char* what;
+    void (*site)(Extended, Extended);
+    Extended a;
+    Extended b;
+    std::uint32_t code;  // 0: no fault, the body ends normally
+  } cases[] = {
+      {"zero-divide", DivideAtFirstSite, kOne, kZero, platform::kStatusFloatDivideByZero},
+      {"invalid", DivideAtFirstSite, kZero, kZero, platform::kStatusFloatInvalidOperation},
+      {"overflow", DivideAtFirstSite, kMax, kHalf, platform::kStatusFloatOverflow},
+      {"underflow and inexact are masked", DivideAtFirstSite, kMinDenormal, kThree, 0},
+      {"zero-divide at the other site", DivideAtSecondSite, kOne, kZero,
+       platform::kStatusFloatDivideByZero},
+  };
+  std::uintptr_t first_place = 0;
+  for (const auto& c : cases) {
+    testing::ScopedFakePlatform fake;
+    g_fault_code = 0;
+    g_fault_place = 0;
+    const auto* current = &c;
+    testing::RunFrame(ModuleTable{kRecordingModules, 2},
+                      [current] { current->site(current->a, current->b); });
+    EXPECT_EQ(g_fault_code, c.code) << c.what;
+    if (c.code == 0) continue;
+    EXPECT_NE(g_fault_place, 0u) << c.what;
+    if (c.site == DivideAtFirstSite) {
+      if (first_place == 0) first_place = g_fault_place;
+      EXPECT_EQ(g_fault_place, first_place) << c.what;
+    } else {
+      EXPECT_NE(g_fault_place, first_place) << c.what;
+    }
+  }
 }
 
 }  // namespace

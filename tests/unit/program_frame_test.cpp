@@ -272,7 +272,7 @@ TEST(ProgramFrameTest, AFailingShutdownStepLetsTheOthersRunThenReachesTheTrap) {
   EXPECT_EQ(reported_place, 0x55u);
 }
 
-[[gnu::noipa]] void CheckAfterError() {
+TENREALS_PLACE_FUNCTION void CheckAfterError() {
   PendingIoError = 106;
   CheckIo();
 }

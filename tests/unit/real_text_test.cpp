@@ -244,10 +244,17 @@ TEST_F(RealTextTest, ParseRealCountsAllDigitsAndTheWholeExponent) {
   const Case cases[] = {
       // Leading zeros of the fraction move the decimal point however many there are.
       {"0." + zeros + "1e301", Ext(16383, kOne)},
-      // Trailing zeros of the integer part are digits too.
-      {"1" + zeros + "e-300", Ext(16383, kOne)},
+      // Trailing zeros of the integer part are digits too: 10^27 is gathered exactly...
+      {"1" + std::string(27, '0') + "e-27", Ext(16383, kOne)},
+      // ...while 10^300 gathered digit by digit has rounded on the way.
+      {"1" + zeros + "e-300", Ext(16383, kOne | 2)},
       // A long exponent is still counted by its value.
       {"1e" + std::string(40, '0') + "2", Ext(16389, 0xC800000000000000ULL)},
+      {"1e" + std::string(40, '9'), kExtendedPositiveInfinity},
+      {"-1e" + std::string(40, '9'), Negate(kExtendedPositiveInfinity)},
+      {"5e-" + std::string(40, '9'), kExtendedPositiveZero},
+      {"-5e-" + std::string(40, '9'), Ext(0, 0, true)},
+      {"1" + zeros + "e-" + std::string(30, '9'), kExtendedPositiveZero},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 20));
@@ -412,7 +419,7 @@ TEST_F(RealTextTest, MakeDigitStringRoundsHalfUpOnTheEighteenDigits) {
       {0.1, 17, "001000000000000000"},
       {15.999999999999998, 17, "159999999999999982"},
       {2.675, 3, "0267"},  // 2.67499999999999982: the digit after is 4
-      {0.995, 3, "1000"},  // the double is below 0.995; 10^17 times it rounds to ...500
+      {0.995, 3, "0100"},  // the double is below 0.995; 10^17 times it rounds to ...500
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.value << " n=" << c.n);
@@ -481,6 +488,11 @@ TEST_F(RealTextTest, FormatRealHonoursWidthAndDecimals) {
       {-1.5, 4, 1, "-1.5"},
       {1, 300, -1, Blanks(229) + " 1.00000000000000000E+0000"},  // width taken as 255
       {-2.5, -3, -1, "-2.5E+0000"},
+      {1, std::numeric_limits<std::int32_t>::min(), -1, " 1.0E+0000"},
+      {1, std::numeric_limits<std::int32_t>::min(), 2, "1.00"},
+      {1, std::numeric_limits<std::int32_t>::max(), -1, Blanks(229) + " 1.00000000000000000E+0000"},
+      {-2, 5, std::numeric_limits<std::int32_t>::max(), "-2." + std::string(216, '0')},
+      {-2, 5, std::numeric_limits<std::int32_t>::min(), "-2.0E+0000"},
       // Exponent-form digits and exponents.
       {123456.789, 26, -1, " 1.23456789000000004E+0005"},
       {125000, 26, -1, " 1.25000000000000000E+0005"},
@@ -723,8 +735,15 @@ TEST_F(RealTextTest, ReadRealUnderAStrictControlWordTrapsOnAnInexactTenth) {
 
 TEST_F(RealTextTest, ConversionsAllocateNothing) {
   ScopedFakePlatform fake;
-  fake->input.reads = {ReadStep{"  -123456.789e-3\r\n1x\r\n" + std::string(70, '7') + "\r\n"}};
+  // The fake platform itself allocates when a stream opens and when a buffer is written out:
+  // both streams are opened first, and what is written stays below the buffer size.
+  fake->input.reads = {ReadStep{"0\r\n  -123456.789e-3\r\n1x\r\n" + std::string(70, '7') + "\r\n"}};
+  ReadReal(ConsoleInput);
+  DiscardLine(ConsoleInput);
+  PutReal(ConsoleOutput, kExtendedPositiveZero, 5, 2);
   const Extended one = FromDouble(1);
+  std::size_t length = 0;
+
   const std::size_t before = g_allocations;
   const Extended first = ReadReal(ConsoleInput);
   DiscardLine(ConsoleInput);
@@ -732,14 +751,19 @@ TEST_F(RealTextTest, ConversionsAllocateNothing) {
   DiscardLine(ConsoleInput);
   ReadReal(ConsoleInput);
   PutReal(ConsoleOutput, first, 5, 2);
-  PutReal(ConsoleOutput, one, 300, 216);
   PutReal(ConsoleOutput, one, 30, -1);
-  FormatReal(FromDouble(1.3e36), 0, 216);
-  ParseReal(std::string_view("1.5e300"));
-  MakeDigitString(one, 252);
+  length += FormatReal(FromDouble(-1.3e36), 300, 216).length;
+  length += FormatReal(one, 0, -1).length;
+  length += ParseReal(std::string_view("1.5e300")).error_position;
+  length += MakeDigitString(one, 252).length;
+  length += static_cast<std::size_t>(NormalizeDecimal(FromDouble(1e-300)).k + 1000);
   const std::size_t after = g_allocations;
+
   EXPECT_EQ(after, before);
   EXPECT_EQ(PendingIoError, kIoErrorInvalidNumber);
+  EXPECT_EQ(length, 255U + 10U + 0U + 253U + 699U);
+  FlushStream(ConsoleOutput);
+  EXPECT_EQ(fake->output.Written(), " 0.00-123.46" + Blanks(4) + " 1.00000000000000000E+0000");
   // The counter does see allocations.
   const std::string probe(100, 'p');
   EXPECT_GT(g_allocations, after);
