@@ -25,12 +25,12 @@ inline constexpr std::size_t kFailureReportSize = 1024;
 // Message numbers of the failure texts.
 inline constexpr std::uint16_t kMessageOutOfMemory = 65520;
 inline constexpr std::uint16_t kMessageInvalidPointer = 65504;
-inline constexpr std::uint16_t kMessageIoErrorCode = 65521;        // "I/O error %d"
-inline constexpr std::uint16_t kMessageReportFormat = 65511;       // the report line format
-inline constexpr std::uint16_t kMessageAccessInModule = 65497;     // access violation, in module
-inline constexpr std::uint16_t kMessageAccessNoModule = 65506;     // access violation, no module
-inline constexpr std::uint16_t kMessageAccessRead = 65516;         // "Read"
-inline constexpr std::uint16_t kMessageAccessWrite = 65517;        // "Write"
+inline constexpr std::uint16_t kMessageIoErrorCode = 65521;     // "I/O error %d"
+inline constexpr std::uint16_t kMessageReportFormat = 65511;    // the report line format
+inline constexpr std::uint16_t kMessageAccessInModule = 65497;  // access violation, in module
+inline constexpr std::uint16_t kMessageAccessNoModule = 65506;  // access violation, no module
+inline constexpr std::uint16_t kMessageAccessRead = 65516;      // "Read"
+inline constexpr std::uint16_t kMessageAccessWrite = 65517;     // "Write"
 
 // The run-time error kinds that have a failure of their own.
 inline constexpr std::uint8_t kKindIoError = 0;

@@ -30,8 +30,8 @@ void AppendDecimal(BoundedText& out, std::int64_t value) {
   char digits[20];
   std::size_t count = 0;
   // Work on the magnitude as unsigned so that the most negative value needs no special case.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   do {
     digits[count++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;

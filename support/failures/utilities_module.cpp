@@ -58,7 +58,9 @@ FetchedText g_kind_texts[kKindRowCount];
 FetchedText g_io_texts[kIoRowCount];
 bool g_texts_fetched = false;
 
-std::string_view TextOf(const FetchedText& fetched) { return {fetched.text, fetched.length}; }
+std::string_view TextOf(const FetchedText& fetched) {
+  return {fetched.text, fetched.length};
+}
 
 std::string_view FetchInto(std::uint16_t number, char* scratch) {
   const std::size_t length = FetchMessage(number, scratch, kMessageBufferSize);
@@ -123,7 +125,9 @@ void ReleaseReadyMadeFailures() {
 
 // The locale facts. A POSIX system has no double-byte ANSI code page: a path byte "/" is always
 // a separator.
-void ReadLocaleFacts() { g_locale = LocaleFacts{}; }
+void ReadLocaleFacts() {
+  g_locale = LocaleFacts{};
+}
 
 }  // namespace
 
@@ -135,10 +139,16 @@ bool LocaleFacts::IsLeadByte(unsigned char byte) const {
   return false;
 }
 
-const LocaleFacts& CurrentLocaleFacts() { return g_locale; }
+const LocaleFacts& CurrentLocaleFacts() {
+  return g_locale;
+}
 
-EOutOfMemory* ReadyOutOfMemory() { return g_out_of_memory; }
-EInvalidPointer* ReadyInvalidPointer() { return g_invalid_pointer; }
+EOutOfMemory* ReadyOutOfMemory() {
+  return g_out_of_memory;
+}
+EInvalidPointer* ReadyInvalidPointer() {
+  return g_invalid_pointer;
+}
 
 void UtilitiesStartup() {
   failure_tables::FetchTableTexts();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tenreals {
@@ -20,6 +21,10 @@ TObject* Make() {
   return NewFailure<T>("m");
 }
 
+void PrintTo(const ClassCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FailureClassTest : public ::testing::TestWithParam<ClassCase> {};
 
 TEST_P(FailureClassTest, ReportsItsNameAndLiesUnderItsParent) {
@@ -34,7 +39,9 @@ TEST_P(FailureClassTest, ReportsItsNameAndLiesUnderItsParent) {
   ReleaseFailure(object);
 }
 
-TObject* MakeInOut() { return NewFailure<EInOutError>("m", 5); }
+TObject* MakeInOut() {
+  return NewFailure<EInOutError>("m", 5);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Tree, FailureClassTest,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct FormatCase {
   std::vector<MessageArg> args;
   std::string expected;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MessageFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -71,12 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"more_directives_than_args", "%s %s %s", {A::Text("one")}, "one %s %s"},
         FormatCase{"unknown_conversions", "%n %5d %q %ld", {A::Number(1)}, "%n %5d %q %ld"},
         FormatCase{"lone_percent_at_end", "50%", {A::Number(1)}, "50%"},
-        FormatCase{"text_for_number_directive", "%d %x %p", {A::Text("a"), A::Text("b"),
-                                                              A::Text("c")}, "a b c"},
+        FormatCase{"text_for_number_directive",
+                   "%d %x %p",
+                   {A::Text("a"), A::Text("b"), A::Text("c")},
+                   "a b c"},
         FormatCase{"number_for_text_directive", "%s", {A::Number(-42)}, "-42"},
         FormatCase{"extra_args_ignored", "%s", {A::Text("a"), A::Text("b")}, "a"},
-        FormatCase{"text_with_percent_is_not_reformatted", "%s%s", {A::Text("%s"), A::Text("x")},
-                   "%sx"}),
+        FormatCase{
+            "text_with_percent_is_not_reformatted", "%s%s", {A::Text("%s"), A::Text("x")}, "%sx"}),
     [](const ::testing::TestParamInfo<FormatCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -104,10 +111,14 @@ TEST(HexDigits, MinimumAndFullWidth) {
     const char* expected;
   };
   const Case cases[] = {
-      {0, 1, "0"},         {0, 8, "00000000"},
-      {0xABC, 8, "00000ABC"}, {0xDEADBEEF, 8, "DEADBEEF"},
-      {0x123456789, 8, "123456789"}, {UINT64_MAX, 1, "FFFFFFFFFFFFFFFF"},
-      {0x10, 1, "10"},     {5, 20, "0000000000000005"},
+      {0, 1, "0"},
+      {0, 8, "00000000"},
+      {0xABC, 8, "00000ABC"},
+      {0xDEADBEEF, 8, "DEADBEEF"},
+      {0x123456789, 8, "123456789"},
+      {UINT64_MAX, 1, "FFFFFFFFFFFFFFFF"},
+      {0x10, 1, "10"},
+      {5, 20, "0000000000000005"},
   };
   for (const Case& c : cases) {
     char out[16];

@@ -1,0 +1,234 @@
+// The failure report as a process shows it: processor faults and stream failures end with the
+// report's exact bytes on standard error and status 1; a standard error that is closed shows
+// nothing; a normal end whose last write-out fails still ends with status 0.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/testlib/process_harness.h"
+
+namespace tenreals::testing {
+namespace {
+
+std::string ProgramPath(const std::string& name) {
+  return std::string(TENREALS_TEST_PROGRAM_DIR) + "/" + name;
+}
+
+// A run with a clean environment, so that no satellite message file can be chosen.
+RunResult RunTestProgram(const std::string& program, std::vector<std::string> arguments = {},
+                         Channel input = Channel::kPipe, Channel output = Channel::kPipe,
+                         Channel error = Channel::kPipe) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.input = input;
+  options.output = output;
+  options.error = error;
+  options.clear_environment = true;
+  return RunProgram(ProgramPath(program), options);
+}
+
+// The report's first line with any offset, then the message with its end mark, the CR LF of the
+// format and the CR LF of the second write.
+std::string ReportPattern(const std::string& class_name, const std::string& module,
+                          const std::string& message_pattern) {
+  return "Exception " + class_name + " in module " + module + " at ([0-9A-F]{8})\\.\\r\\n" +
+         message_pattern + "\\r\\n\\r\\n";
+}
+
+std::string Escaped(const std::string& text) {
+  static const std::regex kSpecial(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, kSpecial, R"(\$&)");
+}
+
+std::string ReportFor(const std::string& class_name, const std::string& module,
+                      const std::string& message) {
+  return ReportPattern(class_name, module, Escaped(message));
+}
+
+// --- processor faults ---
+
+TEST(FailuresProcessTest, ANullPointerAccessReportsTheAccessViolation) {
+  struct Case {
+    const char* program;
+    const char* access;
+  };
+  for (const Case c : {Case{"fault_null_read", "Read"}, Case{"fault_null_write", "Write"}}) {
+    const RunResult result = RunTestProgram(c.program);
+    ASSERT_TRUE(result.exited) << result.Describe();
+    EXPECT_EQ(result.exit_status, 1) << c.program;
+    EXPECT_EQ(result.output, "") << c.program;
+    const std::regex pattern(ReportPattern(
+        "EAccessViolation", c.program,
+        std::string("Access violation at address ([0-9A-F]{8}|[0-9A-F]{16}) in module '") +
+            c.program + "'\\. " + c.access + " of address 00000000\\."));
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(result.error, match, pattern))
+        << c.program << ": " << Printable(result.error);
+    // The report's offset and the message's raw address name the same place: they differ by the
+    // module's start, which lies on a page boundary.
+    const unsigned long long offset = std::stoull(match[1].str(), nullptr, 16);
+    const unsigned long long position = std::stoull(match[2].str(), nullptr, 16);
+    EXPECT_GE(position, offset);
+    EXPECT_EQ((position - offset) % 4096, 0u) << match[1] << " " << match[2];
+  }
+}
+
+TEST(FailuresProcessTest, StackOverflowAndIntegerDivisionByZeroReportTheirFailures) {
+  struct Case {
+    const char* program;
+    const char* class_name;
+    const char* message;
+  };
+  for (const Case c : {Case{"fault_stack_overflow", "EStackOverflow", "Stack overflow."},
+                       Case{"fault_divide_by_zero", "EDivByZero", "Division by zero."}}) {
+    const RunResult result = RunTestProgram(c.program);
+    ASSERT_TRUE(result.exited) << result.Describe();
+    EXPECT_EQ(result.exit_status, 1) << c.program;
+    EXPECT_EQ(result.output, "") << c.program;
+    EXPECT_TRUE(
+        std::regex_match(result.error, std::regex(ReportFor(c.class_name, c.program, c.message))))
+        << c.program << ": " << Printable(result.error);
+  }
+}
+
+// --- stream failures ---
+
+const char kProbe[] = "failure_stream_probe";
+
+TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    Channel input, output;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"stdout closed", {"lines", "1"}, Channel::kPipe, Channel::kClosed, "I/O error 105."},
+      {"stdout a directory", {"lines", "1"}, Channel::kPipe, Channel::kDirectory, "I/O error 105."},
+      {"stdin closed", {"read"}, Channel::kClosed, Channel::kPipe, "I/O error 104."},
+      {"stdout full", {"lines", "1"}, Channel::kPipe, Channel::kDevFull, "I/O error 112."},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = RunTestProgram(kProbe, c.arguments, c.input, c.output);
+    ASSERT_TRUE(result.exited) << c.name << ": " << result.Describe();
+    EXPECT_EQ(result.exit_status, 1) << c.name;
+    EXPECT_EQ(result.output, "") << c.name;
+    EXPECT_TRUE(
+        std::regex_match(result.error, std::regex(ReportFor("EInOutError", kProbe, c.message))))
+        << c.name << ": " << Printable(result.error);
+  }
+}
+
+TEST(FailuresProcessTest, TheLinesWrittenBeforeAFailureComeBeforeItsReport) {
+  std::string lines;
+  for (int i = 1; i <= 3; ++i) lines += "stroka nomer   " + std::to_string(i) + "\r\n";
+  for (Channel output : {Channel::kPipe, Channel::kFile, Channel::kTerminal}) {
+    RunOptions options;
+    options.arguments = {"fail", "3", "8"};
+    options.output = output;
+    options.error = Channel::kJoinOutput;
+    options.clear_environment = true;
+    const RunResult result = RunProgram(ProgramPath(kProbe), options);
+    ASSERT_TRUE(result.exited) << result.Describe();
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(std::regex_match(
+        result.output,
+        std::regex(Escaped(lines) + ReportFor("EOverflow", kProbe, "Floating point overflow."))))
+        << Printable(result.output);
+  }
+}
+
+TEST(FailuresProcessTest, AClosedStandardErrorShowsNothingAndStillEndsWithStatusOne) {
+  const RunResult result =
+      RunTestProgram(kProbe, {"lines", "1"}, Channel::kPipe, Channel::kDevFull, Channel::kClosed);
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.error, "");
+}
+
+TEST(FailuresProcessTest, ANormalEndWhoseLastWriteOutFailsEndsWithStatusZero) {
+  const RunResult result = RunTestProgram(kProbe, {"partial"}, Channel::kPipe, Channel::kDevFull);
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.error, "");
+}
+
+// --- a reader that has gone ---
+
+struct GoneReaderRun {
+  bool exited = false;
+  int exit_status = -1;
+  std::string error;
+};
+
+// Runs the probe with standard output a pipe whose reading end is already closed and standard
+// error a temporary file.
+GoneReaderRun RunWithGoneReader(const std::vector<std::string>& arguments) {
+  GoneReaderRun run;
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return run;
+  close(pipe_ends[0]);
+  char error_name[] = "/tmp/tenreals-failures-XXXXXX";
+  const int error_fd = mkstemp(error_name);
+  if (error_fd < 0) {
+    close(pipe_ends[1]);
+    return run;
+  }
+  const std::string program = ProgramPath(kProbe);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  char* no_environment[] = {nullptr};
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(pipe_ends[1], 1);
+    dup2(error_fd, 2);
+    execve(program.c_str(), argv.data(), no_environment);
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    run.exited = true;
+    run.exit_status = WEXITSTATUS(status);
+  }
+  lseek(error_fd, 0, SEEK_SET);
+  char chunk[512];
+  ssize_t n;
+  while ((n = read(error_fd, chunk, sizeof chunk)) > 0) run.error.append(chunk, n);
+  close(error_fd);
+  unlink(error_name);
+  return run;
+}
+
+TEST(FailuresProcessTest, AReaderThatHasGoneEndsWithIoError232) {
+  // Twenty lines of 18 bytes fill the 128-byte buffer: the first write-out meets the gone reader.
+  const GoneReaderRun run = RunWithGoneReader({"lines", "20"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(
+      std::regex_match(run.error, std::regex(ReportFor("EInOutError", kProbe, "I/O error 232."))))
+      << Printable(run.error);
+}
+
+TEST(FailuresProcessTest, AGoneReaderAtTheFinalWriteOutLeavesStatusZero) {
+  // Two lines stay in the buffer until the shut-down writes them out, which fails unreported.
+  const GoneReaderRun run = RunWithGoneReader({"lines", "2"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.error, "");
+}
+
+}  // namespace
+}  // namespace tenreals::testing
