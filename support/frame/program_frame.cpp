@@ -109,8 +109,13 @@ void HandleTrapEvent(const TrapEvent& event) {
   EndWithPlainReport(217, place);
 }
 
+// How many failures in a row the trap hands to the hooks before it falls back to the plain
+// report, which cannot fail again: hooks that keep raising must not keep the process alive.
+constexpr int kTrapRoundsWithHooks = 8;
+
 [[noreturn]] void RunTrap(TrapEvent event) {
-  for (;;) {
+  for (int round = 1;; ++round) {
+    if (round > kTrapRoundsWithHooks) ClearFailureHooks();
     try {
       HandleTrapEvent(event);
     } catch (const RaisedFailure& raised) {

@@ -339,3 +339,31 @@ TEST(ProgramFrameTest, CoreStartupLeavesTheStreamsClosedAndTakesNoHandle) {
 
 }  // namespace
 }  // namespace tenreals
+
+namespace tenreals {
+namespace {
+
+TEST(ProgramFrameTest, HooksThatKeepRaisingEndWithThePlainReportInsteadOfLooping) {
+  testing::ScopedFakePlatform fake;
+  static int reports = 0;
+  reports = 0;
+  static constexpr ModuleEntry entries[] = {
+      {CoreStartup, CoreShutdown},
+      {[] {
+         SetFailureHooks({nullptr, nullptr, [](TObject* failure, std::uintptr_t) {
+                            ++reports;
+                            throw RaisedFailure{failure, 0x66};  // the report itself fails
+                          }});
+       },
+       ClearFailureHooks},
+  };
+  const int status =
+      testing::RunFrame(ModuleTable{entries, 2}, [] { throw RaisedFailure{nullptr, 0x65}; });
+  EXPECT_EQ(status, 217);
+  EXPECT_EQ(reports, 8);
+  ASSERT_FALSE(fake->output.writes.empty());
+  EXPECT_EQ(fake->output.writes[0], "Runtime error 217 at 00000066");
+}
+
+}  // namespace
+}  // namespace tenreals
