@@ -2,7 +2,7 @@
 //
 // A run ends normally (an exit status, normally 0) or with a failure. A failure is described
 // once, by what it is: its run-time error number, its failure class and its message. Which
-// report the programs make for it depends on whether the failure objects are linked in
+// report the programs make for it depends on whether their failure hooks are filled
 // (`kProgramsReportFailures`, the one switch):
 //   - the plain report: standard output gets "Runtime error NNN at PPPPPPPP" and CR LF after
 //     the dialogue's lines, and the exit status is the number;
@@ -19,12 +19,8 @@
 namespace tenreals::testing {
 
 // Whether run failures of the programs get the failure report (true) or the plain run-time
-// error report (false). Follows the presence of the failure objects in the support library.
-#if __has_include("support/failures/failures.h")
+// error report (false): the programs start the utilities module, which fills the failure hooks.
 inline constexpr bool kProgramsReportFailures = true;
-#else
-inline constexpr bool kProgramsReportFailures = false;
-#endif
 
 struct ExpectedFailure {
   int number = 0;             // the run-time error number (106, 205, 207, ...)
