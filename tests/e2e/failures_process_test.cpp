@@ -54,23 +54,26 @@ std::string ReportFor(const std::string& class_name, const std::string& module,
 
 // --- processor faults ---
 
+// The frame probe, started with the standard module table.
+const char kFaultProbe[] = "frame_probe";
+
 TEST(FailuresProcessTest, ANullPointerAccessReportsTheAccessViolation) {
   struct Case {
-    const char* program;
+    const char* fault;
     const char* access;
   };
-  for (const Case c : {Case{"fault_null_read", "Read"}, Case{"fault_null_write", "Write"}}) {
-    const RunResult result = RunTestProgram(c.program);
+  for (const Case c : {Case{"null-read", "Read"}, Case{"null-write", "Write"}}) {
+    const RunResult result = RunTestProgram(kFaultProbe, {"--report", c.fault});
     ASSERT_TRUE(result.exited) << result.Describe();
-    EXPECT_EQ(result.exit_status, 1) << c.program;
-    EXPECT_EQ(result.output, "") << c.program;
+    EXPECT_EQ(result.exit_status, 1) << c.fault;
+    EXPECT_EQ(result.output, "") << c.fault;
     const std::regex pattern(ReportPattern(
-        "EAccessViolation", c.program,
+        "EAccessViolation", kFaultProbe,
         std::string("Access violation at address ([0-9A-F]{8}|[0-9A-F]{16}) in module '") +
-            c.program + "'\\. " + c.access + " of address 00000000\\."));
+            kFaultProbe + "'\\. " + c.access + " of address 00000000\\."));
     std::smatch match;
     ASSERT_TRUE(std::regex_match(result.error, match, pattern))
-        << c.program << ": " << Printable(result.error);
+        << c.fault << ": " << Printable(result.error);
     // The report's offset and the message's raw address name the same place: they differ by the
     // module's start, which lies on a page boundary.
     const unsigned long long offset = std::stoull(match[1].str(), nullptr, 16);
@@ -82,19 +85,19 @@ TEST(FailuresProcessTest, ANullPointerAccessReportsTheAccessViolation) {
 
 TEST(FailuresProcessTest, StackOverflowAndIntegerDivisionByZeroReportTheirFailures) {
   struct Case {
-    const char* program;
+    const char* fault;
     const char* class_name;
     const char* message;
   };
-  for (const Case c : {Case{"fault_stack_overflow", "EStackOverflow", "Stack overflow."},
-                       Case{"fault_divide_by_zero", "EDivByZero", "Division by zero."}}) {
-    const RunResult result = RunTestProgram(c.program);
+  for (const Case c : {Case{"stack-overflow", "EStackOverflow", "Stack overflow."},
+                       Case{"divide-by-zero", "EDivByZero", "Division by zero."}}) {
+    const RunResult result = RunTestProgram(kFaultProbe, {"--report", c.fault});
     ASSERT_TRUE(result.exited) << result.Describe();
-    EXPECT_EQ(result.exit_status, 1) << c.program;
-    EXPECT_EQ(result.output, "") << c.program;
+    EXPECT_EQ(result.exit_status, 1) << c.fault;
+    EXPECT_EQ(result.output, "") << c.fault;
     EXPECT_TRUE(
-        std::regex_match(result.error, std::regex(ReportFor(c.class_name, c.program, c.message))))
-        << c.program << ": " << Printable(result.error);
+        std::regex_match(result.error, std::regex(ReportFor(c.class_name, kFaultProbe, c.message))))
+        << c.fault << ": " << Printable(result.error);
   }
 }
 

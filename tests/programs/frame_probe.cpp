@@ -1,6 +1,7 @@
-// A program that runs the frame with the failure hooks empty (core and program module only) and
-// then does what its argument says, so that process tests can watch the plain run-time error
-// path, the exit statuses and the write-outs of standard output.
+// A program that runs the frame and then does what its arguments say, so that process tests can
+// watch the exit statuses, the write-outs of standard output, the plain run-time error report
+// (the failure hooks empty: core and program module only) and, after "--report" (the standard
+// module table), the failure report.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "support/console/console_stream.h"
 #include "support/fpu/float_unit.h"
 #include "support/frame/program_frame.h"
+#include "support/frame/standard_modules.h"
 
 namespace {
 
@@ -97,8 +99,13 @@ void Run(const char* mode, const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool report = argc > 1 && std::strcmp(argv[1], "--report") == 0;
+  if (report) {
+    --argc;
+    ++argv;
+  }
   ConsoleProgram = true;
-  ProgramStartup(kTable);
+  ProgramStartup(report ? StandardModuleTable() : kTable);
   Run(argc > 1 ? argv[1] : "", argc > 2 ? argv[2] : "0");
   ProgramShutdown();
 }
