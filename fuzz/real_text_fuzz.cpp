@@ -31,7 +31,9 @@ void Check(bool holds, const char* what) {
   if (!holds) Fail(what);
 }
 
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 FloatEnv FreshUnit() {
   FloatControlWord = kAllMasked;

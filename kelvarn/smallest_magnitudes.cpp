@@ -58,6 +58,8 @@ void ReportSmallestMagnitudes(const Elements& elements) {
 
 }  // namespace
 
-void RunSmallestMagnitudesDialogue() { RunStatisticsDialogue(ReportSmallestMagnitudes); }
+void RunSmallestMagnitudesDialogue() {
+  RunStatisticsDialogue(ReportSmallestMagnitudes);
+}
 
 }  // namespace kelvarn

@@ -55,6 +55,8 @@ void ReportExtremesMean(const Elements& elements) {
 
 }  // namespace
 
-void RunExtremesMeanDialogue() { RunStatisticsDialogue(ReportExtremesMean); }
+void RunExtremesMeanDialogue() {
+  RunStatisticsDialogue(ReportExtremesMean);
+}
 
 }  // namespace pindrel

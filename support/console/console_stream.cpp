@@ -14,11 +14,11 @@ std::int32_t PendingIoError = 0;
 
 namespace {
 
-constexpr char kBlanks[64] = {
-    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+constexpr char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 constexpr std::int32_t kBlankBlock = sizeof kBlanks;
 
 bool OpenForInput(TConsoleStream& stream) {
@@ -66,8 +66,8 @@ bool OpenForOutput(TConsoleStream& stream) {
 bool WriteOutBuffer(TConsoleStream& stream) {
   if (stream.position == 0) return true;
   std::uint32_t written = 0;
-  const std::uint32_t error = platform::CurrentPlatform().WriteFile(
-      stream.handle, stream.buffer, stream.position, written);
+  const std::uint32_t error =
+      platform::CurrentPlatform().WriteFile(stream.handle, stream.buffer, stream.position, written);
   stream.position = 0;
   if (error != 0) {
     PendingIoError = static_cast<std::int32_t>(error);
@@ -126,8 +126,8 @@ int TakeChar(TConsoleStream& stream) {
     stream.position = 0;
     stream.end = 0;
     std::uint32_t read = 0;
-    const std::uint32_t error = platform::CurrentPlatform().ReadFile(
-        stream.handle, stream.buffer, kStreamBufferSize, read);
+    const std::uint32_t error =
+        platform::CurrentPlatform().ReadFile(stream.handle, stream.buffer, kStreamBufferSize, read);
     if (error != 0 && error != platform::kErrorBrokenPipe) {
       PendingIoError = static_cast<std::int32_t>(error);
       return kEndOfInput;
@@ -190,8 +190,8 @@ void PutInteger(TConsoleStream& stream, std::int32_t value, std::int32_t width) 
   char* end = text + sizeof text;
   char* first = end;
   // The magnitude as an unsigned number, so that -2147483648 keeps all its digits.
-  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   do {
     *--first = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;

@@ -32,7 +32,7 @@ struct TConsoleStream {
   platform::Handle handle = platform::kInvalidHandle;
   std::int32_t standard_id;  // -10, -11 or -12
   StreamMode mode = StreamMode::kClosed;
-  bool device = false;        // output only: write out at every line end
+  bool device = false;         // output only: write out at every line end
   std::uint32_t position = 0;  // input: next byte to take; output: bytes waiting
   std::uint32_t end = 0;       // input only: valid bytes in the buffer
   unsigned char buffer[kStreamBufferSize] = {};

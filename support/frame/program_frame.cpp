@@ -25,26 +25,26 @@ bool g_trap_installed = false;
 
 // Run-time error numbers of the kinds 1 to 24, while the hooks are empty.
 constexpr std::int32_t kKindNumbers[25] = {
-    0,    // kind 0: the pending I/O code, see RuntimeErrorNumber
-    203,  // memory exhausted
-    204,  // invalid release of memory
-    200,  // integer division by zero
-    201,  // range check
-    215,  // integer overflow
-    207,  // invalid floating-point operation
-    200,  // floating-point division by zero
-    205,  // floating-point overflow
-    206,  // floating-point underflow
-    219,  // invalid class typecast
-    216,  // access violation
-    218,  // privileged instruction
-    217,  // console interrupt
-    202,  // stack overflow
+    0,                             // kind 0: the pending I/O code, see RuntimeErrorNumber
+    203,                           // memory exhausted
+    204,                           // invalid release of memory
+    200,                           // integer division by zero
+    201,                           // range check
+    215,                           // integer overflow
+    207,                           // invalid floating-point operation
+    200,                           // floating-point division by zero
+    205,                           // floating-point overflow
+    206,                           // floating-point underflow
+    219,                           // invalid class typecast
+    216,                           // access violation
+    218,                           // privileged instruction
+    217,                           // console interrupt
+    202,                           // stack overflow
     220, 221, 222, 223, 224, 225,  // variant errors
-    227,  // assertion failed
-    0,    // external exception
-    228,  // interface not supported
-    229,  // exception in safecall method
+    227,                           // assertion failed
+    0,                             // external exception
+    228,                           // interface not supported
+    229,                           // exception in safecall method
 };
 
 struct FaultNumber {
@@ -53,20 +53,13 @@ struct FaultNumber {
 };
 
 constexpr FaultNumber kFaultNumbers[] = {
-    {platform::kStatusIntegerDivideByZero, 200},
-    {platform::kStatusArrayBoundsExceeded, 201},
-    {platform::kStatusIntegerOverflow, 215},
-    {platform::kStatusFloatInexactResult, 207},
-    {platform::kStatusFloatInvalidOperation, 207},
-    {platform::kStatusFloatStackCheck, 207},
-    {platform::kStatusFloatDivideByZero, 200},
-    {platform::kStatusFloatOverflow, 205},
-    {platform::kStatusFloatUnderflow, 206},
-    {platform::kStatusFloatDenormalOperand, 206},
-    {platform::kStatusAccessViolation, 216},
-    {platform::kStatusPrivilegedInstruction, 218},
-    {platform::kStatusControlCExit, 217},
-    {platform::kStatusStackOverflow, 202},
+    {platform::kStatusIntegerDivideByZero, 200},   {platform::kStatusArrayBoundsExceeded, 201},
+    {platform::kStatusIntegerOverflow, 215},       {platform::kStatusFloatInexactResult, 207},
+    {platform::kStatusFloatInvalidOperation, 207}, {platform::kStatusFloatStackCheck, 207},
+    {platform::kStatusFloatDivideByZero, 200},     {platform::kStatusFloatOverflow, 205},
+    {platform::kStatusFloatUnderflow, 206},        {platform::kStatusFloatDenormalOperand, 206},
+    {platform::kStatusAccessViolation, 216},       {platform::kStatusPrivilegedInstruction, 218},
+    {platform::kStatusControlCExit, 217},          {platform::kStatusStackOverflow, 202},
 };
 
 // What reaches the top-level failure trap: a raised failure, a platform fault, or a run-time
@@ -101,11 +94,12 @@ void HandleTrapEvent(const TrapEvent& event) {
   if (event.type == TrapEvent::Type::kFault) {
     const FaultToFailureHook make = FailureHookSlots.fault_to_failure;
     failure = make != nullptr ? make(event.fault) : nullptr;
-    if (failure == nullptr) EndWithPlainReport(FaultErrorNumber(event.fault.code),
-                                               event.fault.position);
+    if (failure == nullptr)
+      EndWithPlainReport(FaultErrorNumber(event.fault.code), event.fault.position);
     place = event.fault.position;
   }
-  if (FailureHookSlots.uncaught_failure != nullptr) FailureHookSlots.uncaught_failure(failure, place);
+  if (FailureHookSlots.uncaught_failure != nullptr)
+    FailureHookSlots.uncaught_failure(failure, place);
   EndWithPlainReport(217, place);
 }
 
@@ -144,7 +138,9 @@ constexpr int kTrapRoundsWithHooks = 8;
   RunTrap(event);
 }
 
-void OnProcessorFault(const platform::FaultRecord& fault) { DeliverPlatformFault(fault); }
+void OnProcessorFault(const platform::FaultRecord& fault) {
+  DeliverPlatformFault(fault);
+}
 
 void InstallTrap() {
   g_previous_terminate = std::set_terminate(OnTerminate);
@@ -182,8 +178,12 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
-void SetFailureHooks(const FailureHooks& hooks) { FailureHookSlots = hooks; }
-void ClearFailureHooks() { FailureHookSlots = FailureHooks{}; }
+void SetFailureHooks(const FailureHooks& hooks) {
+  FailureHookSlots = hooks;
+}
+void ClearFailureHooks() {
+  FailureHookSlots = FailureHooks{};
+}
 
 void CoreStartup() {
   platform::Platform& system = platform::CurrentPlatform();

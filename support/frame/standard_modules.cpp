@@ -10,11 +10,12 @@ constexpr ModuleEntry kStandardEntries[] = {
     {UtilitiesStartup, UtilitiesShutdown},
     {nullptr, ProgramModuleShutdown},
 };
-constexpr ModuleTable kStandardTable{kStandardEntries,
-                                     static_cast<int>(sizeof kStandardEntries /
-                                                      sizeof kStandardEntries[0])};
+constexpr ModuleTable kStandardTable{
+    kStandardEntries, static_cast<int>(sizeof kStandardEntries / sizeof kStandardEntries[0])};
 }  // namespace
 
-const ModuleTable& StandardModuleTable() { return kStandardTable; }
+const ModuleTable& StandardModuleTable() {
+  return kStandardTable;
+}
 
 }  // namespace tenreals

@@ -11,6 +11,8 @@ Platform& CurrentPlatform() {
   return *g_current;
 }
 
-void SetPlatform(Platform* platform) { g_current = platform; }
+void SetPlatform(Platform* platform) {
+  g_current = platform;
+}
 
 }  // namespace tenreals::platform

@@ -83,11 +83,17 @@ bool IsPrivilegedInstructionAt(std::uintptr_t position) {
   unsigned char opcode;
   std::memcpy(&opcode, reinterpret_cast<const void*>(position), 1);
   switch (opcode) {
-    case 0xF4:                                // hlt
-    case 0xFA:                                // cli
-    case 0xFB:                                // sti
-    case 0xE4: case 0xE5: case 0xE6: case 0xE7:  // in, out with an immediate port
-    case 0xEC: case 0xED: case 0xEE: case 0xEF:  // in, out through dx
+    case 0xF4:  // hlt
+    case 0xFA:  // cli
+    case 0xFB:  // sti
+    case 0xE4:
+    case 0xE5:
+    case 0xE6:
+    case 0xE7:  // in, out with an immediate port
+    case 0xEC:
+    case 0xED:
+    case 0xEE:
+    case 0xEF:  // in, out through dx
       return true;
     default:
       return false;
@@ -113,8 +119,8 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
       }
       const std::uintptr_t sp = StackPointer(context);
       // A fault at the stack pointer, or just below it, is the stack's guard area being touched.
-      const bool near_stack_pointer = address >= sp ? address - sp <= 4096
-                                                    : sp - address <= 256 * 1024;
+      const bool near_stack_pointer =
+          address >= sp ? address - sp <= 4096 : sp - address <= 256 * 1024;
       if (signal_number == SIGSEGV && address != 0 && sp != 0 && near_stack_pointer) {
         fault.code = kStatusStackOverflow;
         fault.parameter_count = 2;
@@ -129,20 +135,38 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
       break;
     }
     case SIGILL:
-      fault.code = info->si_code == ILL_PRVOPC ? kStatusPrivilegedInstruction
-                                               : kStatusIllegalInstruction;
+      fault.code =
+          info->si_code == ILL_PRVOPC ? kStatusPrivilegedInstruction : kStatusIllegalInstruction;
       break;
     case SIGFPE:
       switch (info->si_code) {
-        case FPE_INTDIV: fault.code = kStatusIntegerDivideByZero; break;
-        case FPE_INTOVF: fault.code = kStatusIntegerOverflow; break;
-        case FPE_FLTDIV: fault.code = kStatusFloatDivideByZero; break;
-        case FPE_FLTOVF: fault.code = kStatusFloatOverflow; break;
-        case FPE_FLTUND: fault.code = kStatusFloatUnderflow; break;
-        case FPE_FLTRES: fault.code = kStatusFloatInexactResult; break;
-        case FPE_FLTINV: fault.code = kStatusFloatInvalidOperation; break;
-        case FPE_FLTSUB: fault.code = kStatusArrayBoundsExceeded; break;
-        default: fault.code = kStatusFloatInvalidOperation; break;
+        case FPE_INTDIV:
+          fault.code = kStatusIntegerDivideByZero;
+          break;
+        case FPE_INTOVF:
+          fault.code = kStatusIntegerOverflow;
+          break;
+        case FPE_FLTDIV:
+          fault.code = kStatusFloatDivideByZero;
+          break;
+        case FPE_FLTOVF:
+          fault.code = kStatusFloatOverflow;
+          break;
+        case FPE_FLTUND:
+          fault.code = kStatusFloatUnderflow;
+          break;
+        case FPE_FLTRES:
+          fault.code = kStatusFloatInexactResult;
+          break;
+        case FPE_FLTINV:
+          fault.code = kStatusFloatInvalidOperation;
+          break;
+        case FPE_FLTSUB:
+          fault.code = kStatusArrayBoundsExceeded;
+          break;
+        default:
+          fault.code = kStatusFloatInvalidOperation;
+          break;
       }
       break;
     default:
@@ -155,9 +179,13 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
   raise(signal_number);
 }
 
-int DescriptorOf(Handle handle) { return static_cast<int>(handle); }
+int DescriptorOf(Handle handle) {
+  return static_cast<int>(handle);
+}
 
-std::uint32_t LastError() { return SystemErrorFromErrno(errno); }
+std::uint32_t LastError() {
+  return SystemErrorFromErrno(errno);
+}
 
 // Waits until a descriptor that the caller left non-blocking is ready.
 void WaitFor(int fd, short events) {
@@ -176,10 +204,17 @@ class PosixPlatform final : public Platform {
   Handle GetStdHandle(std::int32_t id) override {
     int fd;
     switch (id) {
-      case kStdInputId: fd = 0; break;
-      case kStdOutputId: fd = 1; break;
-      case kStdErrorId: fd = 2; break;
-      default: return kInvalidHandle;
+      case kStdInputId:
+        fd = 0;
+        break;
+      case kStdOutputId:
+        fd = 1;
+        break;
+      case kStdErrorId:
+        fd = 2;
+        break;
+      default:
+        return kInvalidHandle;
     }
     if (fcntl(fd, F_GETFD) < 0) return kInvalidHandle;
     return fd;
@@ -343,8 +378,8 @@ class PosixPlatform final : public Platform {
     search->module->base = low & ~static_cast<std::uintptr_t>(4095);
     const char* name = info->dlpi_name;
     if (name == nullptr || name[0] == '\0') {
-      const ssize_t n = readlink("/proc/self/exe", search->module->path,
-                                 sizeof search->module->path - 1);
+      const ssize_t n =
+          readlink("/proc/self/exe", search->module->path, sizeof search->module->path - 1);
       search->module->path[n > 0 ? n : 0] = '\0';
     } else {
       std::strncpy(search->module->path, name, sizeof search->module->path - 1);

@@ -1,7 +1,6 @@
 // The program frame as a process sees it: exit statuses, the plain run-time error report, the
 // processor faults, and the write calls that reach standard output.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -69,19 +68,15 @@ TEST(FrameProcessTest, RunTimeErrorsAndFaultsEndWithTheirNumbers) {
     int number;
   };
   std::vector<Case> cases = {
-      {{"kind", "30"}, 30},          // a kind above 24 is its own number
-      {{"kind", "8"}, 205},
-      {{"float", "8"}, 205},         // overflow
-      {{"float", "1"}, 207},         // invalid operation
-      {{"float", "4"}, 200},         // division by zero
-      {{"float", "16"}, 206},        // underflow
-      {{"float", "2"}, 206},         // denormal operand
-      {{"float", "32"}, 207},        // inexact result
-      {{"null-read"}, 216},
-      {{"null-write"}, 216},
-      {{"stack-overflow"}, 202},
-      {{"divide-by-zero"}, 200},
-      {{"illegal"}, 255},            // no table lists an illegal instruction
+      {{"kind", "30"}, 30},                              // a kind above 24 is its own number
+      {{"kind", "8"}, 205},      {{"float", "8"}, 205},  // overflow
+      {{"float", "1"}, 207},                             // invalid operation
+      {{"float", "4"}, 200},                             // division by zero
+      {{"float", "16"}, 206},                            // underflow
+      {{"float", "2"}, 206},                             // denormal operand
+      {{"float", "32"}, 207},                            // inexact result
+      {{"null-read"}, 216},      {{"null-write"}, 216}, {{"stack-overflow"}, 202},
+      {{"divide-by-zero"}, 200}, {{"illegal"}, 255},  // no table lists an illegal instruction
   };
 #if defined(__x86_64__)
   cases.push_back({{"privileged"}, 218});
@@ -103,8 +98,8 @@ std::vector<std::size_t> TracedWrites(Channel output) {
   close(fd);
   RunOptions options;
   options.output = output;
-  options.arguments = {"-o", log_name, "-e", "trace=write", "-e", "signal=none", kProbe,
-                       "write143"};
+  options.arguments = {"-o", log_name,      "-e",   "trace=write",
+                       "-e", "signal=none", kProbe, "write143"};
   const RunResult result = RunProgram("/usr/bin/strace", options);
   EXPECT_TRUE(result.exited && result.exit_status == 0) << result.Describe();
   std::ifstream log(log_name);
@@ -121,7 +116,9 @@ std::vector<std::size_t> TracedWrites(Channel output) {
   return sizes;
 }
 
-bool HaveStrace() { return access("/usr/bin/strace", X_OK) == 0; }
+bool HaveStrace() {
+  return access("/usr/bin/strace", X_OK) == 0;
+}
 
 TEST(FrameProcessTest, AFileGetsWholeBlocksThenTheRestAtShutdown) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";

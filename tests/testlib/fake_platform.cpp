@@ -41,8 +41,7 @@ FakeHandle* FakePlatform::Lookup(platform::Handle handle) {
 
 platform::Handle FakePlatform::GetStdHandle(std::int32_t id) {
   calls.push_back("GetStdHandle " + std::to_string(id));
-  if (id != platform::kStdInputId && id != platform::kStdOutputId &&
-      id != platform::kStdErrorId) {
+  if (id != platform::kStdInputId && id != platform::kStdOutputId && id != platform::kStdErrorId) {
     return platform::kInvalidHandle;
   }
   FakeHandle& h = HandleFor(id);
@@ -114,11 +113,17 @@ bool FakePlatform::ReadMaskOverride(std::uint8_t (&value)[4]) {
   return true;
 }
 
-void FakePlatform::SetFaultSink(platform::FaultSink sink) { fault_sink = sink; }
+void FakePlatform::SetFaultSink(platform::FaultSink sink) {
+  fault_sink = sink;
+}
 
-bool FakePlatform::LastChanceFilterDeclines(const platform::FaultRecord&) { return false; }
+bool FakePlatform::LastChanceFilterDeclines(const platform::FaultRecord&) {
+  return false;
+}
 
-void FakePlatform::ExitProcess(std::int32_t status) { throw FakeExit{status}; }
+void FakePlatform::ExitProcess(std::int32_t status) {
+  throw FakeExit{status};
+}
 
 bool FakePlatform::QueryModule(std::uintptr_t address, platform::ModuleInfo& module) {
   for (const FakeModule& m : modules) {

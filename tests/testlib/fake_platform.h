@@ -28,13 +28,13 @@ struct ReadStep {
 
 // One standard handle of the fake.
 struct FakeHandle {
-  bool valid = true;                  // false: GetStdHandle gives the invalid handle
+  bool valid = true;  // false: GetStdHandle gives the invalid handle
   std::uint32_t file_type = platform::kFileTypeDisk;
-  std::deque<ReadStep> reads;         // used up in order; when empty, reads give 0 bytes
+  std::deque<ReadStep> reads;  // used up in order; when empty, reads give 0 bytes
   int read_calls = 0;
-  std::vector<std::string> writes;    // the bytes of every WriteFile call, in order
-  std::deque<std::uint32_t> write_errors;  // per call, in order; 0 lets that call succeed
-  std::uint32_t every_write_error = 0;     // once the script is used up, every write fails so
+  std::vector<std::string> writes;           // the bytes of every WriteFile call, in order
+  std::deque<std::uint32_t> write_errors;    // per call, in order; 0 lets that call succeed
+  std::uint32_t every_write_error = 0;       // once the script is used up, every write fails so
   std::optional<std::uint32_t> short_write;  // report this many bytes written (a short write)
   bool closed = false;
 

@@ -61,7 +61,10 @@ TEST(ConsoleInputTest, EndOfInputIsStickyWithoutFurtherReads) {
 
 TEST(ConsoleInputTest, AByte26EndsTheInputAndHidesWhatFollows) {
   ScopedFakePlatform fake;
-  fake->input.reads = {ReadStep{std::string("ab\x1A" "cd", 5)}, ReadStep{"ef"}};
+  fake->input.reads = {ReadStep{std::string("ab\x1A"
+                                            "cd",
+                                            5)},
+                       ReadStep{"ef"}};
   EXPECT_EQ(TakeAll(), "ab");
   EXPECT_EQ(TakeChar(ConsoleInput), kEndOfInput);
   EXPECT_TRUE(SkipBlanks(ConsoleInput));
@@ -89,7 +92,8 @@ TEST(ConsoleInputTest, BrokenPipeIsTheEndAndOtherReadErrorsArePending) {
 
 TEST(ConsoleInputTest, SkipBlanksSkipsControlCodesAndLineEndsButNotHighBytes) {
   ScopedFakePlatform fake;
-  fake->input.reads = {ReadStep{std::string(" \t\r\n\x01\x1F\x7F", 7)}, ReadStep{"\xC0" "x"}};
+  fake->input.reads = {ReadStep{std::string(" \t\r\n\x01\x1F\x7F", 7)}, ReadStep{"\xC0"
+                                                                                 "x"}};
   EXPECT_FALSE(SkipBlanks(ConsoleInput));
   EXPECT_EQ(TakeChar(ConsoleInput), 0x7F);
   EXPECT_FALSE(SkipBlanks(ConsoleInput));
@@ -102,12 +106,10 @@ TEST(ConsoleInputTest, DiscardLineEndsAtLfCrLfAndTheEndButNotAtALoneCr) {
     std::string rest;  // what TakeChar delivers after one DiscardLine
   };
   const std::vector<Case> cases = {
-      {"abc\ndef", "def"},
-      {"abc\r\ndef", "def"},
-      {"a\rb\nc", "c"},      // the lone CR is skipped with the line
-      {"a\r\r\nc", "c"},     // CR, then CR LF
-      {"\ndef", "def"},
-      {"abc", ""},           // stops at the end, no error
+      {"abc\ndef", "def"}, {"abc\r\ndef", "def"},
+      {"a\rb\nc", "c"},                  // the lone CR is skipped with the line
+      {"a\r\r\nc", "c"},                 // CR, then CR LF
+      {"\ndef", "def"},    {"abc", ""},  // stops at the end, no error
       {"a\r", ""},
   };
   for (const Case& c : cases) {
@@ -153,8 +155,7 @@ TEST(ConsoleOutputTest, ADeviceWritesOutAtEveryLineEndOnly) {
   PutText(ConsoleOutput, "Exit?(y/n)");
   PutLineEnd(ConsoleOutput);
   PutText(ConsoleOutput, "no line end");
-  EXPECT_EQ(fake->output.writes,
-            (std::vector<std::string>{"vvedite 10\r\n", "Exit?(y/n)\r\n"}));
+  EXPECT_EQ(fake->output.writes, (std::vector<std::string>{"vvedite 10\r\n", "Exit?(y/n)\r\n"}));
   FlushStream(ConsoleOutput);
   EXPECT_EQ(fake->output.writes.back(), "no line end");
 }

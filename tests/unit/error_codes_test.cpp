@@ -9,9 +9,9 @@ namespace {
 
 TEST(ErrorCodesTest, ErrnoValuesReadAsTheWindowsCodesOfTheSameMeaning) {
   const std::pair<int, std::uint32_t> cases[] = {
-      {EACCES, 5},  {EPERM, 5},   {ENOENT, 2},  {EMFILE, 4},   {ENFILE, 4},    {EBADF, 6},
-      {ENOSPC, 112}, {EPIPE, 232}, {EIO, 31},    {EFBIG, 223},  {EINVAL, 31},   {EISDIR, 31},
-      {0, 31},
+      {EACCES, 5},   {EPERM, 5},    {ENOENT, 2},  {EMFILE, 4}, {ENFILE, 4},
+      {EBADF, 6},    {ENOSPC, 112}, {EPIPE, 232}, {EIO, 31},   {EFBIG, 223},
+      {EINVAL, 31},  {EISDIR, 31},  {0, 31},
 #ifdef EDQUOT
       {EDQUOT, 112},
 #endif

@@ -74,10 +74,9 @@ Rounded RoundToExtended(const BigNatural& n) {
       }
     }
   }
-  return Rounded{
-      MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + exponent),
-                   significand),
-      exact};
+  return Rounded{MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + exponent),
+                              significand),
+                 exact};
 }
 
 struct Entry {
@@ -126,9 +125,9 @@ TEST(PowerOfTenTableTest, LowPowersUpTo27AreExactAnd28IsNot) {
   std::uint64_t five_power = 1;
   for (int n = 0; n <= 27; ++n) {
     const int shift = std::countl_zero(five_power);
-    const Extended exact = MakeExtended(
-        false, static_cast<std::uint16_t>(kExtendedExponentBias + n + 63 - shift),
-        five_power << shift);
+    const Extended exact =
+        MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + n + 63 - shift),
+                     five_power << shift);
     EXPECT_EQ(PowerOfTenLow(n), exact) << "10^" << n;
     five_power *= 5;
   }

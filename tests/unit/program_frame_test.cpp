@@ -73,11 +73,10 @@ TEST(ProgramFrameTest, ThePlainReportIgnoresAFailedWriteOutOfTheHeldText) {
 // The number of every kind while the hooks are empty.
 TEST(ProgramFrameTest, EachKindEndsWithItsRunTimeErrorNumber) {
   const std::vector<std::pair<int, int>> cases = {
-      {1, 203},  {2, 204},  {3, 200},  {4, 201},  {5, 215},  {6, 207},  {7, 200},
-      {8, 205},  {9, 206},  {10, 219}, {11, 216}, {12, 218}, {13, 217}, {14, 202},
-      {15, 220}, {16, 221}, {17, 222}, {18, 223}, {19, 224}, {20, 225}, {21, 227},
-      {22, 0},   {23, 228}, {24, 229}, {25, 25},  {99, 99},  {127, 127},
-      {128 + 8, 205},  // only the low 7 bits of a kind count
+      {1, 203},  {2, 204},  {3, 200},   {4, 201},       {5, 215},  {6, 207},  {7, 200},  {8, 205},
+      {9, 206},  {10, 219}, {11, 216},  {12, 218},      {13, 217}, {14, 202}, {15, 220}, {16, 221},
+      {17, 222}, {18, 223}, {19, 224},  {20, 225},      {21, 227}, {22, 0},   {23, 228}, {24, 229},
+      {25, 25},  {99, 99},  {127, 127}, {128 + 8, 205},  // only the low 7 bits of a kind count
   };
   for (const auto& [kind, number] : cases) {
     ScopedFakePlatform fake;
@@ -165,12 +164,14 @@ TEST(ProgramFrameTest, TheTrapResetsTheFloatUnitBeforeItReports) {
   seen = &status_seen;
   const ModuleEntry entries[] = {
       {CoreStartup, CoreShutdown},
-      {[] { SetFailureHooks({nullptr,
-                             [](const platform::FaultRecord&) -> TObject* {
-                               *seen = FloatUnit().status;
-                               return nullptr;
-                             },
-                             nullptr}); },
+      {[] {
+         SetFailureHooks({nullptr,
+                          [](const platform::FaultRecord&) -> TObject* {
+                            *seen = FloatUnit().status;
+                            return nullptr;
+                          },
+                          nullptr});
+       },
        ClearFailureHooks},
   };
   const int status = RunFrame(ModuleTable{entries, 2}, [] {
@@ -224,7 +225,9 @@ std::vector<std::string> g_steps;
 
 struct StepFailure {};
 
-TObject* FakeFailureObject() { return reinterpret_cast<TObject*>(&g_steps); }
+TObject* FakeFailureObject() {
+  return reinterpret_cast<TObject*>(&g_steps);
+}
 
 void RaiseFromStep(const char* name) {
   g_steps.push_back(name);
@@ -266,8 +269,8 @@ TEST(ProgramFrameTest, AFailingShutdownStepLetsTheOthersRunThenReachesTheTrap) {
   };
   const int status = RunFrame(ModuleTable{entries, 3}, [] { g_steps.push_back("body"); });
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(g_steps, (std::vector<std::string>{"start 1", "body", "stop 3", "stop 2", "stop 1",
-                                               "report"}));
+  EXPECT_EQ(g_steps,
+            (std::vector<std::string>{"start 1", "body", "stop 3", "stop 2", "stop 1", "report"}));
   EXPECT_EQ(reported, FakeFailureObject());
   EXPECT_EQ(reported_place, 0x55u);
 }
@@ -357,8 +360,9 @@ TEST(ProgramFrameTest, HooksThatKeepRaisingEndWithThePlainReportInsteadOfLooping
        },
        ClearFailureHooks},
   };
-  const int status =
-      testing::RunFrame(ModuleTable{entries, 2}, [] { throw RaisedFailure{nullptr, 0x65}; });
+  const int status = testing::RunFrame(ModuleTable{entries, 2}, [] {
+    throw RaisedFailure{nullptr, 0x65};
+  });
   EXPECT_EQ(status, 217);
   EXPECT_EQ(reports, 8);
   ASSERT_FALSE(fake->output.writes.empty());

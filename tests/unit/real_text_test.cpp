@@ -33,10 +33,18 @@ void* operator new[](std::size_t size) {
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
   throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  std::free(block);
+}
 
 namespace tenreals {
 namespace {
@@ -72,9 +80,13 @@ Extended StoredAsDouble(Extended value) {
   return ExtendedFromDouble(stored, env);
 }
 
-std::string Text(const RealText& text) { return std::string(text.view()); }
+std::string Text(const RealText& text) {
+  return std::string(text.view());
+}
 
-std::string Blanks(std::size_t count) { return std::string(count, ' '); }
+std::string Blanks(std::size_t count) {
+  return std::string(count, ' ');
+}
 
 // --- typed on a line, printed by a dialogue at width 5 with 2 decimals ---
 
@@ -270,7 +282,7 @@ TEST_F(RealTextTest, ParseRealOverflowRaisesTheOverflowFlag) {
     bool overflows;
   };
   const Case cases[] = {
-      {"1e5000", true},  {"1.2e4932", true}, {"-1e5119", true}, {"1e4932", false},
+      {"1e5000", true},  {"1.2e4932", true}, {"-1e5119", true},  {"1e4932", false},
       {"0e5000", false}, {"1e5120", false},  {"1e-5000", false},
   };
   for (const Case& c : cases) {
@@ -370,8 +382,8 @@ TEST_F(RealTextTest, NormalizeDecimalBringsValuesIntoOneToSixteen) {
     std::int32_t k;
   };
   const Case cases[] = {
-      {1.0, 0},     {12.5, 0},    {15.99, 0},    {16.0, 1},      {123456.789, 4},
-      {0.5, -1},    {1e300, 299}, {1e-300, -301}, {4.9e-324, -324}, {1.7976931348623157e308, 308},
+      {1.0, 0},      {12.5, 0},    {15.99, 0},     {16.0, 1},        {123456.789, 4},
+      {0.5, -1},     {1e300, 299}, {1e-300, -301}, {4.9e-324, -324}, {1.7976931348623157e308, 308},
       {1.33e36, 36}, {1e35, 34},
   };
   for (const Case& c : cases) {
@@ -507,8 +519,8 @@ TEST_F(RealTextTest, FormatRealHonoursWidthAndDecimals) {
        "1329227995784915725000000000000000000"},
   };
   for (const FormatCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.value << " width=" << c.width
-                                    << " decimals=" << c.decimals);
+    SCOPED_TRACE(::testing::Message()
+                 << c.value << " width=" << c.width << " decimals=" << c.decimals);
     FloatEnv env;
     EXPECT_EQ(Text(FormatReal(FromDouble(c.value), c.width, c.decimals, env)), c.text);
     EXPECT_EQ(env.status & kTrappingFlags, 0);
@@ -527,9 +539,9 @@ TEST_F(RealTextTest, FormatRealOnExtremeExtendedValues) {
       {Ext(32766, ~0ULL, true), 10, 2, "-1.1E+4932"},  // fixed form asked, too large for it
       {Ext(0, 1), 10, -1, " 3.6E-4951"},               // the smallest denormal
       {Ext(0, 1), 5, 2, " 0.00"},
-      {Ext(1, kOne), 12, -1, " 3.362E-4932"},  // the smallest normal
-      {Ext(0x7FFF, 0), 5, 2, "  Nan"},         // pseudo-infinity
-      {Ext(0x7FFF, kOne | 1), 5, 2, "  Nan"},  // signalling NaN
+      {Ext(1, kOne), 12, -1, " 3.362E-4932"},              // the smallest normal
+      {Ext(0x7FFF, 0), 5, 2, "  Nan"},                     // pseudo-infinity
+      {Ext(0x7FFF, kOne | 1), 5, 2, "  Nan"},              // signalling NaN
       {Ext(16383, 0x4000000000000000ULL), 5, 2, "  Nan"},  // unnormal: no number in it
   };
   for (const Case& c : cases) {
@@ -555,8 +567,8 @@ TEST_F(RealTextTest, FormatRealLongestTextFitsItsBuffer) {
 
 TEST_F(RealTextTest, FormatRealNeverTrapsUnderTheProgramsControlWord) {
   // The checked form on the process's unit, over the whole range of doubles.
-  const double values[] = {0.0, 1e-320, 2.2250738585072014e-308, 0.3, 7.5, 10.0, 1e20,
-                           1.3e36, 1.33e36, 1e200, 1.7976931348623157e308};
+  const double values[] = {0.0,     1e-320, 2.2250738585072014e-308, 0.3, 7.5, 10.0, 1e20, 1.3e36,
+                           1.33e36, 1e200,  1.7976931348623157e308};
   for (double value : values) {
     for (std::int32_t decimals : {-1, 0, 2, 216}) {
       ResetFloatUnit();
@@ -594,7 +606,15 @@ TEST_F(RealTextTest, ReadRealEndsATokenAtTheEndOfInput) {
     std::string input;
     double value;
   };
-  const Case cases[] = {{"12", 12}, {"-4\x1A" "5", -4}, {"  ", 0}, {"\x1A" "9", 0}, {"", 0}};
+  const Case cases[] = {{"12", 12},
+                        {"-4\x1A"
+                         "5",
+                         -4},
+                        {"  ", 0},
+                        {"\x1A"
+                         "9",
+                         0},
+                        {"", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     ScopedFakePlatform fake;
@@ -609,16 +629,12 @@ TEST_F(RealTextTest, ReadRealEndsATokenAtTheEndOfInput) {
 TEST_F(RealTextTest, ReadRealMalformedTokenLeaves106AndStandsAfterIt) {
   struct Case {
     std::string input;
-    double value;       // the accumulated mantissa
-    int next;           // what the next TakeChar gives
+    double value;  // the accumulated mantissa
+    int next;      // what the next TakeChar gives
   };
   const Case cases[] = {
-      {"1x 5\r\n", 1, ' '},
-      {"12.5x\r\n", 125, '\r'},
-      {"+\t", 0, '\t'},
-      {"1e", 1, kEndOfInput},
-      {"1.5.3\n", 15, '\n'},
-      {"--1 2", 0, ' '},
+      {"1x 5\r\n", 1, ' '},   {"12.5x\r\n", 125, '\r'}, {"+\t", 0, '\t'},
+      {"1e", 1, kEndOfInput}, {"1.5.3\n", 15, '\n'},    {"--1 2", 0, ' '},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
