@@ -265,11 +265,19 @@ Extended ToExtended(const Packed& p) {
   return MakeExtended(p.sign, static_cast<std::uint16_t>(p.field), p.significand);
 }
 
-Extended RoundExtended(bool sign, int exponent, Wide significand, FloatEnv& env) {
-  // The common case, a 64-bit significand and a result inside the normal range (short of the
-  // largest exponent, which a carry could push beyond): the kept bits are the upper half of the
-  // normalized significand and the lower half alone decides the rounding. Nothing can be tiny or
-  // overflow here, so only the precision flag is possible.
+// The general rounding of an operation's result for the extended format.
+[[gnu::noinline]] Extended RoundExtendedInGeneral(bool sign, int exponent, Wide significand,
+                                                  FloatEnv& env) {
+  return ToExtended(
+      RoundAndPack(sign, exponent, significand, ExtendedFormat(ControlPrecision(env)), env));
+}
+
+// RoundAndPack for the extended format, with the common case taken here: a 64-bit significand
+// and a result inside the normal range (short of the largest exponent, which a carry could push
+// beyond). The kept bits are then the upper half of the normalized significand and the lower half
+// alone decides the rounding; nothing can be tiny or overflow, so only the precision flag is
+// possible.
+inline Extended RoundExtended(bool sign, int exponent, Wide significand, FloatEnv& env) {
   if (ControlPrecision(env) == 64 && significand != 0) {
     const int lz = 128 - BitLength(significand);
     int top = exponent - lz;
@@ -302,8 +310,27 @@ Extended RoundExtended(bool sign, int exponent, Wide significand, FloatEnv& env)
       return MakeExtended(sign, static_cast<std::uint16_t>(top + kExtendedExponentBias), kept);
     }
   }
-  return ToExtended(
-      RoundAndPack(sign, exponent, significand, ExtendedFormat(ControlPrecision(env)), env));
+  return RoundExtendedInGeneral(sign, exponent, significand, env);
+}
+
+// A normal encoding: the integer bit set under an exponent field neither zero nor all ones.
+bool IsNormal(Extended x) {
+  return static_cast<unsigned>(BiasedExponent(x) - 1) < kExtendedExponentMask - 1 &&
+         (x.significand & kIntegerBit) != 0;
+}
+
+// The unbiased exponent of a normal encoding.
+int NormalExponent(Extended x) {
+  return BiasedExponent(x) - kExtendedExponentBias;
+}
+
+// The product of two finite non-zero values, each significand * 2^(exponent - 63) with the top
+// bit of the significand set.
+Extended MultiplyFinite(bool sign, int x_exponent, std::uint64_t x_significand, int y_exponent,
+                        std::uint64_t y_significand, FloatEnv& env) {
+  const Wide product = Wide{x_significand} * y_significand;
+  // product * 2^(x_exponent + y_exponent - 126)
+  return RoundExtended(sign, x_exponent + y_exponent + 1, product, env);
 }
 
 // The exponent argument of RoundAndPack for a finite operand taken as it is.
@@ -332,6 +359,31 @@ std::uint64_t DivideTwoWords(std::uint64_t high, std::uint64_t low, std::uint64_
   remainder = low - quotient * divisor;  // exact modulo 2^64, and the true remainder is below it
   return quotient;
 #endif
+}
+
+// The quotient of two finite non-zero values, each significand * 2^(exponent - 63) with the top
+// bit of the significand set.
+Extended DivideFinite(bool sign, int x_exponent, std::uint64_t x_significand, int y_exponent,
+                      std::uint64_t y_significand, FloatEnv& env) {
+  // One division gives a quotient of exactly 64 significant bits: x_significand * 2^63 or
+  // * 2^64 over y_significand, whichever keeps the upper half of the dividend below the divisor.
+  // Rounding needs no more of the quotient than how its remainder compares with half the
+  // divisor, so the lower half of the result holds just that: the half bit, and a sticky bit
+  // when the remainder is neither zero nor exactly half.
+  const bool shifted = x_significand < y_significand;
+  std::uint64_t remainder = 0;
+  const std::uint64_t q =
+      shifted ? DivideTwoWords(x_significand, 0, y_significand, remainder)
+              : DivideTwoWords(x_significand >> 1, x_significand << 63, y_significand, remainder);
+  const std::uint64_t complement = y_significand - remainder;  // remainder < divisor
+  std::uint64_t rest = 0;
+  if (remainder != 0) {
+    if (remainder >= complement) rest = kIntegerBit;  // at least half
+    if (remainder != complement) rest |= 1;           // not exactly half
+  }
+  const Wide quotient = (Wide{q} << 64) | rest;
+  // quotient * 2^(exponent - 127) is x / y.
+  return RoundExtended(sign, x_exponent - y_exponent - (shifted ? 1 : 0), quotient, env);
 }
 
 void RaiseDenormal(const Operand& a, const Operand& b, FloatEnv& env) {
@@ -455,12 +507,16 @@ Extended Subtract(Extended a, Extended b, FloatEnv& env) {
 }
 
 Extended Multiply(Extended a, Extended b, FloatEnv& env) {
+  const bool sign = SignBit(a) != SignBit(b);
+  if (IsNormal(a) && IsNormal(b)) {
+    return MultiplyFinite(sign, NormalExponent(a), a.significand, NormalExponent(b),
+                          b.significand, env);
+  }
   const Operand x = Decode(a);
   const Operand y = Decode(b);
   Extended nan;
   if (SettleNaNs(x, y, env, nan)) return nan;
   RaiseDenormal(x, y, env);
-  const bool sign = x.sign != y.sign;
   if (x.kind == Kind::kInfinity || y.kind == Kind::kInfinity) {
     if (x.kind == Kind::kZero || y.kind == Kind::kZero) {
       Raise(env, kFloatInvalid);
@@ -469,17 +525,19 @@ Extended Multiply(Extended a, Extended b, FloatEnv& env) {
     return SignedInfinity(sign);
   }
   if (x.kind == Kind::kZero || y.kind == Kind::kZero) return SignedZero(sign);
-  const Wide product = Wide{x.significand} * y.significand;
-  // product * 2^(x.exponent + y.exponent - 126)
-  return RoundExtended(sign, x.exponent + y.exponent + 1, product, env);
+  return MultiplyFinite(sign, x.exponent, x.significand, y.exponent, y.significand, env);
 }
 
 Extended Divide(Extended a, Extended b, FloatEnv& env) {
+  const bool sign = SignBit(a) != SignBit(b);
+  if (IsNormal(a) && IsNormal(b)) {
+    return DivideFinite(sign, NormalExponent(a), a.significand, NormalExponent(b), b.significand,
+                        env);
+  }
   const Operand x = Decode(a);
   const Operand y = Decode(b);
   Extended nan;
   if (SettleNaNs(x, y, env, nan)) return nan;
-  const bool sign = x.sign != y.sign;
   if (y.kind == Kind::kZero && x.kind == Kind::kFinite) {
     // Division by zero is found before the dividend is looked at: no denormal flag.
     Raise(env, kFloatZeroDivide);
@@ -503,14 +561,7 @@ Extended Divide(Extended a, Extended b, FloatEnv& env) {
     return SignedInfinity(sign);
   }
   if (x.kind == Kind::kZero) return SignedZero(sign);
-  // x.significand / y.significand * 2^127, in two steps of long division. The divisor has its
-  // top bit set and each step's upper half is below it, so both quotients fit in 64 bits.
-  std::uint64_t remainder = 0;
-  const std::uint64_t q1 =
-      DivideTwoWords(x.significand >> 1, x.significand << 63, y.significand, remainder);
-  const std::uint64_t q2 = DivideTwoWords(remainder, 0, y.significand, remainder);
-  const Wide quotient = (Wide{q1} << 64) | q2 | (remainder != 0 ? 1 : 0);
-  return RoundExtended(sign, x.exponent - y.exponent, quotient, env);
+  return DivideFinite(sign, x.exponent, x.significand, y.exponent, y.significand, env);
 }
 
 Extended RoundToInteger(Extended x, FloatEnv& env) {
