@@ -265,9 +265,72 @@ Extended ToExtended(const Packed& p) {
   return MakeExtended(p.sign, static_cast<std::uint16_t>(p.field), p.significand);
 }
 
-Extended RoundExtended(bool sign, int exponent, Wide significand, FloatEnv& env) {
+// The general rounding of an operation's result for the extended format.
+[[gnu::noinline]] Extended RoundExtendedInGeneral(bool sign, int exponent, Wide significand,
+                                                  FloatEnv& env) {
   return ToExtended(
       RoundAndPack(sign, exponent, significand, ExtendedFormat(ControlPrecision(env)), env));
+}
+
+// RoundAndPack for the extended format, with the common case taken here: a 64-bit significand
+// and a result inside the normal range (short of the largest exponent, which a carry could push
+// beyond). The kept bits are then the upper half of the normalized significand and the lower half
+// alone decides the rounding; nothing can be tiny or overflow, so only the precision flag is
+// possible.
+inline Extended RoundExtended(bool sign, int exponent, Wide significand, FloatEnv& env) {
+  if (ControlPrecision(env) == 64 && significand != 0) {
+    const int lz = 128 - BitLength(significand);
+    int top = exponent - lz;
+    if (top >= kExtendedMinExponent && top < kExtendedMaxExponent) {
+      const Wide normalized = significand << lz;
+      std::uint64_t kept = static_cast<std::uint64_t>(normalized >> 64);
+      const auto rest = static_cast<std::uint64_t>(normalized);
+      if (rest != 0) {
+        Raise(env, kFloatPrecision);
+        bool up = false;
+        switch (RoundingControl(env)) {
+          case kRoundToNearest:
+            up = rest > kIntegerBit || (rest == kIntegerBit && (kept & 1) != 0);
+            break;
+          case kRoundDown:
+            up = sign;
+            break;
+          case kRoundUp:
+            up = !sign;
+            break;
+          default:
+            break;
+        }
+        if (up && ++kept == 0) {
+          // All ones rounded up: the next power of two.
+          kept = kIntegerBit;
+          ++top;
+        }
+      }
+      return MakeExtended(sign, static_cast<std::uint16_t>(top + kExtendedExponentBias), kept);
+    }
+  }
+  return RoundExtendedInGeneral(sign, exponent, significand, env);
+}
+
+// A normal encoding: the integer bit set under an exponent field neither zero nor all ones.
+bool IsNormal(Extended x) {
+  return static_cast<unsigned>(BiasedExponent(x) - 1) < kExtendedExponentMask - 1 &&
+         (x.significand & kIntegerBit) != 0;
+}
+
+// The unbiased exponent of a normal encoding.
+int NormalExponent(Extended x) {
+  return BiasedExponent(x) - kExtendedExponentBias;
+}
+
+// The product of two finite non-zero values, each significand * 2^(exponent - 63) with the top
+// bit of the significand set.
+Extended MultiplyFinite(bool sign, int x_exponent, std::uint64_t x_significand, int y_exponent,
+                        std::uint64_t y_significand, FloatEnv& env) {
+  const Wide product = Wide{x_significand} * y_significand;
+  // product * 2^(x_exponent + y_exponent - 126)
+  return RoundExtended(sign, x_exponent + y_exponent + 1, product, env);
 }
 
 // The exponent argument of RoundAndPack for a finite operand taken as it is.
@@ -276,6 +339,51 @@ Wide WideSignificand(const Operand& x) {
 }
 int WideExponent(const Operand& x) {
   return x.exponent + 64;
+}
+
+// (high * 2^64 + low) / divisor for high < divisor, so that the quotient fits in 64 bits; the
+// remainder goes to `remainder`. The x86-64 divide instruction does exactly this in one step;
+// elsewhere the quotient is a 128-bit division and the remainder follows by multiplication.
+std::uint64_t DivideTwoWords(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+                             std::uint64_t& remainder) {
+#if defined(__x86_64__) && !defined(TENREALS_PORTABLE_DIVISION)
+  std::uint64_t quotient;
+  __asm__("divq %[divisor]"
+          : "=a"(quotient), "=d"(remainder)
+          : [divisor] "rm"(divisor), "a"(low), "d"(high)
+          : "cc");
+  return quotient;
+#else
+  const Wide dividend = (Wide{high} << 64) | low;
+  const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
+  remainder = low - quotient * divisor;  // exact modulo 2^64, and the true remainder is below it
+  return quotient;
+#endif
+}
+
+// The quotient of two finite non-zero values, each significand * 2^(exponent - 63) with the top
+// bit of the significand set.
+Extended DivideFinite(bool sign, int x_exponent, std::uint64_t x_significand, int y_exponent,
+                      std::uint64_t y_significand, FloatEnv& env) {
+  // One division gives a quotient of exactly 64 significant bits: x_significand * 2^63 or
+  // * 2^64 over y_significand, whichever keeps the upper half of the dividend below the divisor.
+  // Rounding needs no more of the quotient than how its remainder compares with half the
+  // divisor, so the lower half of the result holds just that: the half bit, and a sticky bit
+  // when the remainder is neither zero nor exactly half.
+  const bool shifted = x_significand < y_significand;
+  std::uint64_t remainder = 0;
+  const std::uint64_t q =
+      shifted ? DivideTwoWords(x_significand, 0, y_significand, remainder)
+              : DivideTwoWords(x_significand >> 1, x_significand << 63, y_significand, remainder);
+  const std::uint64_t complement = y_significand - remainder;  // remainder < divisor
+  std::uint64_t rest = 0;
+  if (remainder != 0) {
+    if (remainder >= complement) rest = kIntegerBit;  // at least half
+    if (remainder != complement) rest |= 1;           // not exactly half
+  }
+  const Wide quotient = (Wide{q} << 64) | rest;
+  // quotient * 2^(exponent - 127) is x / y.
+  return RoundExtended(sign, x_exponent - y_exponent - (shifted ? 1 : 0), quotient, env);
 }
 
 void RaiseDenormal(const Operand& a, const Operand& b, FloatEnv& env) {
@@ -399,12 +507,16 @@ Extended Subtract(Extended a, Extended b, FloatEnv& env) {
 }
 
 Extended Multiply(Extended a, Extended b, FloatEnv& env) {
+  const bool sign = SignBit(a) != SignBit(b);
+  if (IsNormal(a) && IsNormal(b)) {
+    return MultiplyFinite(sign, NormalExponent(a), a.significand, NormalExponent(b),
+                          b.significand, env);
+  }
   const Operand x = Decode(a);
   const Operand y = Decode(b);
   Extended nan;
   if (SettleNaNs(x, y, env, nan)) return nan;
   RaiseDenormal(x, y, env);
-  const bool sign = x.sign != y.sign;
   if (x.kind == Kind::kInfinity || y.kind == Kind::kInfinity) {
     if (x.kind == Kind::kZero || y.kind == Kind::kZero) {
       Raise(env, kFloatInvalid);
@@ -413,17 +525,19 @@ Extended Multiply(Extended a, Extended b, FloatEnv& env) {
     return SignedInfinity(sign);
   }
   if (x.kind == Kind::kZero || y.kind == Kind::kZero) return SignedZero(sign);
-  const Wide product = Wide{x.significand} * y.significand;
-  // product * 2^(x.exponent + y.exponent - 126)
-  return RoundExtended(sign, x.exponent + y.exponent + 1, product, env);
+  return MultiplyFinite(sign, x.exponent, x.significand, y.exponent, y.significand, env);
 }
 
 Extended Divide(Extended a, Extended b, FloatEnv& env) {
+  const bool sign = SignBit(a) != SignBit(b);
+  if (IsNormal(a) && IsNormal(b)) {
+    return DivideFinite(sign, NormalExponent(a), a.significand, NormalExponent(b), b.significand,
+                        env);
+  }
   const Operand x = Decode(a);
   const Operand y = Decode(b);
   Extended nan;
   if (SettleNaNs(x, y, env, nan)) return nan;
-  const bool sign = x.sign != y.sign;
   if (y.kind == Kind::kZero && x.kind == Kind::kFinite) {
     // Division by zero is found before the dividend is looked at: no denormal flag.
     Raise(env, kFloatZeroDivide);
@@ -447,15 +561,7 @@ Extended Divide(Extended a, Extended b, FloatEnv& env) {
     return SignedInfinity(sign);
   }
   if (x.kind == Kind::kZero) return SignedZero(sign);
-  // x.significand / y.significand * 2^127, in two steps of long division.
-  const Wide n1 = Wide{x.significand} << 63;
-  const auto q1 = static_cast<std::uint64_t>(n1 / y.significand);
-  const Wide r1 = n1 % y.significand;
-  const Wide n2 = r1 << 64;
-  const auto q2 = static_cast<std::uint64_t>(n2 / y.significand);
-  const bool rest = n2 % y.significand != 0;
-  const Wide quotient = (Wide{q1} << 64) | q2 | (rest ? 1 : 0);
-  return RoundExtended(sign, x.exponent - y.exponent, quotient, env);
+  return DivideFinite(sign, x.exponent, x.significand, y.exponent, y.significand, env);
 }
 
 Extended RoundToInteger(Extended x, FloatEnv& env) {
@@ -475,6 +581,34 @@ Extended RoundToInteger(Extended x, FloatEnv& env) {
       break;
   }
   if (op.denormal) Raise(env, kFloatDenormal);
+  if (op.exponent >= 63) return x;  // no bit below the units: already an integer
+  if (op.exponent >= 0) {
+    // A normal value from 1 up: the integer part and the fraction left-aligned in a word each;
+    // the fraction alone decides the rounding.
+    const int e = op.exponent;
+    std::uint64_t integer = op.significand >> (63 - e);
+    const std::uint64_t fraction = op.significand << (e + 1);
+    if (fraction == 0) return x;
+    Raise(env, kFloatPrecision);
+    bool up = false;
+    switch (RoundingControl(env)) {
+      case kRoundToNearest:
+        up = fraction > kIntegerBit || (fraction == kIntegerBit && (integer & 1) != 0);
+        break;
+      case kRoundDown:
+        up = op.sign;
+        break;
+      case kRoundUp:
+        up = !op.sign;
+        break;
+      default:
+        break;
+    }
+    int top = e;
+    if (up && ++integer >> (e + 1) != 0) ++top;  // carried into the next power of two
+    return MakeExtended(op.sign, static_cast<std::uint16_t>(top + kExtendedExponentBias),
+                        integer << (63 - top));
+  }
   Format format = ExtendedFormat(64);
   format.integral = true;
   return ToExtended(RoundAndPack(op.sign, WideExponent(op), WideSignificand(op), format, env));
@@ -520,57 +654,76 @@ std::uint64_t IntegralValue(Extended x) {
 
 // --- checked operations ---
 
+namespace {
+
+// Whether the unit holds a raised flag that its control word leaves unmasked: the cheap test
+// after every checked operation, before the delivery itself is called.
+bool TrapPending(const FloatEnv& unit) {
+  return (unit.status & ~unit.control & kFloatAllExceptions) != 0;
+}
+
+}  // namespace
+
 TENREALS_PLACE_FUNCTION Extended FpuAdd(Extended a, Extended b) {
-  const Extended r = Add(a, b, FloatUnit());
-  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  FloatEnv& unit = FloatUnit();
+  const Extended r = Add(a, b, unit);
+  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuSubtract(Extended a, Extended b) {
-  const Extended r = Subtract(a, b, FloatUnit());
-  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  FloatEnv& unit = FloatUnit();
+  const Extended r = Subtract(a, b, unit);
+  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuMultiply(Extended a, Extended b) {
-  const Extended r = Multiply(a, b, FloatUnit());
-  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  FloatEnv& unit = FloatUnit();
+  const Extended r = Multiply(a, b, unit);
+  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuDivide(Extended a, Extended b) {
-  const Extended r = Divide(a, b, FloatUnit());
-  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  FloatEnv& unit = FloatUnit();
+  const Extended r = Divide(a, b, unit);
+  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuRoundToInteger(Extended x) {
-  const Extended r = RoundToInteger(x, FloatUnit());
-  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  FloatEnv& unit = FloatUnit();
+  const Extended r = RoundToInteger(x, unit);
+  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuLoadDouble(double value) {
-  const Extended r = ExtendedFromDouble(value, FloatUnit());
-  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  FloatEnv& unit = FloatUnit();
+  const Extended r = ExtendedFromDouble(value, unit);
+  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuLoadFloat(float value) {
-  const Extended r = ExtendedFromFloat(value, FloatUnit());
-  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  FloatEnv& unit = FloatUnit();
+  const Extended r = ExtendedFromFloat(value, unit);
+  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
 TENREALS_PLACE_FUNCTION double FpuStoreDouble(Extended value) {
-  const double r = ExtendedToDouble(value, FloatUnit());
-  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  FloatEnv& unit = FloatUnit();
+  const double r = ExtendedToDouble(value, unit);
+  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
 TENREALS_PLACE_FUNCTION Ordering FpuCompare(Extended a, Extended b) {
-  const Ordering r = Compare(a, b, FloatUnit());
-  CheckFloatTraps(TENREALS_CALLER_PLACE());
+  FloatEnv& unit = FloatUnit();
+  const Ordering r = Compare(a, b, unit);
+  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
