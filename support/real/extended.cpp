@@ -326,7 +326,7 @@ int NormalExponent(Extended x) {
 
 // The product of two finite non-zero values, each significand * 2^(exponent - 63) with the top
 // bit of the significand set.
-Extended MultiplyFinite(bool sign, int x_exponent, std::uint64_t x_significand, int y_exponent,
+inline Extended MultiplyFinite(bool sign, int x_exponent, std::uint64_t x_significand, int y_exponent,
                         std::uint64_t y_significand, FloatEnv& env) {
   const Wide product = Wide{x_significand} * y_significand;
   // product * 2^(x_exponent + y_exponent - 126)
@@ -363,7 +363,7 @@ std::uint64_t DivideTwoWords(std::uint64_t high, std::uint64_t low, std::uint64_
 
 // The quotient of two finite non-zero values, each significand * 2^(exponent - 63) with the top
 // bit of the significand set.
-Extended DivideFinite(bool sign, int x_exponent, std::uint64_t x_significand, int y_exponent,
+inline Extended DivideFinite(bool sign, int x_exponent, std::uint64_t x_significand, int y_exponent,
                       std::uint64_t y_significand, FloatEnv& env) {
   // One division gives a quotient of exactly 64 significant bits: x_significand * 2^63 or
   // * 2^64 over y_significand, whichever keeps the upper half of the dividend below the divisor.
@@ -506,12 +506,11 @@ Extended Subtract(Extended a, Extended b, FloatEnv& env) {
   return AddOperands(Decode(a), Decode(b), true, env);
 }
 
-Extended Multiply(Extended a, Extended b, FloatEnv& env) {
+namespace {
+
+// The products and quotients with an operand that is not normal.
+[[gnu::noinline]] Extended MultiplyInGeneral(Extended a, Extended b, FloatEnv& env) {
   const bool sign = SignBit(a) != SignBit(b);
-  if (IsNormal(a) && IsNormal(b)) {
-    return MultiplyFinite(sign, NormalExponent(a), a.significand, NormalExponent(b),
-                          b.significand, env);
-  }
   const Operand x = Decode(a);
   const Operand y = Decode(b);
   Extended nan;
@@ -528,12 +527,8 @@ Extended Multiply(Extended a, Extended b, FloatEnv& env) {
   return MultiplyFinite(sign, x.exponent, x.significand, y.exponent, y.significand, env);
 }
 
-Extended Divide(Extended a, Extended b, FloatEnv& env) {
+[[gnu::noinline]] Extended DivideInGeneral(Extended a, Extended b, FloatEnv& env) {
   const bool sign = SignBit(a) != SignBit(b);
-  if (IsNormal(a) && IsNormal(b)) {
-    return DivideFinite(sign, NormalExponent(a), a.significand, NormalExponent(b), b.significand,
-                        env);
-  }
   const Operand x = Decode(a);
   const Operand y = Decode(b);
   Extended nan;
@@ -564,7 +559,34 @@ Extended Divide(Extended a, Extended b, FloatEnv& env) {
   return DivideFinite(sign, x.exponent, x.significand, y.exponent, y.significand, env);
 }
 
-Extended RoundToInteger(Extended x, FloatEnv& env) {
+// The operations themselves, with two normal operands (the common case) taken straight away;
+// the checked operations share them.
+inline Extended MultiplyValues(Extended a, Extended b, FloatEnv& env) {
+  if (IsNormal(a) && IsNormal(b)) {
+    return MultiplyFinite(SignBit(a) != SignBit(b), NormalExponent(a), a.significand,
+                          NormalExponent(b), b.significand, env);
+  }
+  return MultiplyInGeneral(a, b, env);
+}
+
+inline Extended DivideValues(Extended a, Extended b, FloatEnv& env) {
+  if (IsNormal(a) && IsNormal(b)) {
+    return DivideFinite(SignBit(a) != SignBit(b), NormalExponent(a), a.significand,
+                        NormalExponent(b), b.significand, env);
+  }
+  return DivideInGeneral(a, b, env);
+}
+
+}  // namespace
+
+Extended Multiply(Extended a, Extended b, FloatEnv& env) { return MultiplyValues(a, b, env); }
+
+Extended Divide(Extended a, Extended b, FloatEnv& env) { return DivideValues(a, b, env); }
+
+namespace {
+
+// frndint on a value that is not normal, or below 1.
+[[gnu::noinline]] Extended RoundToIntegerInGeneral(Extended x, FloatEnv& env) {
   const Operand op = Decode(x);
   switch (op.kind) {
     case Kind::kUnsupported:
@@ -581,38 +603,47 @@ Extended RoundToInteger(Extended x, FloatEnv& env) {
       break;
   }
   if (op.denormal) Raise(env, kFloatDenormal);
-  if (op.exponent >= 63) return x;  // no bit below the units: already an integer
-  if (op.exponent >= 0) {
-    // A normal value from 1 up: the integer part and the fraction left-aligned in a word each;
-    // the fraction alone decides the rounding.
-    const int e = op.exponent;
-    std::uint64_t integer = op.significand >> (63 - e);
-    const std::uint64_t fraction = op.significand << (e + 1);
-    if (fraction == 0) return x;
-    Raise(env, kFloatPrecision);
-    bool up = false;
-    switch (RoundingControl(env)) {
-      case kRoundToNearest:
-        up = fraction > kIntegerBit || (fraction == kIntegerBit && (integer & 1) != 0);
-        break;
-      case kRoundDown:
-        up = op.sign;
-        break;
-      case kRoundUp:
-        up = !op.sign;
-        break;
-      default:
-        break;
-    }
-    int top = e;
-    if (up && ++integer >> (e + 1) != 0) ++top;  // carried into the next power of two
-    return MakeExtended(op.sign, static_cast<std::uint16_t>(top + kExtendedExponentBias),
-                        integer << (63 - top));
-  }
   Format format = ExtendedFormat(64);
   format.integral = true;
   return ToExtended(RoundAndPack(op.sign, WideExponent(op), WideSignificand(op), format, env));
 }
+
+// frndint, with a normal value from 1 up taken here: the integer part and the fraction
+// left-aligned in a word each, the fraction alone deciding the rounding.
+inline Extended RoundToIntegerValue(Extended x, FloatEnv& env) {
+  if (!IsNormal(x) || BiasedExponent(x) < kExtendedExponentBias) {
+    return RoundToIntegerInGeneral(x, env);
+  }
+  const int e = NormalExponent(x);
+  if (e >= 63) return x;  // no bit below the units: already an integer
+  std::uint64_t integer = x.significand >> (63 - e);
+  const std::uint64_t fraction = x.significand << (e + 1);
+  if (fraction == 0) return x;
+  Raise(env, kFloatPrecision);
+  const bool sign = SignBit(x);
+  bool up = false;
+  switch (RoundingControl(env)) {
+    case kRoundToNearest:
+      up = fraction > kIntegerBit || (fraction == kIntegerBit && (integer & 1) != 0);
+      break;
+    case kRoundDown:
+      up = sign;
+      break;
+    case kRoundUp:
+      up = !sign;
+      break;
+    default:
+      break;
+  }
+  int top = e;
+  if (up && ++integer >> (e + 1) != 0) ++top;  // carried into the next power of two
+  return MakeExtended(sign, static_cast<std::uint16_t>(top + kExtendedExponentBias),
+                      integer << (63 - top));
+}
+
+}  // namespace
+
+Extended RoundToInteger(Extended x, FloatEnv& env) { return RoundToIntegerValue(x, env); }
 
 Ordering Compare(Extended a, Extended b, FloatEnv& env) {
   const Operand x = Decode(a);
@@ -680,21 +711,21 @@ TENREALS_PLACE_FUNCTION Extended FpuSubtract(Extended a, Extended b) {
 
 TENREALS_PLACE_FUNCTION Extended FpuMultiply(Extended a, Extended b) {
   FloatEnv& unit = FloatUnit();
-  const Extended r = Multiply(a, b, unit);
+  const Extended r = MultiplyValues(a, b, unit);
   if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuDivide(Extended a, Extended b) {
   FloatEnv& unit = FloatUnit();
-  const Extended r = Divide(a, b, unit);
+  const Extended r = DivideValues(a, b, unit);
   if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuRoundToInteger(Extended x) {
   FloatEnv& unit = FloatUnit();
-  const Extended r = RoundToInteger(x, unit);
+  const Extended r = RoundToIntegerValue(x, unit);
   if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
   return r;
 }
