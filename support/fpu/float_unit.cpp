@@ -11,7 +11,9 @@ namespace {
 FloatEnv g_float_unit;
 }  // namespace
 
-FloatEnv& FloatUnit() { return g_float_unit; }
+FloatEnv& FloatUnit() {
+  return g_float_unit;
+}
 
 void ResetFloatUnit() {
   g_float_unit.status = 0;
@@ -29,8 +31,8 @@ std::uint32_t FloatFaultCode(std::uint16_t unmasked_flags) {
 }
 
 void CheckFloatTraps(std::uintptr_t place) {
-  const auto unmasked = static_cast<std::uint16_t>(g_float_unit.status & ~g_float_unit.control &
-                                                   kFloatAllExceptions);
+  const auto unmasked =
+      static_cast<std::uint16_t>(g_float_unit.status & ~g_float_unit.control & kFloatAllExceptions);
   if (unmasked == 0) return;
   platform::FaultRecord fault;
   fault.code = FloatFaultCode(unmasked);

@@ -326,8 +326,8 @@ int NormalExponent(Extended x) {
 
 // The product of two finite non-zero values, each significand * 2^(exponent - 63) with the top
 // bit of the significand set.
-inline Extended MultiplyFinite(bool sign, int x_exponent, std::uint64_t x_significand, int y_exponent,
-                        std::uint64_t y_significand, FloatEnv& env) {
+inline Extended MultiplyFinite(bool sign, int x_exponent, std::uint64_t x_significand,
+                               int y_exponent, std::uint64_t y_significand, FloatEnv& env) {
   const Wide product = Wide{x_significand} * y_significand;
   // product * 2^(x_exponent + y_exponent - 126)
   return RoundExtended(sign, x_exponent + y_exponent + 1, product, env);
@@ -364,7 +364,7 @@ std::uint64_t DivideTwoWords(std::uint64_t high, std::uint64_t low, std::uint64_
 // The quotient of two finite non-zero values, each significand * 2^(exponent - 63) with the top
 // bit of the significand set.
 inline Extended DivideFinite(bool sign, int x_exponent, std::uint64_t x_significand, int y_exponent,
-                      std::uint64_t y_significand, FloatEnv& env) {
+                             std::uint64_t y_significand, FloatEnv& env) {
   // One division gives a quotient of exactly 64 significant bits: x_significand * 2^63 or
   // * 2^64 over y_significand, whichever keeps the upper half of the dividend below the divisor.
   // Rounding needs no more of the quotient than how its remainder compares with half the
@@ -579,9 +579,13 @@ inline Extended DivideValues(Extended a, Extended b, FloatEnv& env) {
 
 }  // namespace
 
-Extended Multiply(Extended a, Extended b, FloatEnv& env) { return MultiplyValues(a, b, env); }
+Extended Multiply(Extended a, Extended b, FloatEnv& env) {
+  return MultiplyValues(a, b, env);
+}
 
-Extended Divide(Extended a, Extended b, FloatEnv& env) { return DivideValues(a, b, env); }
+Extended Divide(Extended a, Extended b, FloatEnv& env) {
+  return DivideValues(a, b, env);
+}
 
 namespace {
 
@@ -643,7 +647,9 @@ inline Extended RoundToIntegerValue(Extended x, FloatEnv& env) {
 
 }  // namespace
 
-Extended RoundToInteger(Extended x, FloatEnv& env) { return RoundToIntegerValue(x, env); }
+Extended RoundToInteger(Extended x, FloatEnv& env) {
+  return RoundToIntegerValue(x, env);
+}
 
 Ordering Compare(Extended a, Extended b, FloatEnv& env) {
   const Operand x = Decode(a);

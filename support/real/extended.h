@@ -36,11 +36,15 @@ constexpr Extended MakeExtended(bool negative, std::uint16_t biased_exponent,
                                              (biased_exponent & kExtendedExponentMask))};
 }
 
-constexpr bool SignBit(Extended x) { return (x.sign_exponent & kExtendedSignBit) != 0; }
+constexpr bool SignBit(Extended x) {
+  return (x.sign_exponent & kExtendedSignBit) != 0;
+}
 constexpr std::uint16_t BiasedExponent(Extended x) {
   return x.sign_exponent & kExtendedExponentMask;
 }
-constexpr bool IsZero(Extended x) { return BiasedExponent(x) == 0 && x.significand == 0; }
+constexpr bool IsZero(Extended x) {
+  return BiasedExponent(x) == 0 && x.significand == 0;
+}
 // Infinity: exponent all ones and significand exactly the integer bit.
 constexpr bool IsInfinity(Extended x) {
   return BiasedExponent(x) == kExtendedExponentMask && x.significand == (1ULL << 63);
@@ -50,7 +54,9 @@ constexpr bool IsNaN(Extended x) {
   return BiasedExponent(x) == kExtendedExponentMask && x.significand != (1ULL << 63);
 }
 // Infinity or NaN: the exponent field is all ones.
-constexpr bool IsSpecial(Extended x) { return BiasedExponent(x) == kExtendedExponentMask; }
+constexpr bool IsSpecial(Extended x) {
+  return BiasedExponent(x) == kExtendedExponentMask;
+}
 
 inline constexpr Extended kExtendedPositiveZero = MakeExtended(false, 0, 0);
 inline constexpr Extended kExtendedPositiveInfinity =

@@ -22,7 +22,9 @@ inline constexpr int kPowerOfTenTableSize =
 extern const Extended PowerOfTenTable[kPowerOfTenTableSize];
 
 // 10^index, index 0 to 31.
-inline const Extended& PowerOfTenLow(int index) { return PowerOfTenTable[index]; }
+inline const Extended& PowerOfTenLow(int index) {
+  return PowerOfTenTable[index];
+}
 // 10^(32*index), index 1 to 15.
 inline const Extended& PowerOfTenMiddle(int index) {
   return PowerOfTenTable[kPowerOfTenLowCount + index - 1];

@@ -30,7 +30,8 @@ struct EnvArithmetic {
 constexpr std::uint64_t kIntegerBit = 1ULL << 63;
 constexpr Extended kTen = MakeExtended(false, kExtendedExponentBias + 3, 0xA000000000000000ULL);
 // 10^17 = 2^56 * 1.387...; exact.
-constexpr Extended kTenPower17 = MakeExtended(false, kExtendedExponentBias + 56, 0xB1A2BC2EC5000000ULL);
+constexpr Extended kTenPower17 =
+    MakeExtended(false, kExtendedExponentBias + 56, 0xB1A2BC2EC5000000ULL);
 constexpr std::uint64_t kTenPower18 = 1000000000000000000ULL;
 
 constexpr std::uint64_t kPowersOfTen[19] = {1ULL,
@@ -61,16 +62,18 @@ constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
                       value << shift);
 }
 
-constexpr Extended kDigitValues[10] = {
-    ExtendedFromUnsigned(0), ExtendedFromUnsigned(1), ExtendedFromUnsigned(2),
-    ExtendedFromUnsigned(3), ExtendedFromUnsigned(4), ExtendedFromUnsigned(5),
-    ExtendedFromUnsigned(6), ExtendedFromUnsigned(7), ExtendedFromUnsigned(8),
-    ExtendedFromUnsigned(9)};
+constexpr Extended kDigitValues[10] = {ExtendedFromUnsigned(0), ExtendedFromUnsigned(1),
+                                       ExtendedFromUnsigned(2), ExtendedFromUnsigned(3),
+                                       ExtendedFromUnsigned(4), ExtendedFromUnsigned(5),
+                                       ExtendedFromUnsigned(6), ExtendedFromUnsigned(7),
+                                       ExtendedFromUnsigned(8), ExtendedFromUnsigned(9)};
 
 static_assert(kTen == ExtendedFromUnsigned(10));
 static_assert(kTenPower17 == ExtendedFromUnsigned(100000000000000000ULL));
 
-constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 
 // An encoding the arithmetic does not accept as a number: a non-zero exponent field (not all
 // ones) without the integer bit.
@@ -188,10 +191,9 @@ RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
   };
   auto mantissa = [&] { return exact ? ExtendedFromUnsigned(whole) : accumulator; };
   auto fail_at = [&](std::size_t index) {
-    const auto position =
-        index < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
-            ? static_cast<std::int32_t>(index + 1)
-            : std::numeric_limits<std::int32_t>::max();
+    const auto position = index < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
+                              ? static_cast<std::int32_t>(index + 1)
+                              : std::numeric_limits<std::int32_t>::max();
     return RealParse{mantissa(), position};
   };
 
@@ -328,8 +330,7 @@ RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
       ++integer_digits;
       from = 0;
     }
-    const std::uint32_t length =
-        (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
+    const std::uint32_t length = (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
     FillBlanks(text, field, length);
     char* out = text.chars + text.length - length;
     if (negative) *out++ = '-';
@@ -368,17 +369,23 @@ RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
 
 }  // namespace
 
-RealParse ParseReal(std::string_view text) { return Parse(text, UnitArithmetic{}); }
+RealParse ParseReal(std::string_view text) {
+  return Parse(text, UnitArithmetic{});
+}
 RealParse ParseReal(std::string_view text, FloatEnv& env) {
   return Parse(text, EnvArithmetic{env});
 }
 
-Extended ScaleByPowerOfTen(Extended x, std::int32_t n) { return Scale(x, n, UnitArithmetic{}); }
+Extended ScaleByPowerOfTen(Extended x, std::int32_t n) {
+  return Scale(x, n, UnitArithmetic{});
+}
 Extended ScaleByPowerOfTen(Extended x, std::int32_t n, FloatEnv& env) {
   return Scale(x, n, EnvArithmetic{env});
 }
 
-NormalizedDecimal NormalizeDecimal(Extended x) { return Normalize(x, UnitArithmetic{}); }
+NormalizedDecimal NormalizeDecimal(Extended x) {
+  return Normalize(x, UnitArithmetic{});
+}
 NormalizedDecimal NormalizeDecimal(Extended x, FloatEnv& env) {
   return Normalize(x, EnvArithmetic{env});
 }
