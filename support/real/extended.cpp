@@ -177,6 +177,32 @@ int BitLength(Wide x) {
   return 64 - std::countl_zero(static_cast<std::uint64_t>(x));
 }
 
+// What a rounding step loses, against half a step of the last kept bit.
+enum class Lost { kNothing, kBelowHalf, kHalf, kAboveHalf };
+
+// The lost bits left-aligned in a word, their top bit worth half a step.
+constexpr Lost LostPart(std::uint64_t rest) {
+  if (rest == 0) return Lost::kNothing;
+  if (rest < kIntegerBit) return Lost::kBelowHalf;
+  return rest == kIntegerBit ? Lost::kHalf : Lost::kAboveHalf;
+}
+
+// Whether a rounding step goes up to the next multiple, by the rounding control: the one
+// decision shared by the general rounding and its fast paths. `odd` is the last kept bit.
+constexpr bool RoundsUp(int rounding, bool sign, Lost lost, bool odd) {
+  if (lost == Lost::kNothing) return false;
+  switch (rounding) {
+    case kRoundToNearest:
+      return lost == Lost::kAboveHalf || (lost == Lost::kHalf && odd);
+    case kRoundDown:
+      return sign;
+    case kRoundUp:
+      return !sign;
+    default:
+      return false;
+  }
+}
+
 // Rounds significand * 2^(exponent - 127) (bit 127 set) to a multiple of 2^lsb in the direction
 // `rounding`. Returns the multiple; `inexact` tells whether anything was lost.
 Wide RoundAt(Wide significand, int exponent, int lsb, bool sign, int rounding, bool& inexact) {
@@ -184,23 +210,9 @@ Wide RoundAt(Wide significand, int exponent, int lsb, bool sign, int rounding, b
   const int index = lsb - (exponent - 127);
   const Wide t = ShiftRightJam(significand, index - 2);
   Wide m = t >> 2;
-  const auto rest = static_cast<unsigned>(t & 3);
+  const auto rest = static_cast<std::uint64_t>(t & 3);
   inexact = rest != 0;
-  bool up = false;
-  switch (rounding) {
-    case kRoundToNearest:
-      up = rest > 2 || (rest == 2 && (m & 1) != 0);
-      break;
-    case kRoundDown:
-      up = sign && inexact;
-      break;
-    case kRoundUp:
-      up = !sign && inexact;
-      break;
-    default:
-      break;
-  }
-  if (up) ++m;
+  if (RoundsUp(rounding, sign, LostPart(rest << 62), (m & 1) != 0)) ++m;
   return m;
 }
 
@@ -287,21 +299,7 @@ inline Extended RoundExtended(bool sign, int exponent, Wide significand, FloatEn
       const auto rest = static_cast<std::uint64_t>(normalized);
       if (rest != 0) {
         Raise(env, kFloatPrecision);
-        bool up = false;
-        switch (RoundingControl(env)) {
-          case kRoundToNearest:
-            up = rest > kIntegerBit || (rest == kIntegerBit && (kept & 1) != 0);
-            break;
-          case kRoundDown:
-            up = sign;
-            break;
-          case kRoundUp:
-            up = !sign;
-            break;
-          default:
-            break;
-        }
-        if (up && ++kept == 0) {
+        if (RoundsUp(RoundingControl(env), sign, LostPart(rest), (kept & 1) != 0) && ++kept == 0) {
           // All ones rounded up: the next power of two.
           kept = kIntegerBit;
           ++top;
@@ -625,22 +623,10 @@ inline Extended RoundToIntegerValue(Extended x, FloatEnv& env) {
   if (fraction == 0) return x;
   Raise(env, kFloatPrecision);
   const bool sign = SignBit(x);
-  bool up = false;
-  switch (RoundingControl(env)) {
-    case kRoundToNearest:
-      up = fraction > kIntegerBit || (fraction == kIntegerBit && (integer & 1) != 0);
-      break;
-    case kRoundDown:
-      up = sign;
-      break;
-    case kRoundUp:
-      up = !sign;
-      break;
-    default:
-      break;
-  }
   int top = e;
-  if (up && ++integer >> (e + 1) != 0) ++top;  // carried into the next power of two
+  if (RoundsUp(RoundingControl(env), sign, LostPart(fraction), (integer & 1) != 0) &&
+      ++integer >> (e + 1) != 0)
+    ++top;  // carried into the next power of two
   return MakeExtended(sign, static_cast<std::uint16_t>(top + kExtendedExponentBias),
                       integer << (63 - top));
 }
