@@ -5,21 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang lld
-          libclang-rt-14-dev strace)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+cmake/install-packages.sh g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
+  clang lld libclang-rt-14-dev strace
 
 jobs=$(nproc)
 fuzz_seconds=${TENREALS_FUZZ_SECONDS:-60}
