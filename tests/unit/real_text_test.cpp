@@ -167,6 +167,16 @@ constexpr Extended Ext(std::uint16_t biased_exponent, std::uint64_t significand,
                        bool negative = false) {
   return MakeExtended(negative, biased_exponent, significand);
 }
+
+// ParseReal gives the case's value bit for bit and its error position.
+void ExpectParses(const ValueCase& c) {
+  SCOPED_TRACE(c.text);
+  const RealParse parsed = ParseReal(c.text);
+  EXPECT_EQ(parsed.error_position, c.error_position);
+  EXPECT_EQ(parsed.value.sign_exponent, c.value.sign_exponent);
+  EXPECT_EQ(parsed.value.significand, c.value.significand);
+}
+
 constexpr std::uint64_t kOne = 1ULL << 63;
 
 TEST_F(RealTextTest, ParseRealGivesValueAndErrorPosition) {
@@ -210,13 +220,7 @@ TEST_F(RealTextTest, ParseRealGivesValueAndErrorPosition) {
       {"00012", Ext(16386, 0xC000000000000000ULL), 0},
       {"1E-0", Ext(16383, kOne), 0},
   };
-  for (const ValueCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const RealParse parsed = ParseReal(c.text);
-    EXPECT_EQ(parsed.error_position, c.error_position);
-    EXPECT_EQ(parsed.value.sign_exponent, c.value.sign_exponent);
-    EXPECT_EQ(parsed.value.significand, c.value.significand);
-  }
+  for (const ValueCase& c : cases) ExpectParses(c);
 }
 
 // Values that take rounded steps: each accumulation step and each table factor rounds on its
@@ -238,13 +242,7 @@ TEST_F(RealTextTest, ParseRealRoundsEveryStep) {
       {"123456789012345678901", Ext(16449, 0xD629D3F025E6CD86ULL), 0},
       {"-123456789012345678901", Ext(16449, 0xD629D3F025E6CD86ULL, true), 0},
   };
-  for (const ValueCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const RealParse parsed = ParseReal(c.text);
-    EXPECT_EQ(parsed.error_position, c.error_position);
-    EXPECT_EQ(parsed.value.sign_exponent, c.value.sign_exponent);
-    EXPECT_EQ(parsed.value.significand, c.value.significand);
-  }
+  for (const ValueCase& c : cases) ExpectParses(c);
 }
 
 TEST_F(RealTextTest, ParseRealCountsAllDigitsAndTheWholeExponent) {
