@@ -60,24 +60,26 @@ Extended Widened(double value) {
   return ExtendedFromDouble(value, env);
 }
 
-void BM_FormatReal_5_2(benchmark::State& state) {
+// FormatReal(x, width, decimals) on a value as the dialogues hand it over.
+void BM_FormatReal(benchmark::State& state, int width, int decimals) {
   ResetUnit();
   const double value = kValues[state.range(0)];
   const Extended x = Widened(value);
   state.SetLabel(Label(value));
   for (auto _ : state) {
-    const RealText text = FormatReal(x, 5, 2);
+    const RealText text = FormatReal(x, width, decimals);
     benchmark::DoNotOptimize(text);
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_snprintf_5_2f(benchmark::State& state) {
+// The C library's formatting of the same value.
+void BM_snprintf(benchmark::State& state, const char* format) {
   const double value = kValues[state.range(0)];
   state.SetLabel(Label(value));
-  char buffer[400];
+  char buffer[400];  // %f of the largest double
   for (auto _ : state) {
-    const int length = std::snprintf(buffer, sizeof buffer, "%5.2f", value);
+    const int length = std::snprintf(buffer, sizeof buffer, format, value);
     benchmark::DoNotOptimize(length);
     benchmark::DoNotOptimize(buffer);
   }
@@ -86,35 +88,12 @@ void BM_snprintf_5_2f(benchmark::State& state) {
 
 // Up to 123456.789: the values a dialogue meets in the fixed form; 1e17 and 1e300 show the
 // longer fixed form and the exponent form the same call takes.
-BENCHMARK(BM_FormatReal_5_2)->DenseRange(0, 7);
-BENCHMARK(BM_snprintf_5_2f)->DenseRange(0, 7);
+BENCHMARK_CAPTURE(BM_FormatReal, 5_2, 5, 2)->DenseRange(0, 7);
+BENCHMARK_CAPTURE(BM_snprintf, 5_2f, "%5.2f")->DenseRange(0, 7);
 
-void BM_FormatReal_exponent(benchmark::State& state) {
-  ResetUnit();
-  const double value = kValues[state.range(0)];
-  const Extended x = Widened(value);
-  state.SetLabel(Label(value));
-  for (auto _ : state) {
-    const RealText text = FormatReal(x, 12, -1);
-    benchmark::DoNotOptimize(text);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-void BM_snprintf_exponent(benchmark::State& state) {
-  const double value = kValues[state.range(0)];
-  state.SetLabel(Label(value));
-  char buffer[64];
-  for (auto _ : state) {
-    const int length = std::snprintf(buffer, sizeof buffer, "%12.3E", value);
-    benchmark::DoNotOptimize(length);
-    benchmark::DoNotOptimize(buffer);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-BENCHMARK(BM_FormatReal_exponent)->DenseRange(0, 7);
-BENCHMARK(BM_snprintf_exponent)->DenseRange(0, 7);
+// The exponent form: a negative decimal count.
+BENCHMARK_CAPTURE(BM_FormatReal, exponent, 12, -1)->DenseRange(0, 7);
+BENCHMARK_CAPTURE(BM_snprintf, exponent, "%12.3E")->DenseRange(0, 7);
 
 }  // namespace
 }  // namespace tenreals
