@@ -685,69 +685,58 @@ bool TrapPending(const FloatEnv& unit) {
   return (unit.status & ~unit.control & kFloatAllExceptions) != 0;
 }
 
+// Runs one operation on the process's floating-point unit; a condition that it leaves unmasked is
+// delivered at `place`, just after the call of the checked operation.
+template <class Operation>
+auto OnFloatUnit(std::uintptr_t place, Operation operation) {
+  FloatEnv& unit = FloatUnit();
+  const auto r = operation(unit);
+  if (TrapPending(unit)) CheckFloatTraps(place);
+  return r;
+}
+
 }  // namespace
 
 TENREALS_PLACE_FUNCTION Extended FpuAdd(Extended a, Extended b) {
-  FloatEnv& unit = FloatUnit();
-  const Extended r = Add(a, b, unit);
-  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
-  return r;
+  return OnFloatUnit(TENREALS_CALLER_PLACE(), [&](FloatEnv& unit) { return Add(a, b, unit); });
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuSubtract(Extended a, Extended b) {
-  FloatEnv& unit = FloatUnit();
-  const Extended r = Subtract(a, b, unit);
-  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
-  return r;
+  return OnFloatUnit(TENREALS_CALLER_PLACE(), [&](FloatEnv& unit) { return Subtract(a, b, unit); });
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuMultiply(Extended a, Extended b) {
-  FloatEnv& unit = FloatUnit();
-  const Extended r = MultiplyValues(a, b, unit);
-  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
-  return r;
+  return OnFloatUnit(TENREALS_CALLER_PLACE(),
+                     [&](FloatEnv& unit) { return MultiplyValues(a, b, unit); });
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuDivide(Extended a, Extended b) {
-  FloatEnv& unit = FloatUnit();
-  const Extended r = DivideValues(a, b, unit);
-  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
-  return r;
+  return OnFloatUnit(TENREALS_CALLER_PLACE(),
+                     [&](FloatEnv& unit) { return DivideValues(a, b, unit); });
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuRoundToInteger(Extended x) {
-  FloatEnv& unit = FloatUnit();
-  const Extended r = RoundToIntegerValue(x, unit);
-  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
-  return r;
+  return OnFloatUnit(TENREALS_CALLER_PLACE(),
+                     [&](FloatEnv& unit) { return RoundToIntegerValue(x, unit); });
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuLoadDouble(double value) {
-  FloatEnv& unit = FloatUnit();
-  const Extended r = ExtendedFromDouble(value, unit);
-  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
-  return r;
+  return OnFloatUnit(TENREALS_CALLER_PLACE(),
+                     [&](FloatEnv& unit) { return ExtendedFromDouble(value, unit); });
 }
 
 TENREALS_PLACE_FUNCTION Extended FpuLoadFloat(float value) {
-  FloatEnv& unit = FloatUnit();
-  const Extended r = ExtendedFromFloat(value, unit);
-  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
-  return r;
+  return OnFloatUnit(TENREALS_CALLER_PLACE(),
+                     [&](FloatEnv& unit) { return ExtendedFromFloat(value, unit); });
 }
 
 TENREALS_PLACE_FUNCTION double FpuStoreDouble(Extended value) {
-  FloatEnv& unit = FloatUnit();
-  const double r = ExtendedToDouble(value, unit);
-  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
-  return r;
+  return OnFloatUnit(TENREALS_CALLER_PLACE(),
+                     [&](FloatEnv& unit) { return ExtendedToDouble(value, unit); });
 }
 
 TENREALS_PLACE_FUNCTION Ordering FpuCompare(Extended a, Extended b) {
-  FloatEnv& unit = FloatUnit();
-  const Ordering r = Compare(a, b, unit);
-  if (TrapPending(unit)) CheckFloatTraps(TENREALS_CALLER_PLACE());
-  return r;
+  return OnFloatUnit(TENREALS_CALLER_PLACE(), [&](FloatEnv& unit) { return Compare(a, b, unit); });
 }
 
 }  // namespace tenreals
