@@ -102,23 +102,7 @@ TObject* MakeIoFailure() {
 }
 
 std::uint8_t MapSystemFault(std::uint32_t fault_code) {
-  struct FaultRow {
-    std::uint32_t code;
-    std::uint8_t kind;
-  };
-  static constexpr FaultRow kFaultMap[] = {
-      {platform::kStatusIntegerDivideByZero, 3},   {platform::kStatusArrayBoundsExceeded, 4},
-      {platform::kStatusIntegerOverflow, 5},       {platform::kStatusFloatInexactResult, 6},
-      {platform::kStatusFloatInvalidOperation, 6}, {platform::kStatusFloatStackCheck, 6},
-      {platform::kStatusFloatDivideByZero, 7},     {platform::kStatusFloatOverflow, 8},
-      {platform::kStatusFloatUnderflow, 9},        {platform::kStatusFloatDenormalOperand, 9},
-      {platform::kStatusAccessViolation, 11},      {platform::kStatusPrivilegedInstruction, 12},
-      {platform::kStatusControlCExit, 13},         {platform::kStatusStackOverflow, 14},
-  };
-  for (const FaultRow& row : kFaultMap) {
-    if (row.code == fault_code) return row.kind;
-  }
-  return kKindExternalException;
+  return FaultKind(fault_code);
 }
 
 TObject* MakeFaultFailure(const platform::FaultRecord& fault) {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "support/failures/failure_classes.h"
+#include "support/frame/program_frame.h"
 #include "support/platform/platform.h"
 
 namespace tenreals {
@@ -37,7 +38,7 @@ inline constexpr std::uint8_t kKindIoError = 0;
 inline constexpr std::uint8_t kKindOutOfMemory = 1;
 inline constexpr std::uint8_t kKindInvalidPointer = 2;
 inline constexpr std::uint8_t kKindAccessViolation = 11;
-inline constexpr std::uint8_t kKindExternalException = 22;
+// (kKindExternalException, 22, comes with the frame's FaultKind.)
 inline constexpr std::uint8_t kLastTableKind = 24;
 
 // --- the module's steps ---
@@ -64,7 +65,7 @@ const LocaleFacts& CurrentLocaleFacts();
 TObject* MakeRuntimeFailure(std::uint8_t kind);
 // A new EInOutError for PendingIoError, which it clears.
 TObject* MakeIoFailure();
-// The run-time error kind of a platform fault code.
+// The run-time error kind of a platform fault code (the frame's FaultKind).
 std::uint8_t MapSystemFault(std::uint32_t fault_code);
 // A new failure for a platform fault record. The fault-to-failure hook.
 TObject* MakeFaultFailure(const platform::FaultRecord& fault);

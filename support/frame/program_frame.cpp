@@ -47,19 +47,20 @@ constexpr std::int32_t kKindNumbers[25] = {
     229,                           // exception in safecall method
 };
 
-struct FaultNumber {
+// The run-time error kinds of the platform faults that have one of their own.
+struct FaultKindRow {
   std::uint32_t code;
-  std::int32_t number;
+  std::uint8_t kind;
 };
 
-constexpr FaultNumber kFaultNumbers[] = {
-    {platform::kStatusIntegerDivideByZero, 200},   {platform::kStatusArrayBoundsExceeded, 201},
-    {platform::kStatusIntegerOverflow, 215},       {platform::kStatusFloatInexactResult, 207},
-    {platform::kStatusFloatInvalidOperation, 207}, {platform::kStatusFloatStackCheck, 207},
-    {platform::kStatusFloatDivideByZero, 200},     {platform::kStatusFloatOverflow, 205},
-    {platform::kStatusFloatUnderflow, 206},        {platform::kStatusFloatDenormalOperand, 206},
-    {platform::kStatusAccessViolation, 216},       {platform::kStatusPrivilegedInstruction, 218},
-    {platform::kStatusControlCExit, 217},          {platform::kStatusStackOverflow, 202},
+constexpr FaultKindRow kFaultKinds[] = {
+    {platform::kStatusIntegerDivideByZero, 3},   {platform::kStatusArrayBoundsExceeded, 4},
+    {platform::kStatusIntegerOverflow, 5},       {platform::kStatusFloatInexactResult, 6},
+    {platform::kStatusFloatInvalidOperation, 6}, {platform::kStatusFloatStackCheck, 6},
+    {platform::kStatusFloatDivideByZero, 7},     {platform::kStatusFloatOverflow, 8},
+    {platform::kStatusFloatUnderflow, 9},        {platform::kStatusFloatDenormalOperand, 9},
+    {platform::kStatusAccessViolation, 11},      {platform::kStatusPrivilegedInstruction, 12},
+    {platform::kStatusControlCExit, 13},         {platform::kStatusStackOverflow, 14},
 };
 
 // What reaches the top-level failure trap: a raised failure, a platform fault, or a run-time
@@ -253,11 +254,17 @@ std::int32_t RuntimeErrorNumber(std::uint8_t kind) {
   return kind;
 }
 
-std::int32_t FaultErrorNumber(std::uint32_t fault_code) {
-  for (const FaultNumber& entry : kFaultNumbers) {
-    if (entry.code == fault_code) return entry.number;
+std::uint8_t FaultKind(std::uint32_t fault_code) {
+  for (const FaultKindRow& row : kFaultKinds) {
+    if (row.code == fault_code) return row.kind;
   }
-  return 255;
+  return kKindExternalException;
+}
+
+std::int32_t FaultErrorNumber(std::uint32_t fault_code) {
+  // A fault with a kind of its own has that kind's number; any other has 255.
+  const std::uint8_t kind = FaultKind(fault_code);
+  return kind == kKindExternalException ? 255 : kKindNumbers[kind];
 }
 
 void RaiseRuntimeError(std::uint8_t kind, std::uintptr_t place) {

@@ -88,6 +88,11 @@ void ApplyMaskOverride();
 
 // The run-time error number of a kind while the hooks are empty (kind 0: the pending I/O code).
 std::int32_t RuntimeErrorNumber(std::uint8_t kind);
+// The run-time error kind of an external exception: a platform fault without a kind of its own.
+inline constexpr std::uint8_t kKindExternalException = 22;
+// The run-time error kind of a platform fault code, kKindExternalException for a code that has
+// no kind of its own.
+std::uint8_t FaultKind(std::uint32_t fault_code);
 // The run-time error number of a platform fault while the fault hook is empty.
 std::int32_t FaultErrorNumber(std::uint32_t fault_code);
 
