@@ -121,10 +121,14 @@ constexpr int kTrapRoundsWithHooks = 8;
   }
 }
 
-// A C++ exception that nothing caught ends here.
-[[noreturn]] void OnTerminate() {
+// A C++ exception that nothing caught ends here. A failure carries its own place; any other
+// exception takes the place from which the run-time library ended the run, since a place of 0
+// would mean that no report is due.
+[[noreturn]] TENREALS_PLACE_FUNCTION void OnTerminate() {
+  const std::uintptr_t place = TENREALS_CALLER_PLACE();
   TrapEvent event{TrapEvent::Type::kFault};
   event.fault.code = platform::kStatusForeignException;
+  event.fault.position = place;
   if (std::exception_ptr current = std::current_exception()) {
     try {
       std::rethrow_exception(current);
@@ -133,6 +137,7 @@ constexpr int kTrapRoundsWithHooks = 8;
     } catch (const std::bad_alloc&) {
       event = TrapEvent{TrapEvent::Type::kRuntimeError};
       event.kind = 1;
+      event.place = place;
     } catch (...) {
     }
   }

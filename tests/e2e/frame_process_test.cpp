@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/testlib/process_harness.h"
+#include "tests/testlib/run_ending.h"
 
 namespace tenreals::testing {
 namespace {
@@ -32,14 +33,7 @@ RunResult RunProbe(std::vector<std::string> arguments, Channel output = Channel:
 
 // "Runtime error NNN at XXXXXXXX" CR LF, with any eight upper-case hexadecimal digits.
 bool IsPlainReport(const std::string& text, int number) {
-  char head[32];
-  std::snprintf(head, sizeof head, "Runtime error %3d at ", number);
-  if (text.size() != 31 || text.compare(0, 21, head) != 0) return false;
-  for (std::size_t i = 21; i < 29; ++i) {
-    const char c = text[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return text.compare(29, 2, "\r\n") == 0;
+  return MatchesExpectedText(PlainReport(number), text);
 }
 
 TEST(FrameProcessTest, ANormalEndWritesOutEverythingAndExitsZero) {
@@ -77,6 +71,8 @@ TEST(FrameProcessTest, RunTimeErrorsAndFaultsEndWithTheirNumbers) {
       {{"float", "32"}, 207},                            // inexact result
       {{"null-read"}, 216},      {{"null-write"}, 216}, {{"stack-overflow"}, 202},
       {{"divide-by-zero"}, 200}, {{"illegal"}, 255},  // no table lists an illegal instruction
+      {{"bad-alloc"}, 203},                           // memory exhausted
+      {{"foreign"}, 255},                             // a C++ exception that is no failure
   };
 #if defined(__x86_64__)
   cases.push_back({{"privileged"}, 218});

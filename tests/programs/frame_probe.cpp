@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "support/console/console_stream.h"
 #include "support/fpu/float_unit.h"
@@ -75,6 +76,10 @@ void Run(const char* mode, const char* argument) {
     std::exit(Recurse(0));
   } else if (std::strcmp(mode, "divide-by-zero") == 0) {
     std::exit(DivideByZero());
+  } else if (std::strcmp(mode, "bad-alloc") == 0) {
+    throw std::bad_alloc();  // memory exhausted, caught by nothing
+  } else if (std::strcmp(mode, "foreign") == 0) {
+    throw 42;  // a C++ exception that is no failure, caught by nothing
   } else if (std::strcmp(mode, "illegal") == 0) {
     __builtin_trap();
 #if defined(__x86_64__)
