@@ -66,6 +66,7 @@ TEST(ProgramFrameTest, ThePlainReportIgnoresAFailedWriteOutOfTheHeldText) {
     CheckIo();
   });
   EXPECT_EQ(status, 2);
+  EXPECT_EQ(PendingIoError, 2);  // the failed write-out left no code of its own
   ASSERT_EQ(fake->output.writes.size(), 2u);
   EXPECT_EQ(fake->output.writes[0].substr(0, 17), "Runtime error   2");
 }
