@@ -41,21 +41,20 @@ bool OpenForOutput(TConsoleStream& stream) {
   stream.mode = StreamMode::kOutput;
   stream.position = 0;
   stream.device = false;
-  stream.handle = system.GetStdHandle(stream.standard_id);
-  if (stream.handle == platform::kInvalidHandle) {
+  const auto fail = [&stream] {
+    stream.handle = platform::kInvalidHandle;
     stream.mode = StreamMode::kClosed;
     PendingIoError = kIoErrorOutputNotOpen;
     return false;
-  }
+  };
+  stream.handle = system.GetStdHandle(stream.standard_id);
+  if (stream.handle == platform::kInvalidHandle) return fail();
   const std::uint32_t type = system.GetFileType(stream.handle);
   if (type == platform::kFileTypeUnknown) {
     // A handle of unknown kind is released. On POSIX this closes the descriptor, so nothing may
     // open a descriptor afterwards: it would take this number and become standard output.
     system.CloseHandle(stream.handle);
-    stream.handle = platform::kInvalidHandle;
-    stream.mode = StreamMode::kClosed;
-    PendingIoError = kIoErrorOutputNotOpen;
-    return false;
+    return fail();
   }
   stream.device = type == platform::kFileTypeChar;
   return true;
@@ -210,7 +209,7 @@ void FlushStream(TConsoleStream& stream) {
 }
 
 void CloseStream(TConsoleStream& stream) {
-  if (stream.mode == StreamMode::kOutput) WriteOutBuffer(stream);
+  FlushStream(stream);
 }
 
 void FlushStreamQuietly(TConsoleStream& stream) {
