@@ -302,6 +302,7 @@ std::uint32_t PlaceOffset(std::uintptr_t place) {
 }
 
 void ShowPlainErrorReport() {
+  if (!ConsoleProgram) return;  // no message boxes on this system
   // "Runtime error NNN at PPPPPPPP": the number right-aligned in three columns.
   char text[29] = {'R', 'u', 'n', 't', 'i', 'm', 'e', ' ', 'e', 'r', 'r', 'o', 'r', ' ', ' ',
                    ' ', ' ', ' ', 'a', 't', ' ', '0', '0', '0', '0', '0', '0', '0', '0'};
@@ -316,7 +317,6 @@ void ShowPlainErrorReport() {
     text[i] = kHexDigits[offset & 0xF];
     offset >>= 4;
   }
-  if (!ConsoleProgram) return;  // no message boxes on this system
   FlushStreamQuietly(ConsoleOutput);
   platform::Platform& system = platform::CurrentPlatform();
   const platform::Handle output = system.GetStdHandle(platform::kStdOutputId);
