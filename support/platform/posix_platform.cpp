@@ -194,6 +194,26 @@ void WaitFor(int fd, short events) {
   }
 }
 
+// One read or write: an interrupted call is repeated, a descriptor that the caller left
+// non-blocking is waited on, and any other failure is reported by its code.
+template <class Call>
+std::uint32_t Transfer(int fd, short events, std::uint32_t& count, Call call) {
+  count = 0;
+  for (;;) {
+    const ssize_t n = call();
+    if (n >= 0) {
+      count = static_cast<std::uint32_t>(n);
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      WaitFor(fd, events);
+      continue;
+    }
+    return LastError();
+  }
+}
+
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform() {
@@ -231,40 +251,14 @@ class PosixPlatform final : public Platform {
 
   std::uint32_t ReadFile(Handle handle, void* buffer, std::uint32_t size,
                          std::uint32_t& read_count) override {
-    read_count = 0;
     const int fd = DescriptorOf(handle);
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, size);
-      if (n >= 0) {
-        read_count = static_cast<std::uint32_t>(n);
-        return 0;
-      }
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WaitFor(fd, POLLIN);
-        continue;
-      }
-      return LastError();
-    }
+    return Transfer(fd, POLLIN, read_count, [&] { return ::read(fd, buffer, size); });
   }
 
   std::uint32_t WriteFile(Handle handle, const void* buffer, std::uint32_t size,
                           std::uint32_t& written) override {
-    written = 0;
     const int fd = DescriptorOf(handle);
-    for (;;) {
-      const ssize_t n = ::write(fd, buffer, size);
-      if (n >= 0) {
-        written = static_cast<std::uint32_t>(n);
-        return 0;
-      }
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WaitFor(fd, POLLOUT);
-        continue;
-      }
-      return LastError();
-    }
+    return Transfer(fd, POLLOUT, written, [&] { return ::write(fd, buffer, size); });
   }
 
   void CloseHandle(Handle handle) override { ::close(DescriptorOf(handle)); }
