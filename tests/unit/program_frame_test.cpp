@@ -341,14 +341,8 @@ TEST(ProgramFrameTest, CoreStartupLeavesTheStreamsClosedAndTakesNoHandle) {
   EXPECT_EQ(FloatUnit().control, 0x1332);
 }
 
-}  // namespace
-}  // namespace tenreals
-
-namespace tenreals {
-namespace {
-
 TEST(ProgramFrameTest, HooksThatKeepRaisingEndWithThePlainReportInsteadOfLooping) {
-  testing::ScopedFakePlatform fake;
+  ScopedFakePlatform fake;
   static int reports = 0;
   reports = 0;
   static constexpr ModuleEntry entries[] = {
@@ -361,9 +355,7 @@ TEST(ProgramFrameTest, HooksThatKeepRaisingEndWithThePlainReportInsteadOfLooping
        },
        ClearFailureHooks},
   };
-  const int status = testing::RunFrame(ModuleTable{entries, 2}, [] {
-    throw RaisedFailure{nullptr, 0x65};
-  });
+  const int status = RunFrame(ModuleTable{entries, 2}, [] { throw RaisedFailure{nullptr, 0x65}; });
   EXPECT_EQ(status, 217);
   EXPECT_EQ(reports, 8);
   ASSERT_FALSE(fake->output.writes.empty());
