@@ -146,9 +146,8 @@ TEST_P(OnePass, MalformedNumberEndsTheRunOnlyAfterItsWholeLine) {
   ASSERT_TRUE(result.script_ok) << result.Describe();
   ExpectedRun expected =
       ExpectRun(p.program, kPrompt, ExpectedFailure{106, "EInOutError", "Invalid numeric input"});
-  EXPECT_EQ(result.exit_status, expected.exit_status) << result.Describe();
-  EXPECT_TRUE(MatchesExpectedText(expected.output, result.output)) << result.Describe();
-  EXPECT_TRUE(MatchesExpectedText(expected.error, result.error)) << result.Describe();
+  EXPECT_TRUE(EndedAsExpected(expected, result.exit_status, result.output, result.error))
+      << result.Describe();
   // It ended after the line end arrived (step 3), not while the line was still open.
   EXPECT_GE(result.ended_at_step, 3u) << result.Describe();
   EXPECT_GE(result.ended_with_input, 4u + 303u + 3u) << result.Describe();
@@ -165,9 +164,8 @@ TEST_P(OnePass, NumberBeyondTheDoubleRangeEndsTheRunBeforeItsLineIsRead) {
   ASSERT_TRUE(result.script_ok) << result.Describe();
   ExpectedRun expected =
       ExpectRun(p.program, kPrompt, ExpectedFailure{205, "EOverflow", "Floating point overflow"});
-  EXPECT_EQ(result.exit_status, expected.exit_status) << result.Describe();
-  EXPECT_TRUE(MatchesExpectedText(expected.output, result.output)) << result.Describe();
-  EXPECT_TRUE(MatchesExpectedText(expected.error, result.error)) << result.Describe();
+  EXPECT_TRUE(EndedAsExpected(expected, result.exit_status, result.output, result.error))
+      << result.Describe();
   EXPECT_EQ(result.ended_at_step, 2u) << result.Describe();
 }
 

@@ -152,12 +152,7 @@ TEST_P(Transcript, ProgramWritesExactlyTheTranscript) {
 
   ASSERT_TRUE(result.script_ok) << result.Describe();
   EXPECT_TRUE(result.exited) << result.Describe();
-  EXPECT_EQ(result.exit_status, expected.exit_status) << result.Describe();
-  EXPECT_TRUE(MatchesExpectedText(expected.output, result.output))
-      << "expected stdout \"" << Printable(expected.output) << "\"\n"
-      << result.Describe();
-  EXPECT_TRUE(MatchesExpectedText(expected.error, result.error))
-      << "expected stderr \"" << Printable(expected.error) << "\"\n"
+  EXPECT_TRUE(EndedAsExpected(expected, result.exit_status, result.output, result.error))
       << result.Describe();
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tests/testlib/process_harness.h"
+
 namespace tenreals::testing {
 
 std::string ModuleName(const std::string& program) {
@@ -58,6 +60,23 @@ bool MatchesExpectedText(std::string_view expected, std::string_view actual) {
     ++a;
   }
   return a == actual.size();
+}
+
+::testing::AssertionResult EndedAsExpected(const ExpectedRun& expected, int exit_status,
+                                           const std::string& output, const std::string& error) {
+  if (exit_status != expected.exit_status) {
+    return ::testing::AssertionFailure()
+           << "exit status " << exit_status << ", expected " << expected.exit_status;
+  }
+  if (!MatchesExpectedText(expected.output, output)) {
+    return ::testing::AssertionFailure() << "expected stdout \"" << Printable(expected.output)
+                                         << "\", got \"" << Printable(output) << "\"";
+  }
+  if (!MatchesExpectedText(expected.error, error)) {
+    return ::testing::AssertionFailure() << "expected stderr \"" << Printable(expected.error)
+                                         << "\", got \"" << Printable(error) << "\"";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace tenreals::testing

@@ -12,6 +12,8 @@
 // and `MatchesExpectedText` accepts any eight upper-case hexadecimal digits in their stead.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +53,12 @@ std::string FailureReport(const std::string& module, const ExpectedFailure& fail
 // True when `actual` equals `expected`, where each "########" of `expected` matches any eight
 // upper-case hexadecimal digits.
 bool MatchesExpectedText(std::string_view expected, std::string_view actual);
+
+// Whether a run ended as `expected` says: its exit status, its standard output and its standard
+// error (each place matching any eight digits). A mismatch names what differs, with the bytes
+// expected and seen.
+::testing::AssertionResult EndedAsExpected(const ExpectedRun& expected, int exit_status,
+                                           const std::string& output, const std::string& error);
 
 // The file name of a path, without its directories.
 std::string ModuleName(const std::string& program);
