@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,55 @@ INSTANTIATE_TEST_SUITE_P(
                           EBADF},
         FailingHandleCase{"OutputFull", Channel::kPipe, Channel::kDevFull, "probe-out", ENOSPC}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Sets TMPDIR for the lifetime of the object, then restores it.
+class TemporaryDirectoryVariable {
+ public:
+  explicit TemporaryDirectoryVariable(const char* value) {
+    const char* old = std::getenv("TMPDIR");
+    had_value_ = old != nullptr;
+    if (had_value_) old_value_ = old;
+    ::setenv("TMPDIR", value, 1);
+  }
+  ~TemporaryDirectoryVariable() {
+    if (had_value_) {
+      ::setenv("TMPDIR", old_value_.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  bool had_value_ = false;
+  std::string old_value_;
+};
+
+TEST(Harness, ATemporaryFileThatCannotBeCreatedFailsTheRunBeforeTheProgramStarts) {
+  const struct {
+    const char* name;
+    Channel input, output, error;
+  } cases[] = {
+      {"input", Channel::kFile, Channel::kPipe, Channel::kPipe},
+      {"output", Channel::kPipe, Channel::kFile, Channel::kPipe},
+      {"error", Channel::kPipe, Channel::kPipe, Channel::kFile},
+  };
+  TemporaryDirectoryVariable missing("/nonexistent/tenreals-harness-test");
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.input = c.input;
+    options.output = c.output;
+    options.error = c.error;
+    options.script = WholeInput("x\n");
+    RunResult result = Probe(options, {"kinds:1", "kinds:2"});
+    EXPECT_FALSE(result.script_ok) << c.name << ": " << result.Describe();
+    EXPECT_NE(result.problem.find("cannot create a temporary file in "
+                                  "/nonexistent/tenreals-harness-test: "),
+              std::string::npos)
+        << c.name << ": " << result.problem;
+    EXPECT_FALSE(result.exited) << c.name << ": " << result.Describe();
+    EXPECT_EQ(result.output + result.error, "") << c.name;
+  }
+}
 
 TEST(Harness, WriteAfterTheProgramEndedFailsTheScript) {
   RunOptions options;

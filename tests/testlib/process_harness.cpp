@@ -172,15 +172,13 @@ struct TempFile {
   std::string path;
   int fd = -1;
 
-  bool Create(std::string& problem) {
+  // Leaves errno as mkstemp left it when it fails.
+  bool Create() {
     std::string pattern = TempDirectory() + "/tenreals-run-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd = ::mkstemp(name.data());
-    if (fd < 0) {
-      problem = "cannot create a temporary file: " + std::string(std::strerror(errno));
-      return false;
-    }
+    if (fd < 0) return false;
     SetCloseOnExec(fd);
     path = name.data();
     return true;
@@ -210,6 +208,7 @@ class Runner {
 
  private:
   bool Prepare();
+  bool CreateFile(TempFile& file);
   bool OpenTerminal();
   int OpenPath(const char* path, int flags);
   int ChildFdFor(Channel channel, bool is_input, int pipe_child_end, int file_fd);
@@ -262,6 +261,13 @@ void Runner::Fail(const std::string& what) {
 int Runner::RemainingMs() const {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+bool Runner::CreateFile(TempFile& file) {
+  if (file.Create()) return true;
+  const int error = errno;
+  Fail("cannot create a temporary file in " + TempDirectory() + ": " + std::strerror(error));
+  return false;
 }
 
 int Runner::OpenPath(const char* path, int flags) {
@@ -389,7 +395,7 @@ bool Runner::Prepare() {
   } else if (options_.input == Channel::kTerminal) {
     input_fd_ = terminal_master_;
   } else if (options_.input == Channel::kFile) {
-    if (!input_file_.Create(result_.problem)) return false;
+    if (!CreateFile(input_file_)) return false;
     std::string all;
     for (const Step& step : options_.script) {
       if (step.kind == Step::Kind::kWrite) all += step.bytes;
@@ -399,7 +405,6 @@ bool Runner::Prepare() {
       Fail("cannot fill the input file");
       return false;
     }
-    result_.problem.clear();
   }
   child_fds_[0] = ChildFdFor(options_.input, true, input_pipe[0], input_file_.fd);
 
@@ -421,7 +426,7 @@ bool Runner::Prepare() {
         source.open = true;
       }
     } else if (channel == Channel::kFile) {
-      if (!file.Create(result_.problem)) return -1;
+      if (!CreateFile(file)) return -1;
       source.fd = file.fd;
       source.is_file = true;
       source.open = true;
