@@ -3,12 +3,15 @@
 // deadlines and the environment.
 #include "tests/testlib/process_harness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -362,6 +365,69 @@ TEST(Harness, ATemporaryFileThatCannotBeCreatedFailsTheRunBeforeTheProgramStarts
     EXPECT_FALSE(result.exited) << c.name << ": " << result.Describe();
     EXPECT_EQ(result.output + result.error, "") << c.name;
   }
+}
+
+// The descriptors open in the test, by number.
+std::vector<int> OpenDescriptors() {
+  std::vector<int> open;
+  for (int fd = 0; fd < 4096; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) open.push_back(fd);
+  }
+  return open;
+}
+
+TEST(Harness, EveryRunClosesTheDescriptorsItOpened) {
+  const std::vector<int> before = OpenDescriptors();
+  const struct {
+    const char* name;
+    Channel input, output, error;
+    const char* temporary_directory;  // nullptr: the test's own
+    const char* program;
+  } cases[] = {
+      {"pipes", Channel::kPipe, Channel::kPipe, Channel::kPipe, nullptr, nullptr},
+      {"terminal and files", Channel::kTerminal, Channel::kFile, Channel::kFile, nullptr, nullptr},
+      {"one terminal", Channel::kTerminal, Channel::kTerminal, Channel::kJoinOutput, nullptr,
+       nullptr},
+      {"devices", Channel::kDirectory, Channel::kDevFull, Channel::kDevNull, nullptr, nullptr},
+      {"no temporary file after a terminal", Channel::kTerminal, Channel::kPipe, Channel::kFile,
+       "/nonexistent/tenreals-harness-test", nullptr},
+      {"a program that cannot run", Channel::kTerminal, Channel::kPipe, Channel::kPipe, nullptr,
+       "/nonexistent/program"},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TemporaryDirectoryVariable> directory;
+    if (c.temporary_directory != nullptr) {
+      directory = std::make_unique<TemporaryDirectoryVariable>(c.temporary_directory);
+    }
+    RunOptions options;
+    options.input = c.input;
+    options.output = c.output;
+    options.error = c.error;
+    options.arguments = {"echo"};
+    options.script = WholeInput("x\n");
+    RunResult result = RunProgram(c.program != nullptr ? c.program : kProbe, options);
+    EXPECT_EQ(OpenDescriptors(), before) << c.name << ": " << result.Describe();
+  }
+}
+
+TEST(Harness, ARunThatCannotStartTheProgramClosesWhatItPrepared) {
+  // Standard input, output and error on pipes take six descriptors; with room for exactly six,
+  // the pipe that reports a failed start cannot be made.
+  const std::vector<int> before = OpenDescriptors();
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit narrow = saved;
+  narrow.rlim_cur = 0;
+  for (int room = 0; room < 6; ++narrow.rlim_cur) {
+    if (::fcntl(static_cast<int>(narrow.rlim_cur), F_GETFD) == -1) ++room;
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &narrow), 0);
+  RunResult result = Probe({}, {"exit:0"});
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_FALSE(result.script_ok);
+  EXPECT_NE(result.problem.find("cannot create a pipe"), std::string::npos) << result.problem;
+  EXPECT_FALSE(result.exited);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST(Harness, WriteAfterTheProgramEndedFailsTheScript) {

@@ -203,12 +203,17 @@ class Runner {
  public:
   Runner(const std::string& program, const RunOptions& options)
       : program_(program), options_(options) {}
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+  ~Runner() { CloseAll(); }
 
   RunResult Run();
 
  private:
   bool Prepare();
   bool CreateFile(TempFile& file);
+  // Closes every descriptor the harness still holds; the temporary files close themselves.
+  void CloseAll();
   bool OpenTerminal();
   int OpenPath(const char* path, int flags);
   int ChildFdFor(Channel channel, bool is_input, int pipe_child_end, int file_fd);
@@ -268,6 +273,20 @@ bool Runner::CreateFile(TempFile& file) {
   const int error = errno;
   Fail("cannot create a temporary file in " + TempDirectory() + ": " + std::strerror(error));
   return false;
+}
+
+void Runner::CloseAll() {
+  for (int fd : parent_closes_) ::close(fd);
+  parent_closes_.clear();
+  terminal_slave_ = -1;  // one of parent_closes_
+  if (input_fd_ != terminal_master_) CloseFd(input_fd_);
+  input_fd_ = -1;
+  for (Source* source : {&out_, &err_}) {
+    if (!source->is_file && source->fd != terminal_master_) CloseFd(source->fd);
+    source->fd = -1;
+    source->open = false;
+  }
+  CloseFd(terminal_master_);
 }
 
 int Runner::OpenPath(const char* path, int flags) {
@@ -694,15 +713,7 @@ RunResult Runner::Run() {
       if (step.kind == Step::Kind::kWrite) input_written_ += step.bytes.size();
     }
   }
-  if (!Prepare()) {
-    for (int fd : parent_closes_) ::close(fd);
-    CloseFd(terminal_master_);
-    CloseFd(input_fd_);
-    for (Source* source : {&out_, &err_}) {
-      if (!source->is_file && source->fd != terminal_master_) CloseFd(source->fd);
-    }
-    return result_;
-  }
+  if (!Prepare()) return result_;
 
   std::vector<std::string> arguments;
   arguments.push_back(program_);
@@ -758,6 +769,7 @@ RunResult Runner::Run() {
     ::_exit(127);
   }
   ::close(exec_status[1]);
+  // The child's ends belong to the child now.
   for (int fd : parent_closes_) ::close(fd);
   parent_closes_.clear();
   terminal_slave_ = -1;
@@ -782,11 +794,6 @@ RunResult Runner::Run() {
     }
   }
   ::sigaction(SIGPIPE, &saved_pipe, nullptr);
-  if (input_fd_ != terminal_master_) CloseFd(input_fd_);
-  for (Source* source : {&out_, &err_}) {
-    if (!source->is_file && source->fd != terminal_master_) CloseFd(source->fd);
-  }
-  CloseFd(terminal_master_);
   return result_;
 }
 
