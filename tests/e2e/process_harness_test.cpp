@@ -202,6 +202,18 @@ TEST(Harness, RecordsWhenOutputArrivedRelativeToInput) {
   }
 }
 
+TEST(Harness, InputFromAFileCountsAsWrittenFromTheStart) {
+  RunOptions options;
+  options.input = Channel::kFile;
+  options.script = {Step::Write("ab"), Step::Pause(50), Step::Write("cd\n")};
+  RunResult result = Probe(options, {"echo"});
+  ASSERT_TRUE(result.script_ok) << result.Describe();
+  EXPECT_EQ(result.output, "<abcd\n>");
+  EXPECT_EQ(result.OutputBytesWithInputAtMost(4), 0u) << result.Describe();
+  EXPECT_EQ(result.OutputBytesWithInputAtMost(5), result.output.size()) << result.Describe();
+  EXPECT_EQ(result.ended_with_input, 5u) << result.Describe();
+}
+
 TEST(Harness, LargeInputAndOutputDoNotDeadlock) {
   std::string input;
   for (int i = 0; i < 300000; ++i) input += static_cast<char>('a' + i % 26);

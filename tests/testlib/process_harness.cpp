@@ -228,6 +228,8 @@ class Runner {
   // With `refusal_fails`, input the program no longer takes fails the script.
   bool WriteInput(const std::string& bytes, bool refusal_fails = true);
   void EndInput();
+  // A pipe or terminal the harness reads from is still open.
+  bool PipesOpen() const;
   bool OutputCanGrow() const;
   bool ReapChild(bool block);
   int RemainingMs() const;
@@ -263,9 +265,14 @@ void Runner::Fail(const std::string& what) {
   result_.problem += what;
 }
 
-int Runner::RemainingMs() const {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+// The whole milliseconds left until `until`, 0 once it has passed.
+int MsUntil(Clock::time_point until) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+int Runner::RemainingMs() const {
+  return MsUntil(deadline_);
 }
 
 bool Runner::CreateFile(TempFile& file) {
@@ -424,6 +431,8 @@ bool Runner::Prepare() {
       Fail("cannot fill the input file");
       return false;
     }
+    // The program has all of its input from the start.
+    input_written_ = all.size();
   }
   child_fds_[0] = ChildFdFor(options_.input, true, input_pipe[0], input_file_.fd);
 
@@ -589,8 +598,12 @@ void Runner::EndInput() {
   }
 }
 
+bool Runner::PipesOpen() const {
+  return (out_.open && !out_.is_file) || (err_.open && !err_.is_file);
+}
+
 bool Runner::OutputCanGrow() const {
-  return (out_.open && !out_.is_file) || (err_.open && !err_.is_file) || !reaped_;
+  return PipesOpen() || !reaped_;
 }
 
 bool Runner::ReapChild(bool block) {
@@ -619,10 +632,7 @@ void Runner::RunScript() {
     int step_deadline = step.milliseconds > 0 ? step.milliseconds : options_.deadline_ms;
     Clock::time_point until =
         std::min(deadline_, Clock::now() + std::chrono::milliseconds(step_deadline));
-    auto left = [&] {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-      return ms.count() < 0 ? 0 : static_cast<int>(ms.count());
-    };
+    auto left = [&] { return MsUntil(until); };
     switch (step.kind) {
       case Step::Kind::kWrite:
         if (!WriteInput(step.bytes)) return;
@@ -642,10 +652,7 @@ void Runner::RunScript() {
       case Step::Kind::kPause: {
         Clock::time_point pause_end =
             std::min(deadline_, Clock::now() + std::chrono::milliseconds(step.milliseconds));
-        while (Clock::now() < pause_end) {
-          auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(pause_end - Clock::now());
-          Pump(static_cast<int>(ms.count()) + 1, false);
-        }
+        while (Clock::now() < pause_end) Pump(MsUntil(pause_end) + 1, false);
         break;
       }
       case Step::Kind::kWaitForText:
@@ -663,7 +670,7 @@ void Runner::RunScript() {
             return;
           }
           if (!reaped_) ReapChild(false);
-          if (reaped_ && !((out_.open && !out_.is_file) || (err_.open && !err_.is_file))) {
+          if (!OutputCanGrow()) {
             Pump(0, false);
             if (met()) break;
             Fail(label + "the program ended before the output it waited for arrived");
@@ -699,8 +706,7 @@ void Runner::Finish() {
       break;
     }
     if (!reaped_) ReapChild(false);
-    const bool pollable = (out_.open && !out_.is_file) || (err_.open && !err_.is_file);
-    Pump(std::min(RemainingMs(), pollable ? 20 : 1), false);
+    Pump(std::min(RemainingMs(), PipesOpen() ? 20 : 1), false);
   }
   // The last bytes of a file.
   Pump(0, false);
@@ -708,11 +714,6 @@ void Runner::Finish() {
 
 RunResult Runner::Run() {
   deadline_ = Clock::now() + std::chrono::milliseconds(options_.deadline_ms);
-  if (options_.input == Channel::kFile) {
-    for (const Step& step : options_.script) {
-      if (step.kind == Step::Kind::kWrite) input_written_ += step.bytes.size();
-    }
-  }
   if (!Prepare()) return result_;
 
   std::vector<std::string> arguments;
