@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                                Channel::kPipe, false, "in=c out=d err=p"},
                       KindCase{"Full", Channel::kDevNull, Channel::kDevFull, Channel::kPipe, false,
                                "in=c out=c err=p"},
+                      KindCase{"GoneReader", Channel::kPipe, Channel::kGoneReader, Channel::kPipe,
+                               false, "in=p out=p err=p"},
                       KindCase{"ErrorJoined", Channel::kPipe, Channel::kPipe, Channel::kJoinOutput,
                                true, "in=p out=p err=p"},
                       KindCase{"ErrorToFile", Channel::kPipe, Channel::kPipe, Channel::kFile, true,
@@ -330,6 +332,53 @@ INSTANTIATE_TEST_SUITE_P(
         FailingHandleCase{"OutputFull", Channel::kPipe, Channel::kDevFull, "probe-out", ENOSPC}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+TEST(Harness, AWriteToAGoneReaderRaisesTheBrokenPipeSignal) {
+  // The child starts with the standard disposition of SIGPIPE, whatever the test's is.
+  for (Channel error : {Channel::kPipe, Channel::kGoneReader}) {
+    RunOptions options;
+    options.output = Channel::kGoneReader;
+    options.error = error;
+    RunResult result = Probe(options, {"out:x", "out:never seen", "exit:3"});
+    EXPECT_TRUE(result.script_ok) << result.Describe();
+    EXPECT_FALSE(result.exited) << result.Describe();
+    EXPECT_EQ(result.signal, SIGPIPE) << result.Describe();
+    EXPECT_EQ(result.output, "");
+    EXPECT_FALSE(result.timed_out);
+  }
+  RunOptions input;
+  input.input = Channel::kGoneReader;
+  RunResult refused = Probe(input, {"exit:3"});
+  EXPECT_FALSE(refused.script_ok);
+  EXPECT_NE(refused.problem.find("output only"), std::string::npos) << refused.problem;
+  EXPECT_FALSE(refused.exited);
+}
+
+TEST(Harness, CallRunsOnceInItsPlaceInTheScript) {
+  // The call comes after the wait before it: not before the program, which first sleeps, has
+  // written "a".
+  int calls = 0;
+  std::chrono::steady_clock::duration called_after{};
+  const auto start = std::chrono::steady_clock::now();
+  RunOptions options;
+  options.script = {Step::WaitForText("a"), Step::Call([&] {
+                      ++calls;
+                      called_after = std::chrono::steady_clock::now() - start;
+                    }),
+                    Step::Write("xy\n"), Step::WaitForText("done")};
+  RunResult result = Probe(options, {"sleep:100", "out:a", "line", "out:done"});
+  EXPECT_TRUE(result.script_ok) << result.Describe();
+  EXPECT_EQ(calls, 1);
+  EXPECT_GE(called_after, std::chrono::milliseconds(100));
+  EXPECT_EQ(result.output, "a[xy]done");
+
+  // A failed step ends the script: the call after it is not made.
+  RunOptions failing;
+  failing.script = {Step::WaitForText("never", 100), Step::Call([&] { ++calls; })};
+  RunResult failed = Probe(failing, {"out:a"});
+  EXPECT_FALSE(failed.script_ok);
+  EXPECT_EQ(calls, 1);
+}
+
 // Sets TMPDIR for the lifetime of the object, then restores it.
 class TemporaryDirectoryVariable {
  public:
@@ -401,6 +450,8 @@ TEST(Harness, EveryRunClosesTheDescriptorsItOpened) {
       {"one terminal", Channel::kTerminal, Channel::kTerminal, Channel::kJoinOutput, nullptr,
        nullptr},
       {"devices", Channel::kDirectory, Channel::kDevFull, Channel::kDevNull, nullptr, nullptr},
+      {"readers that have gone", Channel::kDevNull, Channel::kGoneReader, Channel::kGoneReader,
+       nullptr, nullptr},
       {"no temporary file after a terminal", Channel::kTerminal, Channel::kPipe, Channel::kFile,
        "/nonexistent/tenreals-harness-test", nullptr},
       {"a program that cannot run", Channel::kTerminal, Channel::kPipe, Channel::kPipe, nullptr,

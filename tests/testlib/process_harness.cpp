@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 extern char** environ;
@@ -64,6 +65,13 @@ Step Step::WaitForEnd(int deadline_ms) {
 Step Step::EndInput() {
   Step step;
   step.kind = Kind::kEndInput;
+  return step;
+}
+
+Step Step::Call(std::function<void()> action) {
+  Step step;
+  step.kind = Kind::kCall;
+  step.action = std::move(action);
   return step;
 }
 
@@ -361,6 +369,12 @@ int Runner::ChildFdFor(Channel channel, bool is_input, int pipe_child_end, int f
   switch (channel) {
     case Channel::kPipe:
       return pipe_child_end;
+    case Channel::kGoneReader:
+      if (is_input) {
+        Fail("a pipe without a reader is for output only");
+        return -1;
+      }
+      return pipe_child_end;
     case Channel::kFile:
       return file_fd;
     case Channel::kTerminal:
@@ -440,14 +454,18 @@ bool Runner::Prepare() {
   auto prepare_output = [&](Channel channel, Source& source, TempFile& file, bool from_error) {
     source.from_error = from_error;
     int pipe_fds[2] = {-1, -1};
-    if (channel == Channel::kPipe) {
+    if (channel == Channel::kPipe || channel == Channel::kGoneReader) {
       if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         Fail("cannot create a pipe");
         return -1;
       }
-      source.fd = pipe_fds[0];
-      source.open = true;
       parent_closes_.push_back(pipe_fds[1]);
+      if (channel == Channel::kGoneReader) {
+        ::close(pipe_fds[0]);
+      } else {
+        source.fd = pipe_fds[0];
+        source.open = true;
+      }
     } else if (channel == Channel::kTerminal) {
       if (!from_error || options_.output != Channel::kTerminal) {
         source.fd = terminal_master_;
@@ -639,6 +657,9 @@ void Runner::RunScript() {
         break;
       case Step::Kind::kEndInput:
         EndInput();
+        break;
+      case Step::Kind::kCall:
+        if (step.action) step.action();
         break;
       case Step::Kind::kWaitForEnd:
         while (!reaped_) {
