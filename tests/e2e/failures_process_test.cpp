@@ -1,13 +1,9 @@
 // The failure report as a process shows it: processor faults and stream failures end with the
 // report's exact bytes on standard error and status 1; a standard error that is closed shows
 // nothing; a normal end whose last write-out fails still ends with status 0.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -166,59 +162,22 @@ TEST(FailuresProcessTest, ANormalEndWhoseLastWriteOutFailsEndsWithStatusZero) {
 
 // --- a reader that has gone ---
 
-struct GoneReaderRun {
-  bool exited = false;
-  int exit_status = -1;
-  std::string error;
-};
-
-// Runs the probe with standard output a pipe whose reading end is already closed and standard
-// error a temporary file.
-GoneReaderRun RunWithGoneReader(const std::vector<std::string>& arguments) {
-  GoneReaderRun run;
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return run;
-  close(pipe_ends[0]);
-  char error_name[] = "/tmp/tenreals-failures-XXXXXX";
-  const int error_fd = mkstemp(error_name);
-  if (error_fd < 0) {
-    close(pipe_ends[1]);
-    return run;
-  }
-  const std::string program = ProgramPath(kProbe);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  char* no_environment[] = {nullptr};
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, 0);
-    dup2(pipe_ends[1], 1);
-    dup2(error_fd, 2);
-    execve(program.c_str(), argv.data(), no_environment);
-    _exit(127);
-  }
-  close(pipe_ends[1]);
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    run.exited = true;
-    run.exit_status = WEXITSTATUS(status);
-  }
-  lseek(error_fd, 0, SEEK_SET);
-  char chunk[512];
-  ssize_t n;
-  while ((n = read(error_fd, chunk, sizeof chunk)) > 0) run.error.append(chunk, n);
-  close(error_fd);
-  unlink(error_name);
-  return run;
+// Runs the probe with standard input /dev/null, standard output a pipe whose reading end is
+// already closed, standard error a temporary file and an empty environment.
+RunResult RunWithGoneReader(std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  options.input = Channel::kDevNull;
+  options.output = Channel::kGoneReader;
+  options.error = Channel::kFile;
+  options.clear_environment = true;
+  return RunProgram(ProgramPath(kProbe), options);
 }
 
 TEST(FailuresProcessTest, AReaderThatHasGoneEndsWithIoError232) {
   // Twenty lines of 18 bytes fill the 128-byte buffer: the first write-out meets the gone reader.
-  const GoneReaderRun run = RunWithGoneReader({"lines", "20"});
-  ASSERT_TRUE(run.exited);
+  const RunResult run = RunWithGoneReader({"lines", "20"});
+  ASSERT_TRUE(run.exited) << run.Describe();
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(
       std::regex_match(run.error, std::regex(ReportFor("EInOutError", kProbe, "I/O error 232."))))
@@ -227,8 +186,8 @@ TEST(FailuresProcessTest, AReaderThatHasGoneEndsWithIoError232) {
 
 TEST(FailuresProcessTest, AGoneReaderAtTheFinalWriteOutLeavesStatusZero) {
   // Two lines stay in the buffer until the shut-down writes them out, which fails unreported.
-  const GoneReaderRun run = RunWithGoneReader({"lines", "2"});
-  ASSERT_TRUE(run.exited);
+  const RunResult run = RunWithGoneReader({"lines", "2"});
+  ASSERT_TRUE(run.exited) << run.Describe();
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.error, "");
 }

@@ -1,21 +1,13 @@
 // Message files beside a real program: a copy of a built program in a temporary directory, with
 // message files next to it and the message locale set in its environment.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/testlib/process_harness.h"
@@ -24,91 +16,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProcessResult {
-  std::string output;
-  int status = -1;  // exit status, or -1 when the program did not exit normally in time
-};
+using tenreals::testing::RunResult;
+using tenreals::testing::Step;
 
-// Runs `program` with exactly the environment `environment`, standard input on a pipe and
-// standard output and error joined on another. `initial_input` is written at once; when
-// `after_first_output` is given, it runs as soon as the first output bytes have arrived, and
-// `later_input` is written after it. Then the input is closed.
-ProcessResult RunWithEnvironment(const std::string& program, const std::vector<std::string>& args,
-                                 const std::vector<std::string>& environment,
-                                 const std::string& initial_input = "",
-                                 const std::function<void()>& after_first_output = {},
-                                 const std::string& later_input = "") {
-  ProcessResult result;
-  int input[2];
-  int output[2];
-  if (pipe(input) != 0 || pipe(output) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return result;
-  }
-  std::vector<std::string> argument_strings{program};
-  argument_strings.insert(argument_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argument_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment_strings = environment;
-  std::vector<char*> envp;
-  for (std::string& e : environment_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(input[0], 0);
-    dup2(output[1], 1);
-    dup2(output[1], 2);
-    close(input[0]);
-    close(input[1]);
-    close(output[0]);
-    close(output[1]);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  close(input[0]);
-  close(output[1]);
-  const auto feed = [&](const std::string& bytes) {
-    if (bytes.empty()) return;
-    const ssize_t written = write(input[1], bytes.data(), bytes.size());
-    EXPECT_EQ(written, static_cast<ssize_t>(bytes.size()));
-  };
-  feed(initial_input);
-  if (!after_first_output) {
-    close(input[1]);
-    input[1] = -1;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  bool timed_out = false;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timed_out = true;
-      break;
-    }
-    pollfd wanted{output[0], POLLIN, 0};
-    if (poll(&wanted, 1, static_cast<int>(left.count())) <= 0) continue;
-    char chunk[512];
-    const ssize_t n = read(output[0], chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.output.append(chunk, static_cast<std::size_t>(n));
-    if (input[1] >= 0) {
-      after_first_output();
-      feed(later_input);
-      close(input[1]);
-      input[1] = -1;
-    }
-  }
-  if (input[1] >= 0) close(input[1]);
-  close(output[0]);
-  if (timed_out) kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!timed_out && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  EXPECT_FALSE(timed_out) << program << " did not end in time";
+// Runs `program` with exactly the environment `environment`, standard error joined to standard
+// output and the input following `script` (then ended).
+RunResult RunWithEnvironment(const std::string& program, std::vector<std::string> arguments,
+                             std::vector<std::string> environment, std::vector<Step> script = {}) {
+  tenreals::testing::RunOptions options;
+  options.arguments = std::move(arguments);
+  options.clear_environment = true;
+  options.environment = std::move(environment);
+  options.error = tenreals::testing::Channel::kJoinOutput;
+  options.script = std::move(script);
+  RunResult result = tenreals::testing::RunProgram(program, options);
+  EXPECT_FALSE(result.timed_out) << program << " did not end in time\n" << result.Describe();
+  EXPECT_TRUE(result.script_ok) << result.Describe();
   return result;
 }
 
@@ -224,8 +147,8 @@ TEST_F(MessageFilesProcessTest, ProbeChoosesTheFileBesideTheExecutable) {
     for (const auto& [name, content] : c.files) {
       WriteFile(name, content);
     }
-    const ProcessResult result = RunWithEnvironment(program, {"65511", "65528"}, c.environment);
-    EXPECT_EQ(result.status, 0) << c.name;
+    const RunResult result = RunWithEnvironment(program, {"65511", "65528"}, c.environment);
+    EXPECT_EQ(result.exit_status, 0) << c.name;
     EXPECT_EQ(result.output, c.expected) << c.name;
   }
 }
@@ -236,7 +159,7 @@ TEST_F(MessageFilesProcessTest, ProbeFindsTheFileBesideTheRealExecutableNotBesid
   fs::create_symlink(program, directory_ / "links" / "kelvarn");
   WriteFile("links/kelvarn.DE", "65528=beside the link\n");
   WriteFile("real/kelvarn.DE", "65528=beside the program\n");
-  const ProcessResult result =
+  const RunResult result =
       RunWithEnvironment((directory_ / "links" / "kelvarn").string(), {"65528"}, {"LANG=de_DE"});
   EXPECT_EQ(result.output, Line(65528, "beside the program"));
 }
@@ -245,12 +168,12 @@ TEST_F(MessageFilesProcessTest, ProbePassesOverAFifoOrDirectoryOfACandidateName)
   const std::string program = PlaceProgram(kProbe, "kelvarn");
   ASSERT_EQ(mkfifo((directory_ / "kelvarn.DEU").c_str(), 0600), 0);
   fs::create_directories(directory_ / "kelvarn.DE");
-  const ProcessResult own = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE"});
+  const RunResult own = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE"});
   EXPECT_EQ(own.output, Line(65528, kOwnInvalidInput));
   // With a regular two-letter file beside the FIFO, that one is used.
   fs::remove(directory_ / "kelvarn.DE");
   WriteFile("kelvarn.DE", "65528=regular\n");
-  const ProcessResult found = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE"});
+  const RunResult found = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE"});
   EXPECT_EQ(found.output, Line(65528, "regular"));
 }
 
@@ -268,14 +191,14 @@ TEST_F(MessageFilesProcessTest, ProbeKeepsItsChoiceWhenAFileAppearsLater) {
     SetUp();
     const std::string program = PlaceProgram(kProbe, "kelvarn");
     for (const auto& [name, content] : c.at_start) WriteFile(name, content);
-    const ProcessResult result = RunWithEnvironment(
-        program, {"65528", "wait", "65528"}, {"LANG=de_DE.UTF-8"}, "",
-        [&] {
-          WriteFile("kelvarn.DEU", "65528=too late\n");
-          WriteFile("kelvarn.DE", "65528=changed too late\n");
-        },
-        "\n");
-    EXPECT_EQ(result.status, 0) << c.name;
+    const RunResult result =
+        RunWithEnvironment(program, {"65528", "wait", "65528"}, {"LANG=de_DE.UTF-8"},
+                           {Step::WaitForBytes(1), Step::Call([&] {
+                              WriteFile("kelvarn.DEU", "65528=too late\n");
+                              WriteFile("kelvarn.DE", "65528=changed too late\n");
+                            }),
+                            Step::Write("\n")});
+    EXPECT_EQ(result.exit_status, 0) << c.name;
     EXPECT_EQ(result.output, Line(65528, c.first) + Line(65528, c.first)) << c.name;
   }
 }
@@ -390,14 +313,14 @@ TEST_F(MessageFilesProcessTest, MessageFileCreatedAfterStartUpChangesNothing) {
   std::string pass;
   for (int i = 1; i <= 10; ++i) pass += std::to_string(i) + "\n";
   const std::string program = PlaceProgram(kKelvarn, "kelvarn");
-  const ProcessResult result = RunWithEnvironment(
-      program, {}, {"LANG=de_DE.UTF-8"}, pass,
-      [&] {
-        WriteFile("kelvarn.DEU", kGermanFile);
-        WriteFile("kelvarn.DE", kGermanFile);
-      },
-      "n\nabc\n");
-  EXPECT_EQ(result.status, 1);
+  const RunResult result =
+      RunWithEnvironment(program, {}, {"LANG=de_DE.UTF-8"},
+                         {Step::Write(pass), Step::WaitForBytes(1), Step::Call([&] {
+                            WriteFile("kelvarn.DEU", kGermanFile);
+                            WriteFile("kelvarn.DE", kGermanFile);
+                          }),
+                          Step::Write("n\nabc\n")});
+  EXPECT_EQ(result.exit_status, 1);
   const std::string report = OwnReport("kelvarn");
   const std::string output = WithoutOffset(result.output);
   ASSERT_GE(output.size(), report.size()) << output;

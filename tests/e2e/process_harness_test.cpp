@@ -3,11 +3,15 @@
 // deadlines and the environment.
 #include "tests/testlib/process_harness.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                                Channel::kPipe, false, "in=c out=d err=p"},
                       KindCase{"Full", Channel::kDevNull, Channel::kDevFull, Channel::kPipe, false,
                                "in=c out=c err=p"},
+                      KindCase{"GoneReader", Channel::kPipe, Channel::kGoneReader, Channel::kPipe,
+                               false, "in=p out=p err=p"},
                       KindCase{"ErrorJoined", Channel::kPipe, Channel::kPipe, Channel::kJoinOutput,
                                true, "in=p out=p err=p"},
                       KindCase{"ErrorToFile", Channel::kPipe, Channel::kPipe, Channel::kFile, true,
@@ -198,6 +204,18 @@ TEST(Harness, RecordsWhenOutputArrivedRelativeToInput) {
   }
 }
 
+TEST(Harness, InputFromAFileCountsAsWrittenFromTheStart) {
+  RunOptions options;
+  options.input = Channel::kFile;
+  options.script = {Step::Write("ab"), Step::Pause(50), Step::Write("cd\n")};
+  RunResult result = Probe(options, {"echo"});
+  ASSERT_TRUE(result.script_ok) << result.Describe();
+  EXPECT_EQ(result.output, "<abcd\n>");
+  EXPECT_EQ(result.OutputBytesWithInputAtMost(4), 0u) << result.Describe();
+  EXPECT_EQ(result.OutputBytesWithInputAtMost(5), result.output.size()) << result.Describe();
+  EXPECT_EQ(result.ended_with_input, 5u) << result.Describe();
+}
+
 TEST(Harness, LargeInputAndOutputDoNotDeadlock) {
   std::string input;
   for (int i = 0; i < 300000; ++i) input += static_cast<char>('a' + i % 26);
@@ -313,6 +331,167 @@ INSTANTIATE_TEST_SUITE_P(
                           EBADF},
         FailingHandleCase{"OutputFull", Channel::kPipe, Channel::kDevFull, "probe-out", ENOSPC}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Harness, AWriteToAGoneReaderRaisesTheBrokenPipeSignal) {
+  // The child starts with the standard disposition of SIGPIPE, whatever the test's is.
+  for (Channel error : {Channel::kPipe, Channel::kGoneReader}) {
+    RunOptions options;
+    options.output = Channel::kGoneReader;
+    options.error = error;
+    RunResult result = Probe(options, {"out:x", "out:never seen", "exit:3"});
+    EXPECT_TRUE(result.script_ok) << result.Describe();
+    EXPECT_FALSE(result.exited) << result.Describe();
+    EXPECT_EQ(result.signal, SIGPIPE) << result.Describe();
+    EXPECT_EQ(result.output, "");
+    EXPECT_FALSE(result.timed_out);
+  }
+  RunOptions input;
+  input.input = Channel::kGoneReader;
+  RunResult refused = Probe(input, {"exit:3"});
+  EXPECT_FALSE(refused.script_ok);
+  EXPECT_NE(refused.problem.find("output only"), std::string::npos) << refused.problem;
+  EXPECT_FALSE(refused.exited);
+}
+
+TEST(Harness, CallRunsOnceInItsPlaceInTheScript) {
+  // The call comes after the wait before it: not before the program, which first sleeps, has
+  // written "a".
+  int calls = 0;
+  std::chrono::steady_clock::duration called_after{};
+  const auto start = std::chrono::steady_clock::now();
+  RunOptions options;
+  options.script = {Step::WaitForText("a"), Step::Call([&] {
+                      ++calls;
+                      called_after = std::chrono::steady_clock::now() - start;
+                    }),
+                    Step::Write("xy\n"), Step::WaitForText("done")};
+  RunResult result = Probe(options, {"sleep:100", "out:a", "line", "out:done"});
+  EXPECT_TRUE(result.script_ok) << result.Describe();
+  EXPECT_EQ(calls, 1);
+  EXPECT_GE(called_after, std::chrono::milliseconds(100));
+  EXPECT_EQ(result.output, "a[xy]done");
+
+  // A failed step ends the script: the call after it is not made.
+  RunOptions failing;
+  failing.script = {Step::WaitForText("never", 100), Step::Call([&] { ++calls; })};
+  RunResult failed = Probe(failing, {"out:a"});
+  EXPECT_FALSE(failed.script_ok);
+  EXPECT_EQ(calls, 1);
+}
+
+// Sets TMPDIR for the lifetime of the object, then restores it.
+class TemporaryDirectoryVariable {
+ public:
+  explicit TemporaryDirectoryVariable(const char* value) {
+    const char* old = std::getenv("TMPDIR");
+    had_value_ = old != nullptr;
+    if (had_value_) old_value_ = old;
+    ::setenv("TMPDIR", value, 1);
+  }
+  ~TemporaryDirectoryVariable() {
+    if (had_value_) {
+      ::setenv("TMPDIR", old_value_.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  bool had_value_ = false;
+  std::string old_value_;
+};
+
+TEST(Harness, ATemporaryFileThatCannotBeCreatedFailsTheRunBeforeTheProgramStarts) {
+  const struct {
+    const char* name;
+    Channel input, output, error;
+  } cases[] = {
+      {"input", Channel::kFile, Channel::kPipe, Channel::kPipe},
+      {"output", Channel::kPipe, Channel::kFile, Channel::kPipe},
+      {"error", Channel::kPipe, Channel::kPipe, Channel::kFile},
+  };
+  TemporaryDirectoryVariable missing("/nonexistent/tenreals-harness-test");
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.input = c.input;
+    options.output = c.output;
+    options.error = c.error;
+    options.script = WholeInput("x\n");
+    RunResult result = Probe(options, {"kinds:1", "kinds:2"});
+    EXPECT_FALSE(result.script_ok) << c.name << ": " << result.Describe();
+    EXPECT_NE(result.problem.find("cannot create a temporary file in "
+                                  "/nonexistent/tenreals-harness-test: "),
+              std::string::npos)
+        << c.name << ": " << result.problem;
+    EXPECT_FALSE(result.exited) << c.name << ": " << result.Describe();
+    EXPECT_EQ(result.output + result.error, "") << c.name;
+  }
+}
+
+// The descriptors open in the test, by number.
+std::vector<int> OpenDescriptors() {
+  std::vector<int> open;
+  for (int fd = 0; fd < 4096; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) open.push_back(fd);
+  }
+  return open;
+}
+
+TEST(Harness, EveryRunClosesTheDescriptorsItOpened) {
+  const std::vector<int> before = OpenDescriptors();
+  const struct {
+    const char* name;
+    Channel input, output, error;
+    const char* temporary_directory;  // nullptr: the test's own
+    const char* program;
+  } cases[] = {
+      {"pipes", Channel::kPipe, Channel::kPipe, Channel::kPipe, nullptr, nullptr},
+      {"terminal and files", Channel::kTerminal, Channel::kFile, Channel::kFile, nullptr, nullptr},
+      {"one terminal", Channel::kTerminal, Channel::kTerminal, Channel::kJoinOutput, nullptr,
+       nullptr},
+      {"devices", Channel::kDirectory, Channel::kDevFull, Channel::kDevNull, nullptr, nullptr},
+      {"readers that have gone", Channel::kDevNull, Channel::kGoneReader, Channel::kGoneReader,
+       nullptr, nullptr},
+      {"no temporary file after a terminal", Channel::kTerminal, Channel::kPipe, Channel::kFile,
+       "/nonexistent/tenreals-harness-test", nullptr},
+      {"a program that cannot run", Channel::kTerminal, Channel::kPipe, Channel::kPipe, nullptr,
+       "/nonexistent/program"},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TemporaryDirectoryVariable> directory;
+    if (c.temporary_directory != nullptr) {
+      directory = std::make_unique<TemporaryDirectoryVariable>(c.temporary_directory);
+    }
+    RunOptions options;
+    options.input = c.input;
+    options.output = c.output;
+    options.error = c.error;
+    options.arguments = {"echo"};
+    options.script = WholeInput("x\n");
+    RunResult result = RunProgram(c.program != nullptr ? c.program : kProbe, options);
+    EXPECT_EQ(OpenDescriptors(), before) << c.name << ": " << result.Describe();
+  }
+}
+
+TEST(Harness, ARunThatCannotStartTheProgramClosesWhatItPrepared) {
+  // Standard input, output and error on pipes take six descriptors; with room for exactly six,
+  // the pipe that reports a failed start cannot be made.
+  const std::vector<int> before = OpenDescriptors();
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit narrow = saved;
+  narrow.rlim_cur = 0;
+  for (int room = 0; room < 6; ++narrow.rlim_cur) {
+    if (::fcntl(static_cast<int>(narrow.rlim_cur), F_GETFD) == -1) ++room;
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &narrow), 0);
+  RunResult result = Probe({}, {"exit:0"});
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_FALSE(result.script_ok);
+  EXPECT_NE(result.problem.find("cannot create a pipe"), std::string::npos) << result.problem;
+  EXPECT_FALSE(result.exited);
+  EXPECT_EQ(OpenDescriptors(), before);
+}
 
 TEST(Harness, WriteAfterTheProgramEndedFailsTheScript) {
   RunOptions options;

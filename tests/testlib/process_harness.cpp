@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 extern char** environ;
@@ -64,6 +65,13 @@ Step Step::WaitForEnd(int deadline_ms) {
 Step Step::EndInput() {
   Step step;
   step.kind = Kind::kEndInput;
+  return step;
+}
+
+Step Step::Call(std::function<void()> action) {
+  Step step;
+  step.kind = Kind::kCall;
+  step.action = std::move(action);
   return step;
 }
 
@@ -172,15 +180,13 @@ struct TempFile {
   std::string path;
   int fd = -1;
 
-  bool Create(std::string& problem) {
+  // Leaves errno as mkstemp left it when it fails.
+  bool Create() {
     std::string pattern = TempDirectory() + "/tenreals-run-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd = ::mkstemp(name.data());
-    if (fd < 0) {
-      problem = "cannot create a temporary file: " + std::string(std::strerror(errno));
-      return false;
-    }
+    if (fd < 0) return false;
     SetCloseOnExec(fd);
     path = name.data();
     return true;
@@ -205,11 +211,17 @@ class Runner {
  public:
   Runner(const std::string& program, const RunOptions& options)
       : program_(program), options_(options) {}
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+  ~Runner() { CloseAll(); }
 
   RunResult Run();
 
  private:
   bool Prepare();
+  bool CreateFile(TempFile& file);
+  // Closes every descriptor the harness still holds; the temporary files close themselves.
+  void CloseAll();
   bool OpenTerminal();
   int OpenPath(const char* path, int flags);
   int ChildFdFor(Channel channel, bool is_input, int pipe_child_end, int file_fd);
@@ -224,6 +236,8 @@ class Runner {
   // With `refusal_fails`, input the program no longer takes fails the script.
   bool WriteInput(const std::string& bytes, bool refusal_fails = true);
   void EndInput();
+  // A pipe or terminal the harness reads from is still open.
+  bool PipesOpen() const;
   bool OutputCanGrow() const;
   bool ReapChild(bool block);
   int RemainingMs() const;
@@ -259,9 +273,35 @@ void Runner::Fail(const std::string& what) {
   result_.problem += what;
 }
 
-int Runner::RemainingMs() const {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
+// The whole milliseconds left until `until`, 0 once it has passed.
+int MsUntil(Clock::time_point until) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+int Runner::RemainingMs() const {
+  return MsUntil(deadline_);
+}
+
+bool Runner::CreateFile(TempFile& file) {
+  if (file.Create()) return true;
+  const int error = errno;
+  Fail("cannot create a temporary file in " + TempDirectory() + ": " + std::strerror(error));
+  return false;
+}
+
+void Runner::CloseAll() {
+  for (int fd : parent_closes_) ::close(fd);
+  parent_closes_.clear();
+  terminal_slave_ = -1;  // one of parent_closes_
+  if (input_fd_ != terminal_master_) CloseFd(input_fd_);
+  input_fd_ = -1;
+  for (Source* source : {&out_, &err_}) {
+    if (!source->is_file && source->fd != terminal_master_) CloseFd(source->fd);
+    source->fd = -1;
+    source->open = false;
+  }
+  CloseFd(terminal_master_);
 }
 
 int Runner::OpenPath(const char* path, int flags) {
@@ -329,6 +369,12 @@ int Runner::ChildFdFor(Channel channel, bool is_input, int pipe_child_end, int f
   switch (channel) {
     case Channel::kPipe:
       return pipe_child_end;
+    case Channel::kGoneReader:
+      if (is_input) {
+        Fail("a pipe without a reader is for output only");
+        return -1;
+      }
+      return pipe_child_end;
     case Channel::kFile:
       return file_fd;
     case Channel::kTerminal:
@@ -389,7 +435,7 @@ bool Runner::Prepare() {
   } else if (options_.input == Channel::kTerminal) {
     input_fd_ = terminal_master_;
   } else if (options_.input == Channel::kFile) {
-    if (!input_file_.Create(result_.problem)) return false;
+    if (!CreateFile(input_file_)) return false;
     std::string all;
     for (const Step& step : options_.script) {
       if (step.kind == Step::Kind::kWrite) all += step.bytes;
@@ -399,7 +445,8 @@ bool Runner::Prepare() {
       Fail("cannot fill the input file");
       return false;
     }
-    result_.problem.clear();
+    // The program has all of its input from the start.
+    input_written_ = all.size();
   }
   child_fds_[0] = ChildFdFor(options_.input, true, input_pipe[0], input_file_.fd);
 
@@ -407,21 +454,25 @@ bool Runner::Prepare() {
   auto prepare_output = [&](Channel channel, Source& source, TempFile& file, bool from_error) {
     source.from_error = from_error;
     int pipe_fds[2] = {-1, -1};
-    if (channel == Channel::kPipe) {
+    if (channel == Channel::kPipe || channel == Channel::kGoneReader) {
       if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         Fail("cannot create a pipe");
         return -1;
       }
-      source.fd = pipe_fds[0];
-      source.open = true;
       parent_closes_.push_back(pipe_fds[1]);
+      if (channel == Channel::kGoneReader) {
+        ::close(pipe_fds[0]);
+      } else {
+        source.fd = pipe_fds[0];
+        source.open = true;
+      }
     } else if (channel == Channel::kTerminal) {
       if (!from_error || options_.output != Channel::kTerminal) {
         source.fd = terminal_master_;
         source.open = true;
       }
     } else if (channel == Channel::kFile) {
-      if (!file.Create(result_.problem)) return -1;
+      if (!CreateFile(file)) return -1;
       source.fd = file.fd;
       source.is_file = true;
       source.open = true;
@@ -565,8 +616,12 @@ void Runner::EndInput() {
   }
 }
 
+bool Runner::PipesOpen() const {
+  return (out_.open && !out_.is_file) || (err_.open && !err_.is_file);
+}
+
 bool Runner::OutputCanGrow() const {
-  return (out_.open && !out_.is_file) || (err_.open && !err_.is_file) || !reaped_;
+  return PipesOpen() || !reaped_;
 }
 
 bool Runner::ReapChild(bool block) {
@@ -595,16 +650,16 @@ void Runner::RunScript() {
     int step_deadline = step.milliseconds > 0 ? step.milliseconds : options_.deadline_ms;
     Clock::time_point until =
         std::min(deadline_, Clock::now() + std::chrono::milliseconds(step_deadline));
-    auto left = [&] {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-      return ms.count() < 0 ? 0 : static_cast<int>(ms.count());
-    };
+    auto left = [&] { return MsUntil(until); };
     switch (step.kind) {
       case Step::Kind::kWrite:
         if (!WriteInput(step.bytes)) return;
         break;
       case Step::Kind::kEndInput:
         EndInput();
+        break;
+      case Step::Kind::kCall:
+        if (step.action) step.action();
         break;
       case Step::Kind::kWaitForEnd:
         while (!reaped_) {
@@ -618,10 +673,7 @@ void Runner::RunScript() {
       case Step::Kind::kPause: {
         Clock::time_point pause_end =
             std::min(deadline_, Clock::now() + std::chrono::milliseconds(step.milliseconds));
-        while (Clock::now() < pause_end) {
-          auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(pause_end - Clock::now());
-          Pump(static_cast<int>(ms.count()) + 1, false);
-        }
+        while (Clock::now() < pause_end) Pump(MsUntil(pause_end) + 1, false);
         break;
       }
       case Step::Kind::kWaitForText:
@@ -639,7 +691,7 @@ void Runner::RunScript() {
             return;
           }
           if (!reaped_) ReapChild(false);
-          if (reaped_ && !((out_.open && !out_.is_file) || (err_.open && !err_.is_file))) {
+          if (!OutputCanGrow()) {
             Pump(0, false);
             if (met()) break;
             Fail(label + "the program ended before the output it waited for arrived");
@@ -675,8 +727,7 @@ void Runner::Finish() {
       break;
     }
     if (!reaped_) ReapChild(false);
-    const bool pollable = (out_.open && !out_.is_file) || (err_.open && !err_.is_file);
-    Pump(std::min(RemainingMs(), pollable ? 20 : 1), false);
+    Pump(std::min(RemainingMs(), PipesOpen() ? 20 : 1), false);
   }
   // The last bytes of a file.
   Pump(0, false);
@@ -684,20 +735,7 @@ void Runner::Finish() {
 
 RunResult Runner::Run() {
   deadline_ = Clock::now() + std::chrono::milliseconds(options_.deadline_ms);
-  if (options_.input == Channel::kFile) {
-    for (const Step& step : options_.script) {
-      if (step.kind == Step::Kind::kWrite) input_written_ += step.bytes.size();
-    }
-  }
-  if (!Prepare()) {
-    for (int fd : parent_closes_) ::close(fd);
-    CloseFd(terminal_master_);
-    CloseFd(input_fd_);
-    for (Source* source : {&out_, &err_}) {
-      if (!source->is_file && source->fd != terminal_master_) CloseFd(source->fd);
-    }
-    return result_;
-  }
+  if (!Prepare()) return result_;
 
   std::vector<std::string> arguments;
   arguments.push_back(program_);
@@ -753,6 +791,7 @@ RunResult Runner::Run() {
     ::_exit(127);
   }
   ::close(exec_status[1]);
+  // The child's ends belong to the child now.
   for (int fd : parent_closes_) ::close(fd);
   parent_closes_.clear();
   terminal_slave_ = -1;
@@ -777,11 +816,6 @@ RunResult Runner::Run() {
     }
   }
   ::sigaction(SIGPIPE, &saved_pipe, nullptr);
-  if (input_fd_ != terminal_master_) CloseFd(input_fd_);
-  for (Source* source : {&out_, &err_}) {
-    if (!source->is_file && source->fd != terminal_master_) CloseFd(source->fd);
-  }
-  CloseFd(terminal_master_);
   return result_;
 }
 

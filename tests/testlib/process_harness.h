@@ -3,11 +3,11 @@
 // The program's standard input comes from a file, a pipe or a pseudo-terminal; its standard
 // output goes to a file, a pipe or a pseudo-terminal; its standard error is captured on its own
 // or joined to standard output. Each of the three can also be closed, or point at a directory,
-// at /dev/null or (output only) at /dev/full. The harness feeds the input following a script of
-// steps ("write these bytes", "wait until the output holds this text", "wait until N bytes have
-// arrived", "pause T ms", "end the input") and records, for every piece of output it reads, how
-// much input had been written and which step was running, so that a test can tell when output
-// left the program relative to its input.
+// at /dev/null or (output only) at /dev/full or a pipe nobody reads. The harness feeds the input
+// following a script of steps ("write these bytes", "wait until the output holds this text", "wait
+// until N bytes have arrived", "pause T ms", "end the input", "call this function") and records,
+// for every piece of output it reads, how much input had been written and which step was running,
+// so that a test can tell when output left the program relative to its input.
 //
 // Every wait has a deadline: a program that hangs fails its run (and is killed) instead of
 // hanging the test.
@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,16 +47,19 @@ enum class Channel {
   kDirectory,   // a directory opened for reading
   kDevNull,     // /dev/null
   kDevFull,     // /dev/full (output and error only: every write fails with "no space")
+  kGoneReader,  // output and error only: a pipe whose reading end is closed before the program
+                // starts (a write raises SIGPIPE, or fails with EPIPE where that is ignored)
   kJoinOutput,  // error only: the same file description as standard output
 };
 
 // One step of the input script.
 struct Step {
-  enum class Kind { kWrite, kWaitForText, kWaitForBytes, kPause, kEndInput, kWaitForEnd };
+  enum class Kind { kWrite, kWaitForText, kWaitForBytes, kPause, kEndInput, kWaitForEnd, kCall };
   Kind kind = Kind::kWrite;
-  std::string bytes;      // kWrite: the bytes, written in one chunk; kWaitForText: the text
-  std::size_t count = 0;  // kWaitForBytes: total output bytes to wait for
-  int milliseconds = 0;   // kPause: the pause; waits: the deadline (0 = the run's default)
+  std::string bytes;             // kWrite: the bytes, written in one chunk; kWaitForText: the text
+  std::size_t count = 0;         // kWaitForBytes: total output bytes to wait for
+  int milliseconds = 0;          // kPause: the pause; waits: the deadline (0 = the run's default)
+  std::function<void()> action;  // kCall
 
   static Step Write(std::string bytes);
   // Waits until the output received so far contains `text`.
@@ -68,6 +72,8 @@ struct Step {
   static Step EndInput();
   // Waits until the program has ended (without ending its input).
   static Step WaitForEnd(int deadline_ms = 0);
+  // Calls `action` in the test while the program runs, e.g. to change a file it may look at.
+  static Step Call(std::function<void()> action);
 };
 
 struct RunOptions {
