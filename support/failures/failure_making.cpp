@@ -13,19 +13,8 @@ using failure_tables::kFirstRowKind;
 
 // A new object of a kinds-table row's class with the row's message as it stands.
 Exception* MakeRowFailure(std::uint8_t kind) {
-  char scratch[kMessageBufferSize];
   const std::size_t index = kind - kFirstRowKind;
-  return failure_tables::kKindRows[index].make(failure_tables::KindRowText(index, scratch));
-}
-
-// The ready-made failure of kind 1 or 2; should it not exist (outside start-up and shut-down),
-// a new object of its class with its text.
-template <class T>
-TObject* ReadyMade(T* ready, std::uint16_t message) {
-  if (ready != nullptr) return ready;
-  char text[kMessageBufferSize];
-  const std::size_t length = FetchMessage(message, text);
-  return NewFailure<T>(std::string_view(text, length));
+  return failure_tables::kKindRows[index].make(failure_tables::KindRowText(index));
 }
 
 Exception* MakeAccessViolation(const platform::FaultRecord& fault) {
@@ -66,9 +55,8 @@ Exception* MakeAccessViolation(const platform::FaultRecord& fault) {
 }
 
 Exception* MakeExternalException(std::uint32_t code) {
-  char scratch[kMessageBufferSize];
   const std::string_view format =
-      failure_tables::KindRowText(kKindExternalException - kFirstRowKind, scratch);
+      failure_tables::KindRowText(kKindExternalException - kFirstRowKind);
   char message[kFailureMessageSize];
   const MessageArg args[] = {MessageArg::Number(code)};
   const std::size_t length = FormatMessageText(format, args, message, sizeof message);
@@ -78,8 +66,8 @@ Exception* MakeExternalException(std::uint32_t code) {
 }  // namespace
 
 TObject* MakeRuntimeFailure(std::uint8_t kind) {
-  if (kind == kKindOutOfMemory) return ReadyMade(ReadyOutOfMemory(), kMessageOutOfMemory);
-  if (kind == kKindInvalidPointer) return ReadyMade(ReadyInvalidPointer(), kMessageInvalidPointer);
+  if (kind == kKindOutOfMemory) return ReadyOutOfMemory();
+  if (kind == kKindInvalidPointer) return ReadyInvalidPointer();
   if (kind >= kFirstRowKind && kind <= kLastTableKind) return MakeRowFailure(kind);
   return MakeIoFailure();
 }
@@ -87,12 +75,12 @@ TObject* MakeRuntimeFailure(std::uint8_t kind) {
 TObject* MakeIoFailure() {
   const std::int32_t code = PendingIoError;
   PendingIoError = 0;
-  char scratch[kMessageBufferSize];
   for (std::size_t i = 0; i < failure_tables::kIoRowCount; ++i) {
     if (failure_tables::kIoRows[i].code == code) {
-      return NewFailure<EInOutError>(failure_tables::IoRowText(i, scratch), code);
+      return NewFailure<EInOutError>(failure_tables::IoRowText(i), code);
     }
   }
+  char scratch[kMessageBufferSize];
   const std::size_t format_length = FetchMessage(kMessageIoErrorCode, scratch);
   char message[kFailureMessageSize];
   const MessageArg args[] = {MessageArg::Number(code)};

@@ -132,6 +132,33 @@ TEST_F(FailuresTest, TheReadyMadeFailuresAreReturnedAgainAndNotReleasedByHandlin
   EXPECT_EQ(ReadyOutOfMemory()->Message(), "Out of memory");
 }
 
+TEST_F(FailuresTest, OutsideTheModulesLifetimeKindsOneAndTwoGetThePlainReport) {
+  // Before start-up and after shut-down no ready-made failure exists: the hook gives none, and
+  // the frame ends with the plain report of the kind's number.
+  EXPECT_EQ(MakeRuntimeFailure(kKindOutOfMemory), nullptr);
+  EXPECT_EQ(MakeRuntimeFailure(kKindInvalidPointer), nullptr);
+  const ModuleEntry entries[] = {
+      {CoreStartup, CoreShutdown},
+      {[] {
+         SetFailureHooks({MakeRuntimeFailure, nullptr, nullptr});
+       },
+       ClearFailureHooks},
+  };
+  struct Case {
+    std::uint8_t kind;
+    int number;
+    const char* report;
+  };
+  for (const Case c : {Case{kKindOutOfMemory, 203, "Runtime error 203 at 00001234\r\n"},
+                       Case{kKindInvalidPointer, 204, "Runtime error 204 at 00001234\r\n"}}) {
+    fake->output = testing::FakeHandle{};
+    EXPECT_EQ(RunFrame(ModuleTable{entries, 2}, [&] { RaiseRuntimeError(c.kind, kPlace); }),
+              c.number);
+    EXPECT_EQ(fake->output.Written(), c.report);
+    EXPECT_TRUE(fake->error.writes.empty());
+  }
+}
+
 TEST_F(FailuresTest, HandlingAFailureFreesItsArenaSlot) {
   UtilitiesStartup();
   const std::size_t live = LiveFailureCount();
