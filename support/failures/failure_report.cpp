@@ -61,7 +61,7 @@ std::size_t FormatFailureReport(const TObject* failure, std::uintptr_t place, ch
   }
 
   char format[kReportFormatSize];
-  const std::size_t format_length = FetchMessage(kMessageReportFormat, format, sizeof format);
+  const std::string_view format_text = FetchMessageText(kMessageReportFormat, format);
   const MessageArg args[] = {
       MessageArg::Text(class_name),
       MessageArg::Text(module_name),
@@ -69,8 +69,7 @@ std::size_t FormatFailureReport(const TObject* failure, std::uintptr_t place, ch
       MessageArg::Text(message),
       MessageArg::Text(end_mark),
   };
-  return FormatMessageText(std::string_view(format, format_length), args, buffer,
-                           kFailureReportSize);
+  return FormatMessageText(format_text, args, buffer, kFailureReportSize);
 }
 
 void ShowFailureReport(const TObject* failure, std::uintptr_t place) {

@@ -51,32 +51,29 @@ namespace {
 
 // A row's text, fetched at start-up and kept until shut-down.
 struct FetchedText {
-  char text[kMessageBufferSize];
-  std::size_t length;
+  char buffer[kMessageBufferSize];
+  std::string_view text;
 };
 
 FetchedText g_kind_texts[kKindRowCount];
 FetchedText g_io_texts[kIoRowCount];
 
-std::string_view TextOf(const FetchedText& fetched) {
-  return {fetched.text, fetched.length};
-}
-
 // Fetches the texts of a table's rows, in row order.
 template <class Row, std::size_t N>
 void FetchRowTexts(const Row (&rows)[N], FetchedText (&texts)[N]) {
-  for (std::size_t i = 0; i < N; ++i)
-    texts[i].length = FetchMessage(rows[i].message, texts[i].text);
+  for (std::size_t i = 0; i < N; ++i) {
+    texts[i].text = FetchMessageText(rows[i].message, texts[i].buffer);
+  }
 }
 
 }  // namespace
 
 std::string_view KindRowText(std::size_t index) {
-  return TextOf(g_kind_texts[index]);
+  return g_kind_texts[index].text;
 }
 
 std::string_view IoRowText(std::size_t index) {
-  return TextOf(g_io_texts[index]);
+  return g_io_texts[index].text;
 }
 
 void FetchTableTexts() {
@@ -85,8 +82,8 @@ void FetchTableTexts() {
 }
 
 void ReleaseTableTexts() {
-  for (FetchedText& fetched : g_kind_texts) fetched.length = 0;
-  for (FetchedText& fetched : g_io_texts) fetched.length = 0;
+  for (FetchedText& fetched : g_kind_texts) fetched.text = {};
+  for (FetchedText& fetched : g_io_texts) fetched.text = {};
 }
 
 }  // namespace failure_tables
@@ -105,11 +102,10 @@ constexpr LocaleFacts kLocaleFacts{};
 
 void CreateReadyMadeFailures() {
   char text[kMessageBufferSize];
-  std::size_t length = FetchMessage(kMessageOutOfMemory, text);
-  g_out_of_memory = ::new (g_out_of_memory_storage) EOutOfMemory(std::string_view(text, length));
-  length = FetchMessage(kMessageInvalidPointer, text);
-  g_invalid_pointer =
-      ::new (g_invalid_pointer_storage) EInvalidPointer(std::string_view(text, length));
+  g_out_of_memory =
+      ::new (g_out_of_memory_storage) EOutOfMemory(FetchMessageText(kMessageOutOfMemory, text));
+  g_invalid_pointer = ::new (g_invalid_pointer_storage)
+      EInvalidPointer(FetchMessageText(kMessageInvalidPointer, text));
 }
 
 void ReleaseReadyMadeFailures() {
