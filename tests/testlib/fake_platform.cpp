@@ -185,6 +185,7 @@ void ResetProcessState() {
   RuntimeErrorPlace = 0;
   StartedCount = 0;
   ClearFailureHooks();
+  ForgetProgramModuleForTesting();
   ResetMessageSourceForTesting();
 }
 

@@ -98,7 +98,8 @@ class FakePlatform final : public platform::Platform {
 };
 
 // Puts the support library's process-wide state back to its state at load: streams, pending
-// error, control word, float unit, exit status, place, module count, hooks.
+// error, control word, float unit, exit status, place, module count, hooks, the recorded own
+// module, the message source.
 void ResetProcessState();
 
 // Installs a fresh FakePlatform for the lifetime of the object, with the process state reset
