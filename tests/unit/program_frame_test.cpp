@@ -364,7 +364,8 @@ TEST(ProgramFrameTest, CoreStartupLeavesTheStreamsClosedAndTakesNoHandle) {
   EXPECT_EQ(ConsoleInput.mode, StreamMode::kClosed);
   EXPECT_EQ(ConsoleOutput.mode, StreamMode::kClosed);
   EXPECT_EQ(ConsoleError.mode, StreamMode::kClosed);
-  EXPECT_TRUE(fake->calls.empty());
+  // Only the keyboard test asks the platform anything.
+  EXPECT_EQ(fake->calls, (std::vector<std::string>{"GetKeyboardType 0"}));
   EXPECT_EQ(FloatUnit().control, 0x1332);
 }
 
