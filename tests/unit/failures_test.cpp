@@ -504,6 +504,15 @@ TEST_F(FailuresTest, AModuleWithoutAPathFallsBackToTheProgramsOwnName) {
   EXPECT_EQ(std::string(buffer, length).substr(0, 34), "Exception Exception in module prog");
 }
 
+TEST_F(FailuresTest, ARunAsksForTheProgramsModuleOnlyAtStartUp) {
+  // The message source and the report for a place outside every module take the module that
+  // start-up recorded; the report asks for its place's module once.
+  EXPECT_EQ(Run([] { RaiseRuntimeError(8, 0x2000); }), 1);
+  ExpectReport(ReportAt("EOverflow", "Floating point overflow.", "00002000"));
+  EXPECT_EQ(fake->CallsOf("QueryOwnModule").size(), 1u);
+  EXPECT_EQ(fake->CallsOf("QueryModule").size(), 1u);
+}
+
 TEST(ModuleName, IsThePartAfterTheLastSeparator) {
   const LocaleFacts single_byte;
   struct Case {
