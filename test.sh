@@ -19,8 +19,8 @@ for preset in release asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-echo "=== the extended differential against the x87, in release"
-ctest --preset release -R ExtendedDifferential -V 2>&1 | grep -E 'cases, [0-9]+ mismatches|x87' || true
+echo "=== the extended differential against the x87, from the release run's log"
+grep -hE 'cases, [0-9]+ mismatches|x87' build/release/Testing/Temporary/LastTest.log || true
 
 echo "=== fuzz: configure and build"
 cmake --preset fuzz -DTENREALS_WERROR=ON >/dev/null

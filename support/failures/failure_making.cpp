@@ -1,4 +1,6 @@
 // The failure objects for run-time error kinds, pending I/O errors and platform faults.
+#include <iterator>
+
 #include "support/console/console_stream.h"
 #include "support/failures/failure_tables.h"
 #include "support/failures/failures.h"
@@ -13,73 +15,58 @@ using failure_tables::kFirstRowKind;
 
 // A new object of a kinds-table row's class with the row's message as it stands.
 Exception* MakeRowFailure(std::uint8_t kind) {
-  char scratch[kMessageBufferSize];
   const std::size_t index = kind - kFirstRowKind;
-  return failure_tables::kKindRows[index].make(failure_tables::KindRowText(index, scratch));
+  return failure_tables::kKindRows[index].make(failure_tables::KindRowText(index));
 }
 
-// The ready-made failure of kind 1 or 2; should it not exist (outside start-up and shut-down),
-// a new object of its class with its text.
-template <class T>
-TObject* ReadyMade(T* ready, std::uint16_t message) {
-  if (ready != nullptr) return ready;
-  char text[kMessageBufferSize];
-  const std::size_t length = FetchMessage(message, text);
-  return NewFailure<T>(std::string_view(text, length));
+// A new failure of class T whose message is `format` filled with the arguments; `rest` are the
+// class's further constructor arguments.
+template <class T, class... Rest>
+T* NewFormattedFailure(std::string_view format, const MessageArg* args, std::size_t arg_count,
+                       Rest... rest) {
+  char message[kFailureMessageSize];
+  const std::size_t length = FormatMessageText(format, args, arg_count, message, sizeof message);
+  return NewFailure<T>(std::string_view(message, length), rest...);
 }
 
 Exception* MakeAccessViolation(const platform::FaultRecord& fault) {
   const bool write = fault.parameters[0] != 0;
   char access[256];
-  const std::size_t access_length =
-      FetchMessage(write ? kMessageAccessWrite : kMessageAccessRead, access, sizeof access);
-  const std::string_view access_word(access, access_length);
+  const std::string_view access_word =
+      FetchMessageText(write ? kMessageAccessWrite : kMessageAccessRead, access);
 
   platform::ModuleInfo module;
   const bool in_module =
       platform::CurrentPlatform().QueryModule(fault.position, module) && module.path[0] != '\0';
 
   char format[kMessageBufferSize];
-  const std::size_t format_length =
-      FetchMessage(in_module ? kMessageAccessInModule : kMessageAccessNoModule, format);
-  const std::string_view format_text(format, format_length);
+  const std::string_view format_text =
+      FetchMessageText(in_module ? kMessageAccessInModule : kMessageAccessNoModule, format);
 
-  char message[kFailureMessageSize];
-  std::size_t length;
+  // The position, the module's name (only in the format for a position inside a module), the
+  // access word and the address accessed.
+  MessageArg args[4] = {};
+  std::size_t arg_count = 0;
+  args[arg_count++] = MessageArg::Address(fault.position);
   if (in_module) {
-    const MessageArg args[] = {
-        MessageArg::Address(fault.position),
-        MessageArg::Text(ModuleNameOf(module.path, CurrentLocaleFacts())),
-        MessageArg::Text(access_word),
-        MessageArg::Address(fault.parameters[1]),
-    };
-    length = FormatMessageText(format_text, args, message, sizeof message);
-  } else {
-    const MessageArg args[] = {
-        MessageArg::Address(fault.position),
-        MessageArg::Text(access_word),
-        MessageArg::Address(fault.parameters[1]),
-    };
-    length = FormatMessageText(format_text, args, message, sizeof message);
+    args[arg_count++] = MessageArg::Text(ModuleNameOf(module.path, CurrentLocaleFacts()));
   }
-  return NewFailure<EAccessViolation>(std::string_view(message, length));
+  args[arg_count++] = MessageArg::Text(access_word);
+  args[arg_count++] = MessageArg::Address(fault.parameters[1]);
+  return NewFormattedFailure<EAccessViolation>(format_text, args, arg_count);
 }
 
 Exception* MakeExternalException(std::uint32_t code) {
-  char scratch[kMessageBufferSize];
-  const std::string_view format =
-      failure_tables::KindRowText(kKindExternalException - kFirstRowKind, scratch);
-  char message[kFailureMessageSize];
   const MessageArg args[] = {MessageArg::Number(code)};
-  const std::size_t length = FormatMessageText(format, args, message, sizeof message);
-  return NewFailure<EExternalException>(std::string_view(message, length));
+  return NewFormattedFailure<EExternalException>(
+      failure_tables::KindRowText(kKindExternalException - kFirstRowKind), args, std::size(args));
 }
 
 }  // namespace
 
 TObject* MakeRuntimeFailure(std::uint8_t kind) {
-  if (kind == kKindOutOfMemory) return ReadyMade(ReadyOutOfMemory(), kMessageOutOfMemory);
-  if (kind == kKindInvalidPointer) return ReadyMade(ReadyInvalidPointer(), kMessageInvalidPointer);
+  if (kind == kKindOutOfMemory) return ReadyOutOfMemory();
+  if (kind == kKindInvalidPointer) return ReadyInvalidPointer();
   if (kind >= kFirstRowKind && kind <= kLastTableKind) return MakeRowFailure(kind);
   return MakeIoFailure();
 }
@@ -87,18 +74,15 @@ TObject* MakeRuntimeFailure(std::uint8_t kind) {
 TObject* MakeIoFailure() {
   const std::int32_t code = PendingIoError;
   PendingIoError = 0;
-  char scratch[kMessageBufferSize];
   for (std::size_t i = 0; i < failure_tables::kIoRowCount; ++i) {
     if (failure_tables::kIoRows[i].code == code) {
-      return NewFailure<EInOutError>(failure_tables::IoRowText(i, scratch), code);
+      return NewFailure<EInOutError>(failure_tables::IoRowText(i), code);
     }
   }
-  const std::size_t format_length = FetchMessage(kMessageIoErrorCode, scratch);
-  char message[kFailureMessageSize];
+  char format[kMessageBufferSize];
   const MessageArg args[] = {MessageArg::Number(code)};
-  const std::size_t length =
-      FormatMessageText(std::string_view(scratch, format_length), args, message, sizeof message);
-  return NewFailure<EInOutError>(std::string_view(message, length), code);
+  return NewFormattedFailure<EInOutError>(FetchMessageText(kMessageIoErrorCode, format), args,
+                                          std::size(args), code);
 }
 
 std::uint8_t MapSystemFault(std::uint32_t fault_code) {

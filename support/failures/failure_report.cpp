@@ -41,14 +41,13 @@ std::string_view ModuleNameOf(std::string_view path, const LocaleFacts& locale) 
 }
 
 std::size_t FormatFailureReport(const TObject* failure, std::uintptr_t place, char* buffer) {
-  platform::Platform& system = platform::CurrentPlatform();
-  platform::ModuleInfo module;
-  if (!system.QueryModule(place, module) || module.path[0] == '\0') {
-    module = platform::ModuleInfo{};
-    if (!system.QueryOwnModule(module)) module.path[0] = '\0';
-  }
-  module.path[sizeof module.path - 1] = '\0';
-  const std::string_view module_name = ModuleNameOf(module.path, CurrentLocaleFacts());
+  platform::ModuleInfo holder;
+  const bool held = platform::CurrentPlatform().QueryModule(place, holder);
+  // A place that no module with a path holds is named after the program.
+  platform::ModuleInfo own;
+  const char* path = holder.path;
+  if (!held || holder.path[0] == '\0') path = ProgramOwnModule(own) ? own.path : "";
+  const std::string_view module_name = ModuleNameOf(path, CurrentLocaleFacts());
 
   std::string_view class_name = failure->ClassName();
   if (class_name.size() > kClassNameLimit) class_name = class_name.substr(0, kClassNameLimit);
@@ -61,16 +60,15 @@ std::size_t FormatFailureReport(const TObject* failure, std::uintptr_t place, ch
   }
 
   char format[kReportFormatSize];
-  const std::size_t format_length = FetchMessage(kMessageReportFormat, format, sizeof format);
+  const std::string_view format_text = FetchMessageText(kMessageReportFormat, format);
   const MessageArg args[] = {
       MessageArg::Text(class_name),
       MessageArg::Text(module_name),
-      MessageArg::Number(PlaceOffset(place)),
+      MessageArg::Number(PlaceOffsetIn(place, held ? &holder : nullptr)),
       MessageArg::Text(message),
       MessageArg::Text(end_mark),
   };
-  return FormatMessageText(std::string_view(format, format_length), args, buffer,
-                           kFailureReportSize);
+  return FormatMessageText(format_text, args, buffer, kFailureReportSize);
 }
 
 void ShowFailureReport(const TObject* failure, std::uintptr_t place) {

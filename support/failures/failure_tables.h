@@ -27,10 +27,10 @@ struct IoRow {
 inline constexpr std::size_t kIoRowCount = 7;
 extern const IoRow kIoRows[kIoRowCount];
 
-// The text of a kinds row (index 0 for kind 3) or an I/O row: the one fetched at start-up, or,
-// before start-up and after shut-down, one fetched now into `scratch` (kFailureMessageSize bytes).
-std::string_view KindRowText(std::size_t index, char* scratch);
-std::string_view IoRowText(std::size_t index, char* scratch);
+// The text of a kinds row (index 0 for kind 3) or an I/O row, as the start-up fetched it. The
+// hooks that use them are filled only while the texts are held; after shut-down they are empty.
+std::string_view KindRowText(std::size_t index);
+std::string_view IoRowText(std::size_t index);
 
 // The start-up's fetches of all row texts, and their release at shut-down.
 void FetchTableTexts();

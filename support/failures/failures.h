@@ -61,7 +61,9 @@ const LocaleFacts& CurrentLocaleFacts();
 
 // --- making failures ---
 // The failure for a run-time error kind: a ready-made one for kinds 1 and 2, a new one of the
-// kinds table for 3 to 24, an I/O failure for 0 and above 24. The kind-to-failure hook.
+// kinds table for 3 to 24, an I/O failure for 0 and above 24. The kind-to-failure hook, filled
+// only between start-up and shut-down (outside them kinds 1 and 2 give nullptr, which leaves a
+// raised run-time error to the plain report).
 TObject* MakeRuntimeFailure(std::uint8_t kind);
 // A new EInOutError for PendingIoError, which it clears.
 TObject* MakeIoFailure();

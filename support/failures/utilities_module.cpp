@@ -49,50 +49,41 @@ const IoRow kIoRows[kIoRowCount] = {
 
 namespace {
 
+// A row's text, fetched at start-up and kept until shut-down.
 struct FetchedText {
-  char text[kMessageBufferSize];
-  std::size_t length;
+  char buffer[kMessageBufferSize];
+  std::string_view text;
 };
 
 FetchedText g_kind_texts[kKindRowCount];
 FetchedText g_io_texts[kIoRowCount];
-bool g_texts_fetched = false;
 
-std::string_view TextOf(const FetchedText& fetched) {
-  return {fetched.text, fetched.length};
-}
-
-std::string_view FetchInto(std::uint16_t number, char* scratch) {
-  const std::size_t length = FetchMessage(number, scratch, kMessageBufferSize);
-  return {scratch, length};
+// Fetches the texts of a table's rows, in row order.
+template <class Row, std::size_t N>
+void FetchRowTexts(const Row (&rows)[N], FetchedText (&texts)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    texts[i].text = FetchMessageText(rows[i].message, texts[i].buffer);
+  }
 }
 
 }  // namespace
 
-std::string_view KindRowText(std::size_t index, char* scratch) {
-  if (g_texts_fetched) return TextOf(g_kind_texts[index]);
-  return FetchInto(kKindRows[index].message, scratch);
+std::string_view KindRowText(std::size_t index) {
+  return g_kind_texts[index].text;
 }
 
-std::string_view IoRowText(std::size_t index, char* scratch) {
-  if (g_texts_fetched) return TextOf(g_io_texts[index]);
-  return FetchInto(kIoRows[index].message, scratch);
+std::string_view IoRowText(std::size_t index) {
+  return g_io_texts[index].text;
 }
 
 void FetchTableTexts() {
-  for (std::size_t i = 0; i < kKindRowCount; ++i) {
-    g_kind_texts[i].length = FetchMessage(kKindRows[i].message, g_kind_texts[i].text);
-  }
-  for (std::size_t i = 0; i < kIoRowCount; ++i) {
-    g_io_texts[i].length = FetchMessage(kIoRows[i].message, g_io_texts[i].text);
-  }
-  g_texts_fetched = true;
+  FetchRowTexts(kKindRows, g_kind_texts);
+  FetchRowTexts(kIoRows, g_io_texts);
 }
 
 void ReleaseTableTexts() {
-  g_texts_fetched = false;
-  for (FetchedText& fetched : g_kind_texts) fetched.length = 0;
-  for (FetchedText& fetched : g_io_texts) fetched.length = 0;
+  for (FetchedText& fetched : g_kind_texts) fetched.text = {};
+  for (FetchedText& fetched : g_io_texts) fetched.text = {};
 }
 
 }  // namespace failure_tables
@@ -105,15 +96,16 @@ alignas(EInvalidPointer) unsigned char g_invalid_pointer_storage[sizeof(EInvalid
 EOutOfMemory* g_out_of_memory = nullptr;
 EInvalidPointer* g_invalid_pointer = nullptr;
 
-LocaleFacts g_locale;
+// The locale facts. No platform of this system has a double-byte ANSI code page: a separator
+// byte in a path is always a separator.
+constexpr LocaleFacts kLocaleFacts{};
 
 void CreateReadyMadeFailures() {
   char text[kMessageBufferSize];
-  std::size_t length = FetchMessage(kMessageOutOfMemory, text);
-  g_out_of_memory = ::new (g_out_of_memory_storage) EOutOfMemory(std::string_view(text, length));
-  length = FetchMessage(kMessageInvalidPointer, text);
-  g_invalid_pointer =
-      ::new (g_invalid_pointer_storage) EInvalidPointer(std::string_view(text, length));
+  g_out_of_memory =
+      ::new (g_out_of_memory_storage) EOutOfMemory(FetchMessageText(kMessageOutOfMemory, text));
+  g_invalid_pointer = ::new (g_invalid_pointer_storage)
+      EInvalidPointer(FetchMessageText(kMessageInvalidPointer, text));
 }
 
 void ReleaseReadyMadeFailures() {
@@ -121,12 +113,6 @@ void ReleaseReadyMadeFailures() {
   if (g_invalid_pointer != nullptr) g_invalid_pointer->~EInvalidPointer();
   g_out_of_memory = nullptr;
   g_invalid_pointer = nullptr;
-}
-
-// The locale facts. A POSIX system has no double-byte ANSI code page: a path byte "/" is always
-// a separator.
-void ReadLocaleFacts() {
-  g_locale = LocaleFacts{};
 }
 
 }  // namespace
@@ -140,7 +126,7 @@ bool LocaleFacts::IsLeadByte(unsigned char byte) const {
 }
 
 const LocaleFacts& CurrentLocaleFacts() {
-  return g_locale;
+  return kLocaleFacts;
 }
 
 EOutOfMemory* ReadyOutOfMemory() {
@@ -159,14 +145,12 @@ void UtilitiesStartup() {
   hooks.fault_to_failure = MakeFaultFailure;
   hooks.uncaught_failure = HandleUncaughtFailure;
   SetFailureHooks(hooks);
-  ReadLocaleFacts();
 }
 
 void UtilitiesShutdown() {
   ReleaseReadyMadeFailures();
   ClearFailureHooks();
   failure_tables::ReleaseTableTexts();
-  g_locale = LocaleFacts{};
 }
 
 }  // namespace tenreals

@@ -19,7 +19,10 @@ FailureHooks FailureHookSlots;
 namespace {
 
 const ModuleTable* g_module_table = nullptr;
+// The program's own module, recorded at start-up.
 platform::ModuleInfo g_own_module;
+bool g_own_module_recorded = false;
+bool g_own_module_known = false;
 std::terminate_handler g_previous_terminate = nullptr;
 bool g_trap_installed = false;
 
@@ -221,7 +224,8 @@ void ApplyMaskOverride() {
 
 void ProgramStartup(const ModuleTable& table) {
   g_module_table = &table;
-  platform::CurrentPlatform().QueryOwnModule(g_own_module);
+  g_own_module_known = platform::CurrentPlatform().QueryOwnModule(g_own_module);
+  g_own_module_recorded = true;
   InstallTrap();
   for (int i = 0; i < table.count; ++i) {
     ++StartedCount;
@@ -233,6 +237,18 @@ void ProgramStartup(const ModuleTable& table) {
       throw;
     }
   }
+}
+
+bool ProgramOwnModule(platform::ModuleInfo& module) {
+  if (!g_own_module_recorded) return platform::CurrentPlatform().QueryOwnModule(module);
+  if (g_own_module_known) module = g_own_module;
+  return g_own_module_known;
+}
+
+void ForgetProgramModuleForTesting() {
+  g_own_module = platform::ModuleInfo{};
+  g_own_module_recorded = false;
+  g_own_module_known = false;
 }
 
 void ProgramShutdown() {
@@ -295,10 +311,13 @@ void DeliverPlatformFault(const platform::FaultRecord& fault) {
 std::uint32_t PlaceOffset(std::uintptr_t place) {
   if (place == 0) return 0;
   platform::ModuleInfo module;
-  if (platform::CurrentPlatform().QueryModule(place, module)) {
-    return static_cast<std::uint32_t>(place - module.base);
-  }
-  return static_cast<std::uint32_t>(place);
+  const bool held = platform::CurrentPlatform().QueryModule(place, module);
+  return PlaceOffsetIn(place, held ? &module : nullptr);
+}
+
+std::uint32_t PlaceOffsetIn(std::uintptr_t place, const platform::ModuleInfo* holder) {
+  if (place == 0) return 0;
+  return static_cast<std::uint32_t>(holder != nullptr ? place - holder->base : place);
 }
 
 void ShowPlainErrorReport() {

@@ -74,6 +74,12 @@ void ClearFailureHooks();
 
 // Records the program's module, installs the top-level failure trap and runs the start-up steps.
 void ProgramStartup(const ModuleTable& table);
+// The running program's own module as ProgramStartup recorded it; asked of the platform when no
+// start-up has recorded it (a program that uses the support library without the frame). False,
+// and `module` untouched, when the platform knows no own module.
+bool ProgramOwnModule(platform::ModuleInfo& module);
+// Forgets the recorded module, as before the first start-up (for tests that start over).
+void ForgetProgramModuleForTesting();
 // Shows a due plain report, runs the shut-down steps in reverse, releases the message source,
 // removes the trap and ends the process with ExitStatus.
 [[noreturn]] void ProgramShutdown();
@@ -102,6 +108,9 @@ void ShowPlainErrorReport();
 // The eight hexadecimal digits a report shows for a place: its offset from the start of the
 // module that holds it (the low 32 bits of the place where no module holds it).
 std::uint32_t PlaceOffset(std::uintptr_t place);
+// The same for a place whose module query is already made: `holder` is the module that holds the
+// place, nullptr when none does.
+std::uint32_t PlaceOffsetIn(std::uintptr_t place, const platform::ModuleInfo* holder);
 
 // The top-level failure trap for a failure and for a platform fault. Neither returns. A failure
 // raised while the trap handles another comes back to the trap in turn.

@@ -73,6 +73,24 @@ bool WalkText(const char* text, std::size_t length, char* out, std::size_t capac
   return true;
 }
 
+// The head of an entry line: its number, and where its raw text lies. False for a line that does
+// not start with NUMBER=; the text's escapes are not looked at.
+bool ParseLineHead(const char* line, std::size_t length, std::uint16_t& number, const char*& text,
+                   std::size_t& text_length) {
+  std::size_t digits = 0;
+  std::uint32_t value = 0;
+  while (digits < length && line[digits] >= '0' && line[digits] <= '9') {
+    if (digits == 5) return false;  // more than five digits
+    value = value * 10 + static_cast<std::uint32_t>(line[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || digits >= length || line[digits] != '=' || value > 65535) return false;
+  number = static_cast<std::uint16_t>(value);
+  text = line + digits + 1;
+  text_length = length - digits - 1;
+  return true;
+}
+
 }  // namespace
 
 MessageLine ParseMessageLine(const char* line, std::size_t length) {
@@ -81,20 +99,16 @@ MessageLine ParseMessageLine(const char* line, std::size_t length) {
     result.kind = MessageLineKind::kIgnored;
     return result;
   }
-  std::size_t digits = 0;
-  std::uint32_t value = 0;
-  while (digits < length && line[digits] >= '0' && line[digits] <= '9') {
-    if (digits == 5) return result;  // more than five digits
-    value = value * 10 + static_cast<std::uint32_t>(line[digits] - '0');
-    ++digits;
-  }
-  if (digits == 0 || digits >= length || line[digits] != '=' || value > 65535) return result;
-  const char* text = line + digits + 1;
-  const std::size_t text_length = length - digits - 1;
+  std::uint16_t number = 0;
+  const char* text = nullptr;
+  std::size_t text_length = 0;
   std::size_t written = 0;
-  if (!WalkText(text, text_length, nullptr, 0, written)) return result;
+  if (!ParseLineHead(line, length, number, text, text_length) ||
+      !WalkText(text, text_length, nullptr, 0, written)) {
+    return result;
+  }
   result.kind = MessageLineKind::kEntry;
-  result.number = static_cast<std::uint16_t>(value);
+  result.number = number;
   result.text = text;
   result.text_length = text_length;
   return result;
@@ -126,14 +140,18 @@ bool CheckMessageFile(const char* data, std::size_t size) {
 
 std::size_t CopyFileMessage(const char* data, std::size_t size, std::uint16_t number, char* buffer,
                             std::size_t buffer_size) {
+  // The file was checked when it was loaded: every line that has an entry's head is a good
+  // entry, and a comment or empty line has none. Only the line of `number` is decoded.
   std::size_t position = 0;
   const char* line = nullptr;
   std::size_t length = 0;
   std::size_t copied = 0;
   while (NextLine(data, size, position, line, length)) {
-    const MessageLine parsed = ParseMessageLine(line, length);
-    if (parsed.kind == MessageLineKind::kEntry && parsed.number == number) {
-      copied = DecodeMessageText(parsed.text, parsed.text_length, buffer, buffer_size - 1);
+    std::uint16_t line_number = 0;
+    const char* text = nullptr;
+    std::size_t text_length = 0;
+    if (ParseLineHead(line, length, line_number, text, text_length) && line_number == number) {
+      copied = DecodeMessageText(text, text_length, buffer, buffer_size - 1);
       break;
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/frame/program_frame.h"
 #include "support/messages/message_file.h"
 #include "support/messages/message_source.h"
 #include "support/messages/own_messages.h"
@@ -58,7 +59,7 @@ void ChooseMessageSource() {
   platform::Platform& system = platform::CurrentPlatform();
 
   platform::ModuleInfo own;
-  const char* program_name = system.QueryOwnModule(own) ? own.path : "";
+  const char* program_name = ProgramOwnModule(own) ? own.path : "";
   // No platform of these programs offers a locale-override setting outside Windows.
   const char* locale_override = "";
   char abbreviation[kAbbreviationCapacity];

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace tenreals {
 
@@ -14,6 +15,12 @@ inline constexpr std::size_t kMessageBufferSize = 1024;
 // first call chooses the message source for the whole run. buffer_size must be at least 1.
 std::size_t FetchMessage(std::uint16_t number, char* buffer,
                          std::size_t buffer_size = kMessageBufferSize);
+
+// FetchMessage into the whole of `buffer`; the text as a view of it.
+template <std::size_t N>
+std::string_view FetchMessageText(std::uint16_t number, char (&buffer)[N]) {
+  return {buffer, FetchMessage(number, buffer, N)};
+}
 
 // Releases a loaded satellite message file (shut-down, after the module steps).
 void ReleaseMessageSource();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/testlib/process_harness.h"
+#include "tests/testlib/run_ending.h"
 
 namespace tenreals::testing {
 namespace {
@@ -30,24 +31,6 @@ RunResult RunTestProgram(const std::string& program, std::vector<std::string> ar
   return RunProgram(ProgramPath(program), options);
 }
 
-// The report's first line with any offset, then the message with its end mark, the CR LF of the
-// format and the CR LF of the second write.
-std::string ReportPattern(const std::string& class_name, const std::string& module,
-                          const std::string& message_pattern) {
-  return "Exception " + class_name + " in module " + module + " at ([0-9A-F]{8})\\.\\r\\n" +
-         message_pattern + "\\r\\n\\r\\n";
-}
-
-std::string Escaped(const std::string& text) {
-  static const std::regex kSpecial(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, kSpecial, R"(\$&)");
-}
-
-std::string ReportFor(const std::string& class_name, const std::string& module,
-                      const std::string& message) {
-  return ReportPattern(class_name, module, Escaped(message));
-}
-
 // --- processor faults ---
 
 // The frame probe, started with the standard module table.
@@ -63,10 +46,12 @@ TEST(FailuresProcessTest, ANullPointerAccessReportsTheAccessViolation) {
     ASSERT_TRUE(result.exited) << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.fault;
     EXPECT_EQ(result.output, "") << c.fault;
-    const std::regex pattern(ReportPattern(
-        "EAccessViolation", kFaultProbe,
-        std::string("Access violation at address ([0-9A-F]{8}|[0-9A-F]{16}) in module '") +
-            kFaultProbe + "'\\. " + c.access + " of address 00000000\\."));
+    // The report's offset and the message's raw position are captured to be compared below.
+    const std::regex pattern(std::string("Exception EAccessViolation in module ") + kFaultProbe +
+                             " at ([0-9A-F]{8})\\.\\r\\n"
+                             "Access violation at address ([0-9A-F]{8}|[0-9A-F]{16}) in module '" +
+                             kFaultProbe + "'\\. " + c.access +
+                             " of address 00000000\\.\\r\\n\\r\\n");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(result.error, match, pattern))
         << c.fault << ": " << Printable(result.error);
@@ -85,14 +70,14 @@ TEST(FailuresProcessTest, StackOverflowAndIntegerDivisionByZeroReportTheirFailur
     const char* class_name;
     const char* message;
   };
-  for (const Case c : {Case{"stack-overflow", "EStackOverflow", "Stack overflow."},
-                       Case{"divide-by-zero", "EDivByZero", "Division by zero."}}) {
+  for (const Case c : {Case{"stack-overflow", "EStackOverflow", "Stack overflow"},
+                       Case{"divide-by-zero", "EDivByZero", "Division by zero"}}) {
     const RunResult result = RunTestProgram(kFaultProbe, {"--report", c.fault});
     ASSERT_TRUE(result.exited) << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.fault;
     EXPECT_EQ(result.output, "") << c.fault;
     EXPECT_TRUE(
-        std::regex_match(result.error, std::regex(ReportFor(c.class_name, kFaultProbe, c.message))))
+        MatchesExpectedText(FailureReport(kFaultProbe, {0, c.class_name, c.message}), result.error))
         << c.fault << ": " << Printable(result.error);
   }
 }
@@ -109,10 +94,10 @@ TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
     const char* message;
   };
   const Case cases[] = {
-      {"stdout closed", {"lines", "1"}, Channel::kPipe, Channel::kClosed, "I/O error 105."},
-      {"stdout a directory", {"lines", "1"}, Channel::kPipe, Channel::kDirectory, "I/O error 105."},
-      {"stdin closed", {"read"}, Channel::kClosed, Channel::kPipe, "I/O error 104."},
-      {"stdout full", {"lines", "1"}, Channel::kPipe, Channel::kDevFull, "I/O error 112."},
+      {"stdout closed", {"lines", "1"}, Channel::kPipe, Channel::kClosed, "I/O error 105"},
+      {"stdout a directory", {"lines", "1"}, Channel::kPipe, Channel::kDirectory, "I/O error 105"},
+      {"stdin closed", {"read"}, Channel::kClosed, Channel::kPipe, "I/O error 104"},
+      {"stdout full", {"lines", "1"}, Channel::kPipe, Channel::kDevFull, "I/O error 112"},
   };
   for (const Case& c : cases) {
     const RunResult result = RunTestProgram(kProbe, c.arguments, c.input, c.output);
@@ -120,7 +105,7 @@ TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
     EXPECT_EQ(result.exit_status, 1) << c.name;
     EXPECT_EQ(result.output, "") << c.name;
     EXPECT_TRUE(
-        std::regex_match(result.error, std::regex(ReportFor("EInOutError", kProbe, c.message))))
+        MatchesExpectedText(FailureReport(kProbe, {0, "EInOutError", c.message}), result.error))
         << c.name << ": " << Printable(result.error);
   }
 }
@@ -137,9 +122,8 @@ TEST(FailuresProcessTest, TheLinesWrittenBeforeAFailureComeBeforeItsReport) {
     const RunResult result = RunProgram(ProgramPath(kProbe), options);
     ASSERT_TRUE(result.exited) << result.Describe();
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_TRUE(std::regex_match(
-        result.output,
-        std::regex(Escaped(lines) + ReportFor("EOverflow", kProbe, "Floating point overflow."))))
+    EXPECT_TRUE(MatchesExpectedText(
+        lines + FailureReport(kProbe, {0, "EOverflow", "Floating point overflow"}), result.output))
         << Printable(result.output);
   }
 }
@@ -180,7 +164,7 @@ TEST(FailuresProcessTest, AReaderThatHasGoneEndsWithIoError232) {
   ASSERT_TRUE(run.exited) << run.Describe();
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(
-      std::regex_match(run.error, std::regex(ReportFor("EInOutError", kProbe, "I/O error 232."))))
+      MatchesExpectedText(FailureReport(kProbe, {0, "EInOutError", "I/O error 232"}), run.error))
       << Printable(run.error);
 }
 

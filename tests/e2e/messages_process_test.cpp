@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/testlib/process_harness.h"
+#include "tests/testlib/run_ending.h"
 
 namespace {
 
@@ -207,26 +209,11 @@ TEST_F(MessageFilesProcessTest, ProbeKeepsItsChoiceWhenAFileAppearsLater) {
 
 const std::string kKelvarn = TENREALS_KELVARN;
 
-// The report with its eight-digit offset replaced by "########", so that it can be compared.
-std::string WithoutOffset(std::string report) {
-  for (std::size_t i = 0; i + 11 <= report.size(); ++i) {
-    bool digits = true;
-    for (std::size_t j = 0; j < 8 && digits; ++j) {
-      const char c = report[i + j];
-      digits = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-    }
-    if (digits && report.compare(i + 8, 3, ".\r\n") == 0) {
-      report.replace(i, 8, "########");
-      break;
-    }
-  }
-  return report;
-}
-
+// The report in the program's own texts, with any offset.
 std::string OwnReport(const std::string& module) {
-  return "Exception EInOutError in module " + module +
-         " at ########.\r\nInvalid numeric input.\r\n\r\n";
+  return tenreals::testing::FailureReport(module, {106, "EInOutError", "Invalid numeric input"});
 }
+// The report in the German file's texts, with any offset.
 std::string GermanReport(const std::string& module, const std::string& message) {
   return "Ausnahme EInOutError in Modul " + module + " bei ########.\r\n" + message + "\r\n\r\n";
 }
@@ -289,7 +276,9 @@ TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
     const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
     EXPECT_TRUE(result.exited) << c.name << "\n" << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.name;
-    EXPECT_EQ(WithoutOffset(result.error), c.report) << c.name << "\n" << result.Describe();
+    EXPECT_TRUE(tenreals::testing::MatchesExpectedText(c.report, result.error))
+        << c.name << "\n"
+        << result.Describe();
   }
 }
 
@@ -303,7 +292,8 @@ TEST_F(MessageFilesProcessTest, PindrelReadsTheFileNamedAfterItself) {
   options.script = tenreals::testing::WholeInput("1e\n");
   const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
   EXPECT_EQ(result.exit_status, 1) << result.Describe();
-  EXPECT_EQ(WithoutOffset(result.error), GermanReport("pindrel", "Ungueltige Eingabe (DE)."))
+  EXPECT_TRUE(tenreals::testing::MatchesExpectedText(
+      GermanReport("pindrel", "Ungueltige Eingabe (DE)."), result.error))
       << result.Describe();
 }
 
@@ -322,9 +312,10 @@ TEST_F(MessageFilesProcessTest, MessageFileCreatedAfterStartUpChangesNothing) {
                           Step::Write("n\nabc\n")});
   EXPECT_EQ(result.exit_status, 1);
   const std::string report = OwnReport("kelvarn");
-  const std::string output = WithoutOffset(result.output);
-  ASSERT_GE(output.size(), report.size()) << output;
-  EXPECT_EQ(output.substr(output.size() - report.size()), report);
+  ASSERT_GE(result.output.size(), report.size()) << result.output;
+  EXPECT_TRUE(tenreals::testing::MatchesExpectedText(
+      report, std::string_view(result.output).substr(result.output.size() - report.size())))
+      << result.output;
 }
 
 }  // namespace

@@ -26,6 +26,19 @@ std::vector<std::size_t> FakeHandle::WriteSizes() const {
   return sizes;
 }
 
+std::vector<std::string> FakePlatform::CallsOf(const std::string& name) const {
+  std::vector<std::string> arguments;
+  for (const std::string& call : calls) {
+    if (call == name) {
+      arguments.emplace_back();
+    } else if (call.size() > name.size() && call.compare(0, name.size(), name) == 0 &&
+               call[name.size()] == ' ') {
+      arguments.push_back(call.substr(name.size() + 1));
+    }
+  }
+  return arguments;
+}
+
 FakeHandle& FakePlatform::HandleFor(std::int32_t id) {
   if (id == platform::kStdInputId) return input;
   if (id == platform::kStdOutputId) return output;
@@ -58,6 +71,7 @@ std::uint32_t FakePlatform::GetFileType(platform::Handle handle) {
 
 std::uint32_t FakePlatform::ReadFile(platform::Handle handle, void* buffer, std::uint32_t size,
                                      std::uint32_t& read) {
+  calls.push_back("ReadFile");
   read = 0;
   FakeHandle* h = Lookup(handle);
   if (h == nullptr || h->closed) return platform::kErrorInvalidHandle;
@@ -80,6 +94,7 @@ std::uint32_t FakePlatform::ReadFile(platform::Handle handle, void* buffer, std:
 
 std::uint32_t FakePlatform::WriteFile(platform::Handle handle, const void* buffer,
                                       std::uint32_t size, std::uint32_t& written) {
+  calls.push_back("WriteFile");
   written = 0;
   FakeHandle* h = Lookup(handle);
   if (h == nullptr || h->closed) return platform::kErrorInvalidHandle;
@@ -101,10 +116,12 @@ void FakePlatform::CloseHandle(platform::Handle handle) {
 }
 
 std::int32_t FakePlatform::GetKeyboardType(std::int32_t which) {
+  calls.push_back("GetKeyboardType " + std::to_string(which));
   return which == 0 ? keyboard_type : which == 1 ? keyboard_subtype : 0;
 }
 
 bool FakePlatform::ReadMaskOverride(std::uint8_t (&value)[4]) {
+  calls.push_back("ReadMaskOverride");
   ++mask_override_reads;
   if (!mask_key_present) return false;
   if (mask_value && mask_value->size() <= 4) {
@@ -114,18 +131,22 @@ bool FakePlatform::ReadMaskOverride(std::uint8_t (&value)[4]) {
 }
 
 void FakePlatform::SetFaultSink(platform::FaultSink sink) {
+  calls.push_back("SetFaultSink");
   fault_sink = sink;
 }
 
 bool FakePlatform::LastChanceFilterDeclines(const platform::FaultRecord&) {
+  calls.push_back("LastChanceFilterDeclines");
   return false;
 }
 
 void FakePlatform::ExitProcess(std::int32_t status) {
+  calls.push_back("ExitProcess " + std::to_string(status));
   throw FakeExit{status};
 }
 
 bool FakePlatform::QueryModule(std::uintptr_t address, platform::ModuleInfo& module) {
+  calls.push_back("QueryModule");
   for (const FakeModule& m : modules) {
     if (address >= m.base && address - m.base < m.size) {
       module.base = m.base;
@@ -138,6 +159,7 @@ bool FakePlatform::QueryModule(std::uintptr_t address, platform::ModuleInfo& mod
 }
 
 bool FakePlatform::QueryOwnModule(platform::ModuleInfo& module) {
+  calls.push_back("QueryOwnModule");
   if (modules.empty()) return false;
   module.base = modules.front().base;
   std::strncpy(module.path, modules.front().path.c_str(), sizeof module.path - 1);
@@ -146,13 +168,13 @@ bool FakePlatform::QueryOwnModule(platform::ModuleInfo& module) {
 }
 
 const char* FakePlatform::GetEnvironment(const char* name) {
+  calls.push_back(std::string("GetEnvironment ") + name);
   auto it = environment.find(name);
   return it == environment.end() ? nullptr : it->second.c_str();
 }
 
 std::uint32_t FakePlatform::GetFileSize(const char* path, std::size_t& size) {
-  auto failed = file_errors.find(path);
-  if (failed != file_errors.end()) return failed->second;
+  calls.push_back(std::string("GetFileSize ") + path);
   auto it = files.find(path);
   if (it == files.end()) return platform::kErrorFileNotFound;
   size = it->second.size();
@@ -161,13 +183,13 @@ std::uint32_t FakePlatform::GetFileSize(const char* path, std::size_t& size) {
 
 std::uint32_t FakePlatform::ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
                                           std::size_t& size) {
+  calls.push_back(std::string("ReadWholeFile ") + path);
   size = 0;
-  auto failed = file_errors.find(path);
-  if (failed != file_errors.end()) return failed->second;
   auto it = files.find(path);
   if (it == files.end()) return platform::kErrorFileNotFound;
+  auto failed = file_errors.find(path);
+  if (failed != file_errors.end()) return failed->second;
   if (it->second.size() > capacity) return platform::kErrorFileTooLarge;
-  ++files_read;
   std::memcpy(buffer, it->second.data(), it->second.size());
   size = it->second.size();
   return 0;
@@ -185,6 +207,7 @@ void ResetProcessState() {
   RuntimeErrorPlace = 0;
   StartedCount = 0;
   ClearFailureHooks();
+  ForgetProgramModuleForTesting();
   ResetMessageSourceForTesting();
 }
 

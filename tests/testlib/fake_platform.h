@@ -1,5 +1,6 @@
 // A scripted platform for unit tests: any call can fail with any code, any handle can have any
-// file type, input arrives in whatever chunks the test scripts, and every write is recorded.
+// file type, input arrives in whatever chunks the test scripts, and every call and every write is
+// recorded.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,7 @@ struct FakeHandle {
   int read_calls = 0;
   std::vector<std::string> writes;           // the bytes of every WriteFile call, in order
   std::deque<std::uint32_t> write_errors;    // per call, in order; 0 lets that call succeed
-  std::uint32_t every_write_error = 0;       // once the script is used up, every write fails so
+  std::uint32_t every_write_error = 0;       // the code of each write once write_errors is used up
   std::optional<std::uint32_t> short_write;  // report this many bytes written (a short write)
   bool closed = false;
 
@@ -66,11 +67,15 @@ class FakePlatform final : public platform::Platform {
   std::vector<FakeModule> modules;  // the first one is the program's own
   std::map<std::string, std::string> environment;
   std::map<std::string, std::string> files;
-  std::map<std::string, std::uint32_t> file_errors;  // a path that fails to read with a code
-  int files_read = 0;
+  // A file of `files` whose size is given but whose reading fails with this code.
+  std::map<std::string, std::uint32_t> file_errors;
 
   platform::FaultSink fault_sink = nullptr;
-  std::vector<std::string> calls;  // "GetStdHandle -11", "GetFileType", "CloseHandle", ...
+  // Every call, in order, with its main argument: "GetStdHandle -11", "GetFileType", "WriteFile",
+  // "GetKeyboardType 0", "QueryOwnModule", "GetEnvironment LANG", "GetFileSize /p/k.DE", ...
+  std::vector<std::string> calls;
+  // The arguments of the recorded calls of one name, in order ("" for a call without one).
+  std::vector<std::string> CallsOf(const std::string& name) const;
 
   FakeHandle& HandleFor(std::int32_t id);
 
@@ -98,7 +103,8 @@ class FakePlatform final : public platform::Platform {
 };
 
 // Puts the support library's process-wide state back to its state at load: streams, pending
-// error, control word, float unit, exit status, place, module count, hooks.
+// error, control word, float unit, exit status, place, module count, hooks, the recorded own
+// module, the message source.
 void ResetProcessState();
 
 // Installs a fresh FakePlatform for the lifetime of the object, with the process state reset

@@ -3,7 +3,6 @@
 // ends the run, and unmasked underflow or denormal operands end it with EUnderflow.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -19,6 +18,7 @@
 #include "support/real/extended.h"
 #include "support/real/real_text.h"
 #include "tests/testlib/fake_platform.h"
+#include "tests/testlib/run_ending.h"
 
 namespace tenreals {
 namespace {
@@ -71,7 +71,7 @@ struct MaskCase {
   int status;
   std::string output;      // standard output, exactly
   const char* class_name;  // the failure reported, or nullptr for none
-  const char* message;
+  const char* message;     // its message, without the end mark
 };
 
 void PrintTo(const MaskCase& c, std::ostream* os) {
@@ -107,18 +107,10 @@ TEST_P(MaskOverrideTest, DecidesWhichConditionsEndTheRun) {
     return;
   }
   ASSERT_EQ(fake->error.writes.size(), 2u) << fake->error.Written();
-  const std::string& report = fake->error.writes[0];
-  const std::string head = std::string("Exception ") + c.class_name + " in module prog at ";
-  const std::string tail = std::string(".\r\n") + c.message + "\r\n";
-  ASSERT_EQ(report.size(), head.size() + 8 + tail.size()) << report;
-  EXPECT_EQ(report.substr(0, head.size()), head);
-  for (std::size_t i = head.size(); i < head.size() + 8; ++i) {
-    EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(report[i])) &&
-                !std::islower(static_cast<unsigned char>(report[i])))
-        << report;
-  }
-  EXPECT_EQ(report.substr(head.size() + 8), tail);
   EXPECT_EQ(fake->error.writes[1], "\r\n");
+  EXPECT_TRUE(testing::MatchesExpectedText(
+      testing::FailureReport("prog", {0, c.class_name, c.message}), fake->error.Written()))
+      << fake->error.Written();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,9 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The control word at load: overflow and invalid operations trap.
         MaskCase{"overflow_traps_at_load", std::nullopt, "1e400\n", ReadStoreAndWrite, 1, "",
-                 "EOverflow", "Floating point overflow."},
+                 "EOverflow", "Floating point overflow"},
         MaskCase{"invalid_traps_at_load", std::nullopt, "1e5120\n-1e5120\n", ReadTwoAndWriteTheSum,
-                 1, "", "EInvalidOp", "Invalid floating point operation."},
+                 1, "", "EInvalidOp", "Invalid floating point operation"},
         MaskCase{"underflow_quiet_at_load", std::nullopt, "1e-400\n", ReadStoreAndWrite, 0,
                  " 0.00\r\n", nullptr, nullptr},
         // 63 masks everything.
@@ -138,15 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "  Nan\r\n", nullptr, nullptr},
         // 0 masks nothing: an inexact conversion is sent to the invalid-operation failure.
         MaskCase{"none_masked_inexact_reading", 0, "0.1\n", ReadStoreAndWrite, 1, "", "EInvalidOp",
-                 "Invalid floating point operation."},
+                 "Invalid floating point operation"},
         MaskCase{"none_masked_tiny_result", 0, "", StoreATinyProduct, 1, "", "EUnderflow",
-                 "Floating point underflow."},
+                 "Floating point underflow"},
         // Only inexact results masked: a reading that underflows as a double.
         MaskCase{"underflow_unmasked_reading", 0x20, "1e-320\n", ReadStoreAndWrite, 1, "",
-                 "EUnderflow", "Floating point underflow."},
+                 "EUnderflow", "Floating point underflow"},
         // Only denormal operands unmasked.
         MaskCase{"denormal_operand_unmasked", 0x3D, "", LoadADenormal, 1, "", "EUnderflow",
-                 "Floating point underflow."}),
+                 "Floating point underflow"}),
     [](const ::testing::TestParamInfo<MaskCase>& param_info) {
       return std::string(param_info.param.name);
     });

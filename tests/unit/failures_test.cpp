@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -16,6 +15,7 @@
 #include "support/frame/standard_modules.h"
 #include "support/messages/message_source.h"
 #include "tests/testlib/fake_platform.h"
+#include "tests/testlib/run_ending.h"
 
 namespace tenreals {
 namespace {
@@ -58,20 +58,13 @@ class FailuresTest : public ::testing::Test {
     EXPECT_EQ(fake->error.writes[1], "\r\n");
   }
 
-  // The same for a report whose place is not known in advance (a place in the test itself).
-  void ExpectReportAnyPlace(const std::string& class_name, const std::string& message_and_mark) {
+  // The same for a failure whose place is not known in advance (a place in the test itself).
+  void ExpectReportAnyPlace(const std::string& class_name, const std::string& message) {
     ASSERT_EQ(fake->error.writes.size(), 2u) << fake->error.Written();
-    const std::string& report = fake->error.writes[0];
-    const std::string head = "Exception " + class_name + " in module prog at ";
-    ASSERT_EQ(report.size(), head.size() + 8 + 3 + message_and_mark.size() + 2) << report;
-    EXPECT_EQ(report.substr(0, head.size()), head);
-    for (std::size_t i = head.size(); i < head.size() + 8; ++i) {
-      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(report[i])) ||
-                  (report[i] >= 'A' && report[i] <= 'F'))
-          << report;
-    }
-    EXPECT_EQ(report.substr(head.size() + 8), ".\r\n" + message_and_mark + "\r\n");
     EXPECT_EQ(fake->error.writes[1], "\r\n");
+    EXPECT_TRUE(testing::MatchesExpectedText(
+        testing::FailureReport("prog", {0, class_name, message}), fake->error.Written()))
+        << fake->error.Written();
   }
 
   ScopedFakePlatform fake;
@@ -130,6 +123,33 @@ TEST_F(FailuresTest, TheReadyMadeFailuresAreReturnedAgainAndNotReleasedByHandlin
   ExpectReport(ReportAt("EOutOfMemory", "Out of memory."));
   ASSERT_EQ(ReadyOutOfMemory(), first);
   EXPECT_EQ(ReadyOutOfMemory()->Message(), "Out of memory");
+}
+
+TEST_F(FailuresTest, OutsideTheModulesLifetimeKindsOneAndTwoGetThePlainReport) {
+  // Before start-up and after shut-down no ready-made failure exists: the hook gives none, and
+  // the frame ends with the plain report of the kind's number.
+  EXPECT_EQ(MakeRuntimeFailure(kKindOutOfMemory), nullptr);
+  EXPECT_EQ(MakeRuntimeFailure(kKindInvalidPointer), nullptr);
+  const ModuleEntry entries[] = {
+      {CoreStartup, CoreShutdown},
+      {[] {
+         SetFailureHooks({MakeRuntimeFailure, nullptr, nullptr});
+       },
+       ClearFailureHooks},
+  };
+  struct Case {
+    std::uint8_t kind;
+    int number;
+    const char* report;
+  };
+  for (const Case c : {Case{kKindOutOfMemory, 203, "Runtime error 203 at 00001234\r\n"},
+                       Case{kKindInvalidPointer, 204, "Runtime error 204 at 00001234\r\n"}}) {
+    fake->output = testing::FakeHandle{};
+    EXPECT_EQ(RunFrame(ModuleTable{entries, 2}, [&] { RaiseRuntimeError(c.kind, kPlace); }),
+              c.number);
+    EXPECT_EQ(fake->output.Written(), c.report);
+    EXPECT_TRUE(fake->error.writes.empty());
+  }
 }
 
 TEST_F(FailuresTest, HandlingAFailureFreesItsArenaSlot) {
@@ -474,7 +494,17 @@ TEST_F(FailuresTest, AModuleWithoutAPathFallsBackToTheProgramsOwnName) {
   const Exception failure("m");
   char buffer[kFailureReportSize];
   const std::size_t length = FormatFailureReport(&failure, 0x900010, buffer);
-  EXPECT_EQ(std::string(buffer, length).substr(0, 34), "Exception Exception in module prog");
+  // The name is the program's; the offset is still from the start of the module that holds it.
+  EXPECT_EQ(std::string(buffer, length), ReportAt("Exception", "m.", "00000010"));
+}
+
+TEST_F(FailuresTest, ARunAsksForTheProgramsModuleOnlyAtStartUp) {
+  // The message source and the report for a place outside every module take the module that
+  // start-up recorded; the report asks for its place's module once.
+  EXPECT_EQ(Run([] { RaiseRuntimeError(8, 0x2000); }), 1);
+  ExpectReport(ReportAt("EOverflow", "Floating point overflow.", "00002000"));
+  EXPECT_EQ(fake->CallsOf("QueryOwnModule").size(), 1u);
+  EXPECT_EQ(fake->CallsOf("QueryModule").size(), 1u);
 }
 
 TEST(ModuleName, IsThePartAfterTheLastSeparator) {
@@ -553,7 +583,7 @@ TEST_F(FailuresTest, AFailedWriteWithCodeFiveReadsFileAccessDenied) {
               CheckIo();
             }),
             1);
-  ExpectReportAnyPlace("EInOutError", "File access denied.");
+  ExpectReportAnyPlace("EInOutError", "File access denied");
 }
 
 TEST_F(FailuresTest, AnOutputStreamThatCannotOpenGivesIoError105) {
@@ -564,7 +594,7 @@ TEST_F(FailuresTest, AnOutputStreamThatCannotOpenGivesIoError105) {
               CheckIo();
             }),
             1);
-  ExpectReportAnyPlace("EInOutError", "I/O error 105.");
+  ExpectReportAnyPlace("EInOutError", "I/O error 105");
 }
 
 TEST_F(FailuresTest, AFlushThatFailsDuringTheReportEndsWithTheSecondFailuresReportOnly) {
@@ -577,7 +607,7 @@ TEST_F(FailuresTest, AFlushThatFailsDuringTheReportEndsWithTheSecondFailuresRepo
             }),
             1);
   EXPECT_TRUE(fake->output.writes.empty());
-  ExpectReportAnyPlace("EInOutError", "I/O error 232.");
+  ExpectReportAnyPlace("EInOutError", "I/O error 232");
   EXPECT_EQ(PendingIoError, 0);
 }
 
@@ -609,8 +639,8 @@ TEST_F(FailuresTest, AfterShutdownAFailureGetsThePlainReport) {
       RunFrame(ModuleTable{StandardModuleTable().entries, 1}, [] { RaiseRuntimeError(8, kPlace); }),
       205);
   EXPECT_TRUE(fake->error.writes.empty());
-  ASSERT_EQ(fake->output.writes.size(), 2u);
-  EXPECT_EQ(fake->output.writes[0].substr(0, 17), "Runtime error 205");
+  EXPECT_EQ(fake->output.writes,
+            (std::vector<std::string>{"Runtime error 205 at 00001234", "\r\n"}));
 }
 
 // --- texts from a satellite message file ---

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -15,6 +14,7 @@
 #include "support/messages/message_source.h"
 #include "support/messages/own_messages.h"
 #include "support/platform/platform.h"
+#include "tests/testlib/fake_platform.h"
 
 namespace tenreals {
 namespace {
@@ -28,90 +28,26 @@ std::string Fetch(std::uint16_t number, std::size_t size = kMessageBufferSize) {
   return std::string(buffer.data(), length);
 }
 
-// A platform that knows only a program path, an environment and some files, and counts what the
-// message source asks of it. Everything else fails loudly.
-class MessageFilesPlatform : public platform::Platform {
- public:
-  struct File {
-    std::string content;
-    std::uint32_t read_error = 0;  // non-zero: the size is known but reading fails
-  };
-
-  std::string program_path = "/usr/local/bin/kelvarn";
-  bool own_module_known = true;
-  std::map<std::string, std::string> environment;
-  std::map<std::string, File> files;
-  std::vector<std::string> sizes_asked;
-  std::vector<std::string> reads;
-  int own_module_queries = 0;
-
-  platform::Handle GetStdHandle(std::int32_t) override { return Unexpected(), 0; }
-  std::uint32_t GetFileType(platform::Handle) override { return Unexpected(), 0; }
-  std::uint32_t ReadFile(platform::Handle, void*, std::uint32_t, std::uint32_t&) override {
-    return Unexpected(), 0;
-  }
-  std::uint32_t WriteFile(platform::Handle, const void*, std::uint32_t, std::uint32_t&) override {
-    return Unexpected(), 0;
-  }
-  void CloseHandle(platform::Handle) override { Unexpected(); }
-  std::int32_t GetKeyboardType(std::int32_t) override { return Unexpected(), 0; }
-  bool ReadMaskOverride(std::uint8_t (&)[4]) override { return Unexpected(), false; }
-  void SetFaultSink(platform::FaultSink) override { Unexpected(); }
-  bool LastChanceFilterDeclines(const platform::FaultRecord&) override {
-    return Unexpected(), false;
-  }
-  [[noreturn]] void ExitProcess(std::int32_t) override {
-    Unexpected();
-    std::abort();
-  }
-  bool QueryModule(std::uintptr_t, platform::ModuleInfo&) override { return Unexpected(), false; }
-
-  bool QueryOwnModule(platform::ModuleInfo& module) override {
-    ++own_module_queries;
-    if (!own_module_known) return false;
-    std::strncpy(module.path, program_path.c_str(), sizeof module.path - 1);
-    module.path[sizeof module.path - 1] = '\0';
-    return true;
-  }
-  const char* GetEnvironment(const char* name) override {
-    const auto found = environment.find(name);
-    return found == environment.end() ? nullptr : found->second.c_str();
-  }
-  std::uint32_t GetFileSize(const char* path, std::size_t& size) override {
-    sizes_asked.push_back(path);
-    const auto found = files.find(path);
-    if (found == files.end()) return platform::kErrorFileNotFound;
-    size = found->second.content.size();
-    return 0;
-  }
-  std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
-                              std::size_t& size) override {
-    reads.push_back(path);
-    size = 0;
-    const auto found = files.find(path);
-    if (found == files.end()) return platform::kErrorFileNotFound;
-    if (found->second.read_error != 0) return found->second.read_error;
-    if (found->second.content.size() > capacity) return platform::kErrorFileTooLarge;
-    std::memcpy(buffer, found->second.content.data(), found->second.content.size());
-    size = found->second.content.size();
-    return 0;
-  }
-
- private:
-  static void Unexpected() { ADD_FAILURE() << "the message source made an unexpected call"; }
-};
+// The program's path as the fake reports it.
+constexpr const char kProgram[] = "/usr/local/bin/kelvarn";
 
 class MessageSourceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetMessageSourceForTesting();
-    platform::SetPlatform(&fake_);
+  void SetUp() override { fake->modules = {testing::FakeModule{0x400000, 0x100000, kProgram}}; }
+  void TearDown() override { ExpectOnlyMessageSourceCalls(); }
+
+  // The message source asks the platform for the program's module, the environment and files,
+  // and for nothing else.
+  void ExpectOnlyMessageSourceCalls() {
+    for (const std::string& call : fake->calls) {
+      const std::string name = call.substr(0, call.find(' '));
+      EXPECT_TRUE(name == "QueryOwnModule" || name == "GetEnvironment" || name == "GetFileSize" ||
+                  name == "ReadWholeFile")
+          << "the message source made an unexpected call: " << call;
+    }
   }
-  void TearDown() override {
-    ResetMessageSourceForTesting();
-    platform::SetPlatform(nullptr);
-  }
-  MessageFilesPlatform fake_;
+
+  testing::ScopedFakePlatform fake;
 };
 
 // --- the program's own table ---
@@ -400,8 +336,8 @@ TEST_F(MessageSourceTest, LocaleValueIsTheFirstNonEmptyVariable) {
       {{}, nullptr},
   };
   for (const auto& c : cases) {
-    fake_.environment = c.environment;
-    const char* value = MessageLocaleValue(fake_);
+    fake->environment = c.environment;
+    const char* value = MessageLocaleValue(*fake);
     if (c.value == nullptr) {
       EXPECT_EQ(value, nullptr);
     } else {
@@ -511,51 +447,53 @@ TEST_F(MessageSourceTest, ChoosesTheFirstCandidateThatLoads) {
   const struct {
     const char* name;
     std::map<std::string, std::string> environment;
-    std::map<std::string, MessageFilesPlatform::File> files;
+    std::map<std::string, std::string> files;
     std::string chosen;              // empty: the own table
     std::vector<std::string> tried;  // in this order
     std::string text_65528;
+    std::map<std::string, std::uint32_t> file_errors = {};  // files whose reading fails
   } cases[] = {
       {"three letters beat two",
        {{"LANG", "de_DE.UTF-8"}},
-       {{k + ".DEU", {good_deu}}, {k + ".DE", {good_de}}},
+       {{k + ".DEU", good_deu}, {k + ".DE", good_de}},
        k + ".DEU",
        {k + ".DEU"},
        "deu"},
       {"two letters after three fail",
        {{"LANG", "de_DE.UTF-8"}},
-       {{k + ".DE", {good_de}}},
+       {{k + ".DE", good_de}},
        k + ".DE",
        {k + ".DEU", k + ".DE"},
        "de"},
       {"malformed file passed over",
        {{"LANG", "de_DE.UTF-8"}},
-       {{k + ".DEU", {bad}}, {k + ".DE", {good_de}}},
+       {{k + ".DEU", bad}, {k + ".DE", good_de}},
        k + ".DE",
        {k + ".DEU", k + ".DE"},
        "de"},
       {"unreadable file passed over",
        {{"LANG", "de_DE.UTF-8"}},
-       {{k + ".DEU", {good_deu, platform::kErrorAccessDenied}}, {k + ".DE", {good_de}}},
+       {{k + ".DEU", good_deu}, {k + ".DE", good_de}},
        k + ".DE",
        {k + ".DEU", k + ".DE"},
-       "de"},
+       "de",
+       {{k + ".DEU", platform::kErrorAccessDenied}}},
       {"de_AT finds DE after DEA",
        {{"LC_MESSAGES", "de_AT.UTF-8"}},
-       {{k + ".DEU", {good_deu}}, {k + ".DE", {good_de}}},
+       {{k + ".DEU", good_deu}, {k + ".DE", good_de}},
        k + ".DE",
        {k + ".DEA", k + ".DE"},
        "de"},
       {"LC_ALL=C uses the own table",
        {{"LC_ALL", "C"}, {"LANG", "de_DE.UTF-8"}},
-       {{k + ".DEU", {good_deu}}, {k + ".DE", {good_de}}},
+       {{k + ".DEU", good_deu}, {k + ".DE", good_de}},
        "",
        {},
        "Invalid numeric input"},
-      {"no locale at all", {}, {{k + ".DEU", {good_deu}}}, "", {}, "Invalid numeric input"},
+      {"no locale at all", {}, {{k + ".DEU", good_deu}}, "", {}, "Invalid numeric input"},
       {"LC_ALL beats LANG",
        {{"LC_ALL", "fr_CA"}, {"LANG", "de_DE"}},
-       {{k + ".DEU", {good_deu}}, {k + ".FR", {"65528=fr\n"}}},
+       {{k + ".DEU", good_deu}, {k + ".FR", "65528=fr\n"}},
        k + ".FR",
        {k + ".FRC", k + ".FR"},
        "fr"},
@@ -567,34 +505,36 @@ TEST_F(MessageSourceTest, ChoosesTheFirstCandidateThatLoads) {
        "Invalid numeric input"},
       {"every candidate malformed",
        {{"LANG", "de_DE.UTF-8"}},
-       {{k + ".DEU", {bad}}, {k + ".DE", {"65528=a\n65528=b\n"}}},
+       {{k + ".DEU", bad}, {k + ".DE", "65528=a\n65528=b\n"}},
        "",
        {k + ".DEU", k + ".DE"},
        "Invalid numeric input"},
       {"empty file loads and holds nothing",
        {{"LANG", "de_DE.UTF-8"}},
-       {{k + ".DEU", {""}}, {k + ".DE", {good_de}}},
+       {{k + ".DEU", ""}, {k + ".DE", good_de}},
        k + ".DEU",
        {k + ".DEU"},
        ""},
   };
   for (const auto& c : cases) {
     ResetMessageSourceForTesting();
-    fake_.environment = c.environment;
-    fake_.files = c.files;
-    fake_.sizes_asked.clear();
+    fake->environment = c.environment;
+    fake->files = c.files;
+    fake->file_errors = c.file_errors;
+    ExpectOnlyMessageSourceCalls();
+    fake->calls.clear();
     EXPECT_EQ(Fetch(65528), c.text_65528) << c.name;
     EXPECT_EQ(CurrentMessageSourceKind(),
               c.chosen.empty() ? MessageSourceKind::kOwnTable : MessageSourceKind::kFile)
         << c.name;
     EXPECT_EQ(std::string(LoadedMessageFileName()), c.chosen) << c.name;
-    EXPECT_EQ(fake_.sizes_asked, c.tried) << c.name;
+    EXPECT_EQ(fake->CallsOf("GetFileSize"), c.tried) << c.name;
   }
 }
 
 TEST_F(MessageSourceTest, LoadedFileReplacesTheWholeTable) {
-  fake_.environment = {{"LANG", "de_DE.UTF-8"}};
-  fake_.files = {{"/usr/local/bin/kelvarn.DEU", {kGermanFile}}};
+  fake->environment = {{"LANG", "de_DE.UTF-8"}};
+  fake->files = {{"/usr/local/bin/kelvarn.DEU", kGermanFile}};
   EXPECT_EQ(Fetch(65511), "Ausnahme %s in Modul %s bei %p.\r\n%s%s\r\n");
   EXPECT_EQ(Fetch(65528), "Ungueltige numerische Eingabe");
   // Numbers the file does not hold are empty: the own table is not asked.
@@ -605,29 +545,29 @@ TEST_F(MessageSourceTest, LoadedFileReplacesTheWholeTable) {
 }
 
 TEST_F(MessageSourceTest, SourceIsChosenOnceAtTheFirstFetch) {
-  fake_.environment = {{"LANG", "de_DE.UTF-8"}};
-  fake_.files = {{"/usr/local/bin/kelvarn.DE", {kGermanFile}}};
+  fake->environment = {{"LANG", "de_DE.UTF-8"}};
+  fake->files = {{"/usr/local/bin/kelvarn.DE", kGermanFile}};
   EXPECT_EQ(CurrentMessageSourceKind(), MessageSourceKind::kNotChosen);
   EXPECT_EQ(Fetch(65528), "Ungueltige numerische Eingabe");
-  EXPECT_EQ(fake_.own_module_queries, 1);
-  const std::size_t reads = fake_.reads.size();
-  const std::size_t sizes = fake_.sizes_asked.size();
+  EXPECT_EQ(fake->CallsOf("QueryOwnModule").size(), 1u);
+  const std::size_t reads = fake->CallsOf("ReadWholeFile").size();
+  const std::size_t sizes = fake->CallsOf("GetFileSize").size();
 
   // A better file that appears later, a changed locale or a changed file change nothing.
-  fake_.files["/usr/local/bin/kelvarn.DEU"] = {"65528=later\n"};
-  fake_.files["/usr/local/bin/kelvarn.DE"] = {"65528=changed\n"};
-  fake_.environment = {{"LC_ALL", "C"}};
+  fake->files["/usr/local/bin/kelvarn.DEU"] = "65528=later\n";
+  fake->files["/usr/local/bin/kelvarn.DE"] = "65528=changed\n";
+  fake->environment = {{"LC_ALL", "C"}};
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Fetch(65528), "Ungueltige numerische Eingabe");
-  EXPECT_EQ(fake_.own_module_queries, 1);
-  EXPECT_EQ(fake_.reads.size(), reads);
-  EXPECT_EQ(fake_.sizes_asked.size(), sizes);
+  EXPECT_EQ(fake->CallsOf("QueryOwnModule").size(), 1u);
+  EXPECT_EQ(fake->CallsOf("ReadWholeFile").size(), reads);
+  EXPECT_EQ(fake->CallsOf("GetFileSize").size(), sizes);
   EXPECT_EQ(std::string(LoadedMessageFileName()), "/usr/local/bin/kelvarn.DE");
 }
 
 TEST_F(MessageSourceTest, OwnTableChoiceIsAlsoKept) {
-  fake_.environment = {{"LANG", "de_DE.UTF-8"}};
+  fake->environment = {{"LANG", "de_DE.UTF-8"}};
   EXPECT_EQ(Fetch(65528), "Invalid numeric input");
-  fake_.files = {{"/usr/local/bin/kelvarn.DEU", {kGermanFile}}};
+  fake->files = {{"/usr/local/bin/kelvarn.DEU", kGermanFile}};
   EXPECT_EQ(Fetch(65528), "Invalid numeric input");
   EXPECT_EQ(CurrentMessageSourceKind(), MessageSourceKind::kOwnTable);
 }
@@ -648,32 +588,32 @@ TEST_F(MessageSourceTest, ProgramNameRulesApply) {
   };
   for (const auto& c : cases) {
     ResetMessageSourceForTesting();
-    fake_.program_path = c.path;
-    fake_.own_module_known = c.known;
-    fake_.environment = {{"LANG", "de_DE"}};
-    fake_.files = {{c.file, {"65528=x\n"}}};
+    fake->modules.clear();
+    if (c.known) fake->modules.push_back(testing::FakeModule{0x400000, 0x100000, c.path});
+    fake->environment = {{"LANG", "de_DE"}};
+    fake->files = {{c.file, "65528=x\n"}};
     EXPECT_EQ(Fetch(65528), c.loads ? "x" : "Invalid numeric input") << c.path << " " << c.file;
   }
 }
 
 TEST_F(MessageSourceTest, OversizedFileIsNotRead) {
-  fake_.environment = {{"LANG", "de_DE"}};
-  fake_.files = {{"/usr/local/bin/kelvarn.DEU", {std::string(kMessageFileSizeLimit + 1, '#')}},
-                 {"/usr/local/bin/kelvarn.DE", {"65528=small\n"}}};
+  fake->environment = {{"LANG", "de_DE"}};
+  fake->files = {{"/usr/local/bin/kelvarn.DEU", std::string(kMessageFileSizeLimit + 1, '#')},
+                 {"/usr/local/bin/kelvarn.DE", "65528=small\n"}};
   EXPECT_EQ(Fetch(65528), "small");
-  EXPECT_EQ(fake_.reads, std::vector<std::string>{"/usr/local/bin/kelvarn.DE"});
+  EXPECT_EQ(fake->CallsOf("ReadWholeFile"), std::vector<std::string>{"/usr/local/bin/kelvarn.DE"});
 }
 
 TEST_F(MessageSourceTest, ReleaseFreesTheFileAndLeavesTheOwnTable) {
-  fake_.environment = {{"LANG", "de_DE"}};
-  fake_.files = {{"/usr/local/bin/kelvarn.DEU", {kGermanFile}}};
+  fake->environment = {{"LANG", "de_DE"}};
+  fake->files = {{"/usr/local/bin/kelvarn.DEU", kGermanFile}};
   EXPECT_EQ(Fetch(65528), "Ungueltige numerische Eingabe");
   ReleaseMessageSource();
   EXPECT_EQ(CurrentMessageSourceKind(), MessageSourceKind::kOwnTable);
   EXPECT_EQ(std::string(LoadedMessageFileName()), "");
-  const std::size_t reads = fake_.reads.size();
+  const std::size_t reads = fake->CallsOf("ReadWholeFile").size();
   EXPECT_EQ(Fetch(65528), "Invalid numeric input");
-  EXPECT_EQ(fake_.reads.size(), reads);
+  EXPECT_EQ(fake->CallsOf("ReadWholeFile").size(), reads);
   ReleaseMessageSource();  // a second release is harmless
   EXPECT_EQ(Fetch(65528), "Invalid numeric input");
 }

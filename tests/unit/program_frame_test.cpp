@@ -322,6 +322,34 @@ TEST(ProgramFrameTest, PlaceOffsetIsRelativeToTheModuleThatHoldsIt) {
   EXPECT_EQ(PlaceOffset(0x1234ABCDEF01), 0xABCDEF01u);
 }
 
+TEST(ProgramFrameTest, TheProgramsModuleIsTheOneStartUpRecorded) {
+  ScopedFakePlatform fake;
+  fake->modules = {FakeModule{0x400000, 0x100000, "/opt/bin/first"}};
+  platform::ModuleInfo module;
+  // Before any start-up the platform is asked.
+  ASSERT_TRUE(ProgramOwnModule(module));
+  EXPECT_STREQ(module.path, "/opt/bin/first");
+  EXPECT_EQ(module.base, 0x400000u);
+
+  // From start-up on the record answers, whatever the platform would say now.
+  std::string seen;
+  RunFrame(kCoreOnlyTable, [&] {
+    fake->modules = {FakeModule{0x500000, 0x100000, "/opt/bin/second"}};
+    platform::ModuleInfo recorded;
+    seen = ProgramOwnModule(recorded) ? recorded.path : "none";
+  });
+  EXPECT_EQ(seen, "/opt/bin/first");
+
+  // A start-up that finds no own module records that too.
+  fake->modules.clear();
+  RunFrame(kCoreOnlyTable, [&] {
+    fake->modules = {FakeModule{0x500000, 0x100000, "/opt/bin/second"}};
+    platform::ModuleInfo recorded;
+    seen = ProgramOwnModule(recorded) ? recorded.path : "none";
+  });
+  EXPECT_EQ(seen, "none");
+}
+
 TEST(ProgramFrameTest, StartupInstallsTheTrapAndShutdownRemovesIt) {
   ScopedFakePlatform fake;
   bool installed_during_body = false;
@@ -337,7 +365,8 @@ TEST(ProgramFrameTest, CoreStartupLeavesTheStreamsClosedAndTakesNoHandle) {
   EXPECT_EQ(ConsoleInput.mode, StreamMode::kClosed);
   EXPECT_EQ(ConsoleOutput.mode, StreamMode::kClosed);
   EXPECT_EQ(ConsoleError.mode, StreamMode::kClosed);
-  EXPECT_TRUE(fake->calls.empty());
+  // Only the keyboard test asks the platform anything.
+  EXPECT_EQ(fake->calls, (std::vector<std::string>{"GetKeyboardType 0"}));
   EXPECT_EQ(FloatUnit().control, 0x1332);
 }
 
