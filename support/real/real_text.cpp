@@ -13,6 +13,7 @@ namespace {
 // The arithmetic of a conversion: either the checked operations on the process's unit, which
 // deliver what its control word leaves unmasked, or the plain operations on an environment.
 struct UnitArithmetic {
+  std::uint16_t Control() const { return FloatUnit().control; }
   Extended Multiply(Extended a, Extended b) const { return FpuMultiply(a, b); }
   Extended Divide(Extended a, Extended b) const { return FpuDivide(a, b); }
   Extended Add(Extended a, Extended b) const { return FpuAdd(a, b); }
@@ -21,6 +22,7 @@ struct UnitArithmetic {
 
 struct EnvArithmetic {
   FloatEnv& env;
+  std::uint16_t Control() const { return env.control; }
   Extended Multiply(Extended a, Extended b) const { return tenreals::Multiply(a, b, env); }
   Extended Divide(Extended a, Extended b) const { return tenreals::Divide(a, b, env); }
   Extended Add(Extended a, Extended b) const { return tenreals::Add(a, b, env); }
@@ -70,6 +72,20 @@ constexpr Extended kDigitValues[10] = {ExtendedFromUnsigned(0), ExtendedFromUnsi
 
 static_assert(kTen == ExtendedFromUnsigned(10));
 static_assert(kTenPower17 == ExtendedFromUnsigned(100000000000000000ULL));
+
+// The largest integer that can take one more digit (x10, + 9) and still be represented exactly
+// at the precision that `control` selects. Up to there the steps of the accumulation are exact
+// and raise no flag, so gathering the digits as an integer gives their value and flags.
+constexpr std::uint64_t ExactDigitLimit(std::uint16_t control) {
+  switch (control & kPrecisionControlMask) {
+    case kPrecision24:
+      return ((1ULL << 24) - 10) / 10;
+    case kPrecision53:
+      return ((1ULL << 53) - 10) / 10;
+    default:
+      return (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
+  }
+}
 
 constexpr bool IsDigit(unsigned char c) {
   return c >= '0' && c <= '9';
@@ -170,16 +186,17 @@ RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
           : static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
   std::size_t i = 0;
 
-  // The mantissa is gathered as an integer while every step is exact (below 2^64), which gives
-  // the very value and flags of the extended steps; from there on, each step is an operation.
-  constexpr std::uint64_t kExactLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
+  // The mantissa is gathered as an integer while every step is exact at the precision in force,
+  // which gives the very value and flags of the extended steps; from there on, each step is an
+  // operation.
+  const std::uint64_t exact_limit = ExactDigitLimit(arithmetic.Control());
   std::uint64_t whole = 0;
   bool exact = true;
   Extended accumulator = kExtendedPositiveZero;
   auto take_digit = [&](unsigned char c) {
     const unsigned digit = c - '0';
     if (exact) {
-      if (whole <= kExactLimit) {
+      if (whole <= exact_limit) {
         whole = whole * 10 + digit;
         return;
       }
