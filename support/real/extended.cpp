@@ -422,14 +422,11 @@ Extended AddOperands(const Operand& a, Operand b, bool subtract, FloatEnv& env) 
 }  // namespace
 
 Extended ExtendedFromInt(std::int32_t value) {
-  if (value == 0) return kExtendedPositiveZero;
   const bool negative = value < 0;
-  const std::uint64_t magnitude =
+  const Extended magnitude = ExtendedFromUnsigned(
       negative ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
-               : static_cast<std::uint64_t>(value);
-  const int lz = std::countl_zero(magnitude);
-  return MakeExtended(negative, static_cast<std::uint16_t>(kExtendedExponentBias + 63 - lz),
-                      magnitude << lz);
+               : static_cast<std::uint64_t>(value));
+  return negative ? Negate(magnitude) : magnitude;
 }
 
 namespace {
@@ -451,10 +448,11 @@ Extended LoadInterchange(std::uint64_t bits, int fraction_bits, int exponent_bit
   if (field == 0) {
     if (fraction == 0) return SignedZero(sign);
     Raise(env, kFloatDenormal);
-    // fraction * 2^(1 - bias - fraction_bits), exact in the extended format.
-    FloatEnv exact{kDefaultFloatControlWord, 0};
-    return ToExtended(RoundAndPack(sign, 1 - bias - fraction_bits + 127, Wide{fraction},
-                                   ExtendedFormat(64), exact));
+    // fraction * 2^(1 - bias - fraction_bits): a normal extended value.
+    const Extended magnitude = ExtendedFromUnsigned(fraction);
+    return MakeExtended(
+        sign, static_cast<std::uint16_t>(BiasedExponent(magnitude) + 1 - bias - fraction_bits),
+        magnitude.significand);
   }
   return MakeExtended(sign, static_cast<std::uint16_t>(field - bias + kExtendedExponentBias),
                       kIntegerBit | fraction << shift);

@@ -12,6 +12,7 @@
 // `Fpu*` operations at the end act on the process's unit and deliver unmasked conditions.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "support/fpu/float_unit.h"
@@ -61,6 +62,14 @@ constexpr bool IsSpecial(Extended x) {
 inline constexpr Extended kExtendedPositiveZero = MakeExtended(false, 0, 0);
 inline constexpr Extended kExtendedPositiveInfinity =
     MakeExtended(false, kExtendedExponentMask, 1ULL << 63);
+
+// The exact value of an unsigned 64-bit integer.
+constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
+  if (value == 0) return kExtendedPositiveZero;
+  const int shift = std::countl_zero(value);
+  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + 63 - shift),
+                      value << shift);
+}
 
 // Exact conversion of a small integer.
 Extended ExtendedFromInt(std::int32_t value);

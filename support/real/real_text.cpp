@@ -1,6 +1,5 @@
 #include "support/real/real_text.h"
 
-#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -55,14 +54,6 @@ constexpr std::uint64_t kPowersOfTen[19] = {1ULL,
                                             10000000000000000ULL,
                                             100000000000000000ULL,
                                             1000000000000000000ULL};
-
-// The exact extended value of an unsigned 64-bit integer.
-constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
-  if (value == 0) return kExtendedPositiveZero;
-  const int shift = std::countl_zero(value);
-  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + 63 - shift),
-                      value << shift);
-}
 
 constexpr Extended kDigitValues[10] = {ExtendedFromUnsigned(0), ExtendedFromUnsigned(1),
                                        ExtendedFromUnsigned(2), ExtendedFromUnsigned(3),

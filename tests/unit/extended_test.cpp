@@ -303,6 +303,22 @@ TEST(Extended, FromIntIsExact) {
   for (const auto& c : cases) EXPECT_EQ(ExtendedFromInt(c.value), c.expected) << c.value;
 }
 
+TEST(Extended, FromUnsignedIsExact) {
+  const struct {
+    std::uint64_t value;
+    Extended expected;
+  } cases[] = {
+      {0, kZero},
+      {1, kOne},
+      {3, kThree},
+      {(1ULL << 53) + 1, X(0x4034, 0x8000000000000400)},
+      {1ULL << 63, X(0x403E, 0x8000000000000000)},
+      {~0ULL, X(0x403E, 0xFFFFFFFFFFFFFFFF)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtendedFromUnsigned(c.value), c.expected) << c.value;
+  static_assert(ExtendedFromUnsigned(10) == X(0x4002, 0xA000000000000000));
+}
+
 TEST(Extended, CompareFollowsFcom) {
   const struct {
     Extended a;
