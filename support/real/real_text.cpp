@@ -100,11 +100,9 @@ constexpr bool IsBelowTen(Extended x) {
 std::uint64_t DigitInteger(Extended y) {
   constexpr std::uint64_t kLargest = 2 * kTenPower18 - 1;
   if (IsNaN(y) || SignBit(y)) return 0;
-  if (IsInfinity(y)) return kLargest;
-  const int exponent = BiasedExponent(y) - kExtendedExponentBias;
-  if (exponent < 0) return 0;
-  if (exponent > 63) return kLargest;
-  const std::uint64_t value = y.significand >> (63 - exponent);
+  // From 2^64 on, infinity included.
+  if (BiasedExponent(y) > kExtendedExponentBias + 63) return kLargest;
+  const std::uint64_t value = IntegralValue(y);
   return value > kLargest ? kLargest : value;
 }
 
