@@ -169,10 +169,6 @@ template <class Arithmetic>
 RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
   const auto* chars = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t length = text.size();
-  const auto end_position = static_cast<std::int32_t>(
-      length < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
-          ? length + 1
-          : static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
   std::size_t i = 0;
 
   // The mantissa is gathered as an integer while every step is exact at the precision in force,
@@ -209,7 +205,7 @@ RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
     negative = chars[i] == '-';
     ++i;
   }
-  if (i == length) return RealParse{mantissa(), end_position};
+  if (i == length) return fail_at(i);
 
   while (i < length && IsDigit(chars[i])) take_digit(chars[i++]);
   std::int64_t fraction_digits = 0;
@@ -230,8 +226,7 @@ RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
       exponent_negative = chars[i] == '-';
       ++i;
     }
-    if (i == length) return RealParse{mantissa(), end_position};
-    if (!IsDigit(chars[i])) return fail_at(i);
+    if (i == length || !IsDigit(chars[i])) return fail_at(i);
     while (i < length && IsDigit(chars[i])) {
       if (exponent < kExponentCap) exponent = exponent * 10 + (chars[i] - '0');
       ++i;
