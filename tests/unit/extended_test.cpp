@@ -7,21 +7,12 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
-#include <ostream>
 
 #include "support/frame/program_frame.h"
+#include "tests/testlib/extended_print.h"
 #include "tests/testlib/fake_platform.h"
 
 namespace tenreals {
-
-std::ostream& operator<<(std::ostream& os, const Extended& x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", x.sign_exponent,
-                static_cast<unsigned long long>(x.significand));
-  return os << text;
-}
-
 namespace {
 
 constexpr std::uint16_t kMasked = 0x137F;      // 64 bits, nearest, all masked

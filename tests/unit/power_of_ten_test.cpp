@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/testlib/extended_print.h"
+
 namespace tenreals {
 namespace {
 
@@ -108,10 +110,7 @@ TEST(PowerOfTenTableTest, EveryEntryIsTheExactPowerRoundedOnce) {
       ++reached;
     }
     const Rounded expected = RoundToExtended(power);
-    EXPECT_EQ(PowerOfTenTable[entry.index].sign_exponent, expected.value.sign_exponent)
-        << "10^" << entry.power;
-    EXPECT_EQ(PowerOfTenTable[entry.index].significand, expected.value.significand)
-        << "10^" << entry.power;
+    EXPECT_EQ(PowerOfTenTable[entry.index], expected.value) << "10^" << entry.power;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "support/fpu/float_unit.h"
 #include "support/frame/program_frame.h"
 #include "support/real/power_of_ten.h"
+#include "tests/testlib/extended_print.h"
 #include "tests/testlib/fake_platform.h"
 
 // Every allocation of the test program is counted, so that a test can show that the
@@ -173,8 +174,7 @@ void ExpectParses(const ValueCase& c) {
   SCOPED_TRACE(c.text);
   const RealParse parsed = ParseReal(c.text);
   EXPECT_EQ(parsed.error_position, c.error_position);
-  EXPECT_EQ(parsed.value.sign_exponent, c.value.sign_exponent);
-  EXPECT_EQ(parsed.value.significand, c.value.significand);
+  EXPECT_EQ(parsed.value, c.value);
 }
 
 constexpr std::uint64_t kOne = 1ULL << 63;
