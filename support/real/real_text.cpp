@@ -28,7 +28,6 @@ struct EnvArithmetic {
   Extended RoundToInteger(Extended x) const { return tenreals::RoundToInteger(x, env); }
 };
 
-constexpr std::uint64_t kIntegerBit = 1ULL << 63;
 constexpr Extended kTen = MakeExtended(false, kExtendedExponentBias + 3, 0xA000000000000000ULL);
 // 10^17 = 2^56 * 1.387...; exact.
 constexpr Extended kTenPower17 =
@@ -80,12 +79,6 @@ constexpr std::uint64_t ExactDigitLimit(std::uint16_t control) {
 
 constexpr bool IsDigit(unsigned char c) {
   return c >= '0' && c <= '9';
-}
-
-// An encoding the arithmetic does not accept as a number: a non-zero exponent field (not all
-// ones) without the integer bit.
-constexpr bool IsUnnormal(Extended x) {
-  return BiasedExponent(x) != 0 && !IsSpecial(x) && (x.significand & kIntegerBit) == 0;
 }
 
 // x < 10 for a finite, non-negative x, read from the encoding.
@@ -294,7 +287,7 @@ RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
   if (width > kRealTextMaxWidth) width = kRealTextMaxWidth;
   const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
 
-  if (IsSpecial(value) || IsUnnormal(value)) {
+  if (IsSpecial(value) || IsUnsupported(value)) {
     // An encoding without a number in it prints as a NaN.
     const char* special = IsInfinity(value) ? (SignBit(value) ? "-Inf" : "+Inf") : "Nan";
     const auto length = static_cast<std::uint32_t>(std::strlen(special));

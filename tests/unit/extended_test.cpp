@@ -279,6 +279,34 @@ TEST(Extended, LoadsAreExact) {
   }
 }
 
+TEST(Extended, UnsupportedEncodingsAreTheOnesTheArithmeticRefuses) {
+  const struct {
+    Extended x;
+    bool unsupported;
+  } cases[] = {
+      {kUnnormal, true},
+      {X(0x0001, 0x7FFFFFFFFFFFFFFF), true},  // an unnormal at the smallest exponent
+      {kPseudoInfinity, true},
+      {X(0xFFFF, 0x4000000000000000), true},  // a pseudo-NaN
+      {kZero, false},
+      {kMinusZero, false},
+      {kMinDenormal, false},
+      {kPseudoDenormal, false},
+      {kMinNormal, false},
+      {kOne, false},
+      {kMax, false},
+      {kInf, false},
+      {kQuietNaN, false},
+      {kSignalingNaN, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsUnsupported(c.x), c.unsupported) << c.x;
+    // Against a quiet NaN only an unsupported operand gives the default NaN.
+    FloatEnv env{kMasked, 0};
+    EXPECT_EQ(Add(c.x, kQuietNaN, env) == kDefaultNaN, c.unsupported) << c.x;
+  }
+}
+
 TEST(Extended, FromIntIsExact) {
   const struct {
     std::int32_t value;
