@@ -34,7 +34,7 @@ constexpr Extended kTenPower17 =
     MakeExtended(false, kExtendedExponentBias + 56, 0xB1A2BC2EC5000000ULL);
 constexpr std::uint64_t kTenPower18 = 1000000000000000000ULL;
 
-constexpr std::uint64_t kPowersOfTen[19] = {1ULL,
+constexpr std::uint64_t kPowersOfTen[17] = {1ULL,
                                             10ULL,
                                             100ULL,
                                             1000ULL,
@@ -50,9 +50,7 @@ constexpr std::uint64_t kPowersOfTen[19] = {1ULL,
                                             10000000000000ULL,
                                             100000000000000ULL,
                                             1000000000000000ULL,
-                                            10000000000000000ULL,
-                                            100000000000000000ULL,
-                                            1000000000000000000ULL};
+                                            10000000000000000ULL};
 
 constexpr Extended kDigitValues[10] = {ExtendedFromUnsigned(0), ExtendedFromUnsigned(1),
                                        ExtendedFromUnsigned(2), ExtendedFromUnsigned(3),
@@ -99,7 +97,7 @@ std::uint64_t DigitInteger(Extended y) {
   return value > kLargest ? kLargest : value;
 }
 
-// value / 10^exponent for exponent 0 to 18, with constant divisors (a multiplication each).
+// value / 10^exponent for exponent 0 to 16, with constant divisors (a multiplication each).
 std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
   switch (exponent) {
 #define TENREALS_CASE(e) \
@@ -121,11 +119,9 @@ std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
     TENREALS_CASE(13)
     TENREALS_CASE(14)
     TENREALS_CASE(15)
-    TENREALS_CASE(16)
-    TENREALS_CASE(17)
 #undef TENREALS_CASE
     default:
-      return value / kPowersOfTen[18];
+      return value / kPowersOfTen[16];
   }
 }
 
@@ -267,7 +263,8 @@ std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
     WriteDecimal(out, y, 19);
     std::memset(out + 19, '0', count - 18);
   } else {
-    // Positions 0 to n + 1 as one integer; half-up at position n carries as far as the lead.
+    // Positions 0 to n + 1 as one integer (n is 1 to 17 here, so 0 to 16 digits are cut);
+    // half-up at position n carries as far as the lead.
     const std::uint64_t head = DivideByPowerOfTen(y, 17 - count);
     WriteDecimal(out, (head + 5) / 10, count + 1);
   }
