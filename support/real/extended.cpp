@@ -332,10 +332,11 @@ inline Extended MultiplyFinite(bool sign, int x_exponent, std::uint64_t x_signif
   return RoundExtended(sign, x_exponent + y_exponent + 1, product, env);
 }
 
-// The exponent argument of RoundAndPack for a finite operand taken as it is.
+// The significand argument of RoundAndPack for a finite operand taken as it is.
 Wide WideSignificand(const Operand& x) {
   return Wide{x.significand};
 }
+// The exponent argument of RoundAndPack that goes with it.
 int WideExponent(const Operand& x) {
   return x.exponent + 64;
 }
