@@ -680,19 +680,14 @@ std::uint64_t IntegralValue(Extended x) {
 
 namespace {
 
-// Whether the unit holds a raised flag that its control word leaves unmasked: the cheap test
-// after every checked operation, before the delivery itself is called.
-bool TrapPending(const FloatEnv& unit) {
-  return (unit.status & ~unit.control & kFloatAllExceptions) != 0;
-}
-
 // Runs one operation on the process's floating-point unit; a condition that it leaves unmasked is
-// delivered at `place`, just after the call of the checked operation.
+// delivered at `place`, just after the call of the checked operation. The test of the flags is
+// made here, so that the delivery is only called when there is something to deliver.
 template <class Operation>
 auto OnFloatUnit(std::uintptr_t place, Operation operation) {
   FloatEnv& unit = FloatUnit();
   const auto r = operation(unit);
-  if (TrapPending(unit)) CheckFloatTraps(place);
+  if (UnmaskedFlags(unit) != 0) CheckFloatTraps(place);
   return r;
 }
 
