@@ -165,10 +165,9 @@ void CheckFormat(Extended value, std::int32_t width, std::int32_t decimals) {
 }
 
 void CheckDigits(Extended value, std::int32_t n) {
-  if (IsSpecial(value)) return;
+  if (IsSpecial(value) || IsUnsupported(value)) return;
   FloatEnv env{kAllMasked, 0};
   const NormalizedDecimal normalized = NormalizeDecimal(Abs(value), env);
-  if (BiasedExponent(value) != 0 && (value.significand >> 63) == 0) return;  // unnormal
   if (IsZero(value)) {
     Check(normalized.k == 0 && IsZero(normalized.x), "zero did not normalize to (0, 0)");
   } else {

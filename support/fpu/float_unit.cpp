@@ -31,8 +31,7 @@ std::uint32_t FloatFaultCode(std::uint16_t unmasked_flags) {
 }
 
 void CheckFloatTraps(std::uintptr_t place) {
-  const auto unmasked =
-      static_cast<std::uint16_t>(g_float_unit.status & ~g_float_unit.control & kFloatAllExceptions);
+  const std::uint16_t unmasked = UnmaskedFlags(g_float_unit);
   if (unmasked == 0) return;
   platform::FaultRecord fault;
   fault.code = FloatFaultCode(unmasked);

@@ -41,6 +41,11 @@ struct FloatEnv {
   std::uint16_t status = 0;
 };
 
+// The raised exception flags of env that its control word leaves unmasked.
+constexpr std::uint16_t UnmaskedFlags(const FloatEnv& env) {
+  return static_cast<std::uint16_t>(env.status & ~env.control & kFloatAllExceptions);
+}
+
 // The control word that every ResetFloatUnit loads; only ApplyMaskOverride changes it.
 extern std::uint16_t FloatControlWord;
 

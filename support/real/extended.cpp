@@ -13,7 +13,8 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
-constexpr std::uint64_t kIntegerBit = 1ULL << 63;
+// The top bit of a word of lost bits, left-aligned: half a step of the last kept bit.
+constexpr std::uint64_t kHalfStep = 1ULL << 63;
 constexpr std::uint64_t kQuietBit = 1ULL << 62;
 constexpr int kExtendedMinExponent = 1 - kExtendedExponentBias;  // -16382
 constexpr int kExtendedMaxExponent = kExtendedExponentBias;      // 16383
@@ -64,13 +65,13 @@ Operand Decode(Extended x) {
     op.exponent = kExtendedMinExponent - lz;
     return op;
   }
-  if ((sig & kIntegerBit) == 0) {
+  if (IsUnsupported(x)) {
     // Unnormals, pseudo-infinities and pseudo-NaNs.
     op.kind = Kind::kUnsupported;
     return op;
   }
   if (field == kExtendedExponentMask) {
-    if (sig == kIntegerBit) {
+    if (sig == kExtendedIntegerBit) {
       op.kind = Kind::kInfinity;
     } else {
       op.kind = (sig & kQuietBit) != 0 ? Kind::kQuietNaN : Kind::kSignalingNaN;
@@ -91,7 +92,7 @@ Extended SignedZero(bool negative) {
   return MakeExtended(negative, 0, 0);
 }
 Extended SignedInfinity(bool negative) {
-  return MakeExtended(negative, kExtendedExponentMask, kIntegerBit);
+  return MakeExtended(negative, kExtendedExponentMask, kExtendedIntegerBit);
 }
 
 // The NaN result of an operation with two operands of which at least one is a NaN or
@@ -183,8 +184,8 @@ enum class Lost { kNothing, kBelowHalf, kHalf, kAboveHalf };
 // The lost bits left-aligned in a word, their top bit worth half a step.
 constexpr Lost LostPart(std::uint64_t rest) {
   if (rest == 0) return Lost::kNothing;
-  if (rest < kIntegerBit) return Lost::kBelowHalf;
-  return rest == kIntegerBit ? Lost::kHalf : Lost::kAboveHalf;
+  if (rest < kHalfStep) return Lost::kBelowHalf;
+  return rest == kHalfStep ? Lost::kHalf : Lost::kAboveHalf;
 }
 
 // Whether a rounding step goes up to the next multiple, by the rounding control: the one
@@ -262,7 +263,7 @@ Packed RoundAndPack(bool sign, int exponent, Wide significand, const Format& for
     const bool to_infinity = rounding == kRoundToNearest || (rounding == kRoundUp && !sign) ||
                              (rounding == kRoundDown && sign);
     const int max_field = 2 * format.bias + 1;
-    if (to_infinity) return Packed{sign, max_field, kIntegerBit};
+    if (to_infinity) return Packed{sign, max_field, kExtendedIntegerBit};
     return Packed{sign, max_field - 1, ~0ULL << (64 - format.precision)};
   }
   if (top >= format.min_exponent) {
@@ -301,7 +302,7 @@ inline Extended RoundExtended(bool sign, int exponent, Wide significand, FloatEn
         Raise(env, kFloatPrecision);
         if (RoundsUp(RoundingControl(env), sign, LostPart(rest), (kept & 1) != 0) && ++kept == 0) {
           // All ones rounded up: the next power of two.
-          kept = kIntegerBit;
+          kept = kExtendedIntegerBit;
           ++top;
         }
       }
@@ -314,7 +315,7 @@ inline Extended RoundExtended(bool sign, int exponent, Wide significand, FloatEn
 // A normal encoding: the integer bit set under an exponent field neither zero nor all ones.
 bool IsNormal(Extended x) {
   return static_cast<unsigned>(BiasedExponent(x) - 1) < kExtendedExponentMask - 1 &&
-         (x.significand & kIntegerBit) != 0;
+         (x.significand & kExtendedIntegerBit) != 0;
 }
 
 // The unbiased exponent of a normal encoding.
@@ -331,10 +332,11 @@ inline Extended MultiplyFinite(bool sign, int x_exponent, std::uint64_t x_signif
   return RoundExtended(sign, x_exponent + y_exponent + 1, product, env);
 }
 
-// The exponent argument of RoundAndPack for a finite operand taken as it is.
+// The significand argument of RoundAndPack for a finite operand taken as it is.
 Wide WideSignificand(const Operand& x) {
   return Wide{x.significand};
 }
+// The exponent argument of RoundAndPack that goes with it.
 int WideExponent(const Operand& x) {
   return x.exponent + 64;
 }
@@ -376,8 +378,8 @@ inline Extended DivideFinite(bool sign, int x_exponent, std::uint64_t x_signific
   const std::uint64_t complement = y_significand - remainder;  // remainder < divisor
   std::uint64_t rest = 0;
   if (remainder != 0) {
-    if (remainder >= complement) rest = kIntegerBit;  // at least half
-    if (remainder != complement) rest |= 1;           // not exactly half
+    if (remainder >= complement) rest = kHalfStep;  // at least half
+    if (remainder != complement) rest |= 1;         // not exactly half
   }
   const Wide quotient = (Wide{q} << 64) | rest;
   // quotient * 2^(exponent - 127) is x / y.
@@ -422,14 +424,11 @@ Extended AddOperands(const Operand& a, Operand b, bool subtract, FloatEnv& env) 
 }  // namespace
 
 Extended ExtendedFromInt(std::int32_t value) {
-  if (value == 0) return kExtendedPositiveZero;
   const bool negative = value < 0;
-  const std::uint64_t magnitude =
+  const Extended magnitude = ExtendedFromUnsigned(
       negative ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
-               : static_cast<std::uint64_t>(value);
-  const int lz = std::countl_zero(magnitude);
-  return MakeExtended(negative, static_cast<std::uint16_t>(kExtendedExponentBias + 63 - lz),
-                      magnitude << lz);
+               : static_cast<std::uint64_t>(value));
+  return negative ? Negate(magnitude) : magnitude;
 }
 
 namespace {
@@ -444,20 +443,22 @@ Extended LoadInterchange(std::uint64_t bits, int fraction_bits, int exponent_bit
   const int shift = 63 - fraction_bits;
   if (field == max_field) {
     if (fraction == 0) return SignedInfinity(sign);
-    const Extended nan = MakeExtended(sign, kExtendedExponentMask, kIntegerBit | fraction << shift);
+    const Extended nan =
+        MakeExtended(sign, kExtendedExponentMask, kExtendedIntegerBit | fraction << shift);
     if ((nan.significand & kQuietBit) == 0) Raise(env, kFloatInvalid);
     return Quiet(nan);
   }
   if (field == 0) {
     if (fraction == 0) return SignedZero(sign);
     Raise(env, kFloatDenormal);
-    // fraction * 2^(1 - bias - fraction_bits), exact in the extended format.
-    FloatEnv exact{kDefaultFloatControlWord, 0};
-    return ToExtended(RoundAndPack(sign, 1 - bias - fraction_bits + 127, Wide{fraction},
-                                   ExtendedFormat(64), exact));
+    // fraction * 2^(1 - bias - fraction_bits): a normal extended value.
+    const Extended magnitude = ExtendedFromUnsigned(fraction);
+    return MakeExtended(
+        sign, static_cast<std::uint16_t>(BiasedExponent(magnitude) + 1 - bias - fraction_bits),
+        magnitude.significand);
   }
   return MakeExtended(sign, static_cast<std::uint16_t>(field - bias + kExtendedExponentBias),
-                      kIntegerBit | fraction << shift);
+                      kExtendedIntegerBit | fraction << shift);
 }
 
 }  // namespace
@@ -679,19 +680,14 @@ std::uint64_t IntegralValue(Extended x) {
 
 namespace {
 
-// Whether the unit holds a raised flag that its control word leaves unmasked: the cheap test
-// after every checked operation, before the delivery itself is called.
-bool TrapPending(const FloatEnv& unit) {
-  return (unit.status & ~unit.control & kFloatAllExceptions) != 0;
-}
-
 // Runs one operation on the process's floating-point unit; a condition that it leaves unmasked is
-// delivered at `place`, just after the call of the checked operation.
+// delivered at `place`, just after the call of the checked operation. The test of the flags is
+// made here, so that the delivery is only called when there is something to deliver.
 template <class Operation>
 auto OnFloatUnit(std::uintptr_t place, Operation operation) {
   FloatEnv& unit = FloatUnit();
   const auto r = operation(unit);
-  if (TrapPending(unit)) CheckFloatTraps(place);
+  if (UnmaskedFlags(unit) != 0) CheckFloatTraps(place);
   return r;
 }
 

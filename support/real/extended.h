@@ -12,6 +12,7 @@
 // `Fpu*` operations at the end act on the process's unit and deliver unmasked conditions.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "support/fpu/float_unit.h"
@@ -28,6 +29,7 @@ struct Extended {
 inline constexpr std::uint16_t kExtendedExponentBias = 16383;
 inline constexpr std::uint16_t kExtendedExponentMask = 0x7FFF;
 inline constexpr std::uint16_t kExtendedSignBit = 0x8000;
+inline constexpr std::uint64_t kExtendedIntegerBit = 1ULL << 63;
 
 constexpr Extended MakeExtended(bool negative, std::uint16_t biased_exponent,
                                 std::uint64_t significand) {
@@ -47,20 +49,34 @@ constexpr bool IsZero(Extended x) {
 }
 // Infinity: exponent all ones and significand exactly the integer bit.
 constexpr bool IsInfinity(Extended x) {
-  return BiasedExponent(x) == kExtendedExponentMask && x.significand == (1ULL << 63);
+  return BiasedExponent(x) == kExtendedExponentMask && x.significand == kExtendedIntegerBit;
 }
 // Any value whose exponent field is all ones other than an infinity (pseudo-forms included).
 constexpr bool IsNaN(Extended x) {
-  return BiasedExponent(x) == kExtendedExponentMask && x.significand != (1ULL << 63);
+  return BiasedExponent(x) == kExtendedExponentMask && x.significand != kExtendedIntegerBit;
 }
 // Infinity or NaN: the exponent field is all ones.
 constexpr bool IsSpecial(Extended x) {
   return BiasedExponent(x) == kExtendedExponentMask;
 }
+// An encoding that the x87 does not take as a number (an unnormal, a pseudo-infinity or a
+// pseudo-NaN): a non-zero exponent field without the integer bit. A zero field (zeros, denormals
+// and pseudo-denormals) is always supported.
+constexpr bool IsUnsupported(Extended x) {
+  return BiasedExponent(x) != 0 && (x.significand & kExtendedIntegerBit) == 0;
+}
 
 inline constexpr Extended kExtendedPositiveZero = MakeExtended(false, 0, 0);
 inline constexpr Extended kExtendedPositiveInfinity =
-    MakeExtended(false, kExtendedExponentMask, 1ULL << 63);
+    MakeExtended(false, kExtendedExponentMask, kExtendedIntegerBit);
+
+// The exact value of an unsigned 64-bit integer.
+constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
+  if (value == 0) return kExtendedPositiveZero;
+  const int shift = std::countl_zero(value);
+  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + 63 - shift),
+                      value << shift);
+}
 
 // Exact conversion of a small integer.
 Extended ExtendedFromInt(std::int32_t value);

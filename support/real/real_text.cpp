@@ -1,6 +1,5 @@
 #include "support/real/real_text.h"
 
-#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -13,6 +12,7 @@ namespace {
 // The arithmetic of a conversion: either the checked operations on the process's unit, which
 // deliver what its control word leaves unmasked, or the plain operations on an environment.
 struct UnitArithmetic {
+  std::uint16_t Control() const { return FloatUnit().control; }
   Extended Multiply(Extended a, Extended b) const { return FpuMultiply(a, b); }
   Extended Divide(Extended a, Extended b) const { return FpuDivide(a, b); }
   Extended Add(Extended a, Extended b) const { return FpuAdd(a, b); }
@@ -21,20 +21,20 @@ struct UnitArithmetic {
 
 struct EnvArithmetic {
   FloatEnv& env;
+  std::uint16_t Control() const { return env.control; }
   Extended Multiply(Extended a, Extended b) const { return tenreals::Multiply(a, b, env); }
   Extended Divide(Extended a, Extended b) const { return tenreals::Divide(a, b, env); }
   Extended Add(Extended a, Extended b) const { return tenreals::Add(a, b, env); }
   Extended RoundToInteger(Extended x) const { return tenreals::RoundToInteger(x, env); }
 };
 
-constexpr std::uint64_t kIntegerBit = 1ULL << 63;
 constexpr Extended kTen = MakeExtended(false, kExtendedExponentBias + 3, 0xA000000000000000ULL);
 // 10^17 = 2^56 * 1.387...; exact.
 constexpr Extended kTenPower17 =
     MakeExtended(false, kExtendedExponentBias + 56, 0xB1A2BC2EC5000000ULL);
 constexpr std::uint64_t kTenPower18 = 1000000000000000000ULL;
 
-constexpr std::uint64_t kPowersOfTen[19] = {1ULL,
+constexpr std::uint64_t kPowersOfTen[17] = {1ULL,
                                             10ULL,
                                             100ULL,
                                             1000ULL,
@@ -50,17 +50,7 @@ constexpr std::uint64_t kPowersOfTen[19] = {1ULL,
                                             10000000000000ULL,
                                             100000000000000ULL,
                                             1000000000000000ULL,
-                                            10000000000000000ULL,
-                                            100000000000000000ULL,
-                                            1000000000000000000ULL};
-
-// The exact extended value of an unsigned 64-bit integer.
-constexpr Extended ExtendedFromUnsigned(std::uint64_t value) {
-  if (value == 0) return kExtendedPositiveZero;
-  const int shift = std::countl_zero(value);
-  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + 63 - shift),
-                      value << shift);
-}
+                                            10000000000000000ULL};
 
 constexpr Extended kDigitValues[10] = {ExtendedFromUnsigned(0), ExtendedFromUnsigned(1),
                                        ExtendedFromUnsigned(2), ExtendedFromUnsigned(3),
@@ -71,14 +61,22 @@ constexpr Extended kDigitValues[10] = {ExtendedFromUnsigned(0), ExtendedFromUnsi
 static_assert(kTen == ExtendedFromUnsigned(10));
 static_assert(kTenPower17 == ExtendedFromUnsigned(100000000000000000ULL));
 
-constexpr bool IsDigit(unsigned char c) {
-  return c >= '0' && c <= '9';
+// The largest integer that can take one more digit (x10, + 9) and still be represented exactly
+// at the precision that `control` selects. Up to there the steps of the accumulation are exact
+// and raise no flag, so gathering the digits as an integer gives their value and flags.
+constexpr std::uint64_t ExactDigitLimit(std::uint16_t control) {
+  switch (control & kPrecisionControlMask) {
+    case kPrecision24:
+      return ((1ULL << 24) - 10) / 10;
+    case kPrecision53:
+      return ((1ULL << 53) - 10) / 10;
+    default:
+      return (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
+  }
 }
 
-// An encoding the arithmetic does not accept as a number: a non-zero exponent field (not all
-// ones) without the integer bit.
-constexpr bool IsUnnormal(Extended x) {
-  return BiasedExponent(x) != 0 && !IsSpecial(x) && (x.significand & kIntegerBit) == 0;
+constexpr bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
 }
 
 // x < 10 for a finite, non-negative x, read from the encoding.
@@ -93,15 +91,13 @@ constexpr bool IsBelowTen(Extended x) {
 std::uint64_t DigitInteger(Extended y) {
   constexpr std::uint64_t kLargest = 2 * kTenPower18 - 1;
   if (IsNaN(y) || SignBit(y)) return 0;
-  if (IsInfinity(y)) return kLargest;
-  const int exponent = BiasedExponent(y) - kExtendedExponentBias;
-  if (exponent < 0) return 0;
-  if (exponent > 63) return kLargest;
-  const std::uint64_t value = y.significand >> (63 - exponent);
+  // From 2^64 on, infinity included.
+  if (BiasedExponent(y) > kExtendedExponentBias + 63) return kLargest;
+  const std::uint64_t value = IntegralValue(y);
   return value > kLargest ? kLargest : value;
 }
 
-// value / 10^exponent for exponent 0 to 18, with constant divisors (a multiplication each).
+// value / 10^exponent for exponent 0 to 16, with constant divisors (a multiplication each).
 std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
   switch (exponent) {
 #define TENREALS_CASE(e) \
@@ -123,11 +119,9 @@ std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
     TENREALS_CASE(13)
     TENREALS_CASE(14)
     TENREALS_CASE(15)
-    TENREALS_CASE(16)
-    TENREALS_CASE(17)
 #undef TENREALS_CASE
     default:
-      return value / kPowersOfTen[18];
+      return value / kPowersOfTen[16];
   }
 }
 
@@ -164,22 +158,19 @@ template <class Arithmetic>
 RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
   const auto* chars = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t length = text.size();
-  const auto end_position = static_cast<std::int32_t>(
-      length < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
-          ? length + 1
-          : static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
   std::size_t i = 0;
 
-  // The mantissa is gathered as an integer while every step is exact (below 2^64), which gives
-  // the very value and flags of the extended steps; from there on, each step is an operation.
-  constexpr std::uint64_t kExactLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
+  // The mantissa is gathered as an integer while every step is exact at the precision in force,
+  // which gives the very value and flags of the extended steps; from there on, each step is an
+  // operation.
+  const std::uint64_t exact_limit = ExactDigitLimit(arithmetic.Control());
   std::uint64_t whole = 0;
   bool exact = true;
   Extended accumulator = kExtendedPositiveZero;
   auto take_digit = [&](unsigned char c) {
     const unsigned digit = c - '0';
     if (exact) {
-      if (whole <= kExactLimit) {
+      if (whole <= exact_limit) {
         whole = whole * 10 + digit;
         return;
       }
@@ -203,7 +194,7 @@ RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
     negative = chars[i] == '-';
     ++i;
   }
-  if (i == length) return RealParse{mantissa(), end_position};
+  if (i == length) return fail_at(i);
 
   while (i < length && IsDigit(chars[i])) take_digit(chars[i++]);
   std::int64_t fraction_digits = 0;
@@ -224,8 +215,7 @@ RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
       exponent_negative = chars[i] == '-';
       ++i;
     }
-    if (i == length) return RealParse{mantissa(), end_position};
-    if (!IsDigit(chars[i])) return fail_at(i);
+    if (i == length || !IsDigit(chars[i])) return fail_at(i);
     while (i < length && IsDigit(chars[i])) {
       if (exponent < kExponentCap) exponent = exponent * 10 + (chars[i] - '0');
       ++i;
@@ -273,7 +263,8 @@ std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
     WriteDecimal(out, y, 19);
     std::memset(out + 19, '0', count - 18);
   } else {
-    // Positions 0 to n + 1 as one integer; half-up at position n carries as far as the lead.
+    // Positions 0 to n + 1 as one integer (n is 1 to 17 here, so 0 to 16 digits are cut);
+    // half-up at position n carries as far as the lead.
     const std::uint64_t head = DivideByPowerOfTen(y, 17 - count);
     WriteDecimal(out, (head + 5) / 10, count + 1);
   }
@@ -293,7 +284,7 @@ RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
   if (width > kRealTextMaxWidth) width = kRealTextMaxWidth;
   const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
 
-  if (IsSpecial(value) || IsUnnormal(value)) {
+  if (IsSpecial(value) || IsUnsupported(value)) {
     // An encoding without a number in it prints as a NaN.
     const char* special = IsInfinity(value) ? (SignBit(value) ? "-Inf" : "+Inf") : "Nan";
     const auto length = static_cast<std::uint32_t>(std::strlen(special));

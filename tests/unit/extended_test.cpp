@@ -7,21 +7,12 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
-#include <ostream>
 
 #include "support/frame/program_frame.h"
+#include "tests/testlib/extended_print.h"
 #include "tests/testlib/fake_platform.h"
 
 namespace tenreals {
-
-std::ostream& operator<<(std::ostream& os, const Extended& x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", x.sign_exponent,
-                static_cast<unsigned long long>(x.significand));
-  return os << text;
-}
-
 namespace {
 
 constexpr std::uint16_t kMasked = 0x137F;      // 64 bits, nearest, all masked
@@ -288,6 +279,34 @@ TEST(Extended, LoadsAreExact) {
   }
 }
 
+TEST(Extended, UnsupportedEncodingsAreTheOnesTheArithmeticRefuses) {
+  const struct {
+    Extended x;
+    bool unsupported;
+  } cases[] = {
+      {kUnnormal, true},
+      {X(0x0001, 0x7FFFFFFFFFFFFFFF), true},  // an unnormal at the smallest exponent
+      {kPseudoInfinity, true},
+      {X(0xFFFF, 0x4000000000000000), true},  // a pseudo-NaN
+      {kZero, false},
+      {kMinusZero, false},
+      {kMinDenormal, false},
+      {kPseudoDenormal, false},
+      {kMinNormal, false},
+      {kOne, false},
+      {kMax, false},
+      {kInf, false},
+      {kQuietNaN, false},
+      {kSignalingNaN, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsUnsupported(c.x), c.unsupported) << c.x;
+    // Against a quiet NaN only an unsupported operand gives the default NaN.
+    FloatEnv env{kMasked, 0};
+    EXPECT_EQ(Add(c.x, kQuietNaN, env) == kDefaultNaN, c.unsupported) << c.x;
+  }
+}
+
 TEST(Extended, FromIntIsExact) {
   const struct {
     std::int32_t value;
@@ -301,6 +320,22 @@ TEST(Extended, FromIntIsExact) {
       {-2147483647 - 1, X(0xC01E, 0x8000000000000000)},
   };
   for (const auto& c : cases) EXPECT_EQ(ExtendedFromInt(c.value), c.expected) << c.value;
+}
+
+TEST(Extended, FromUnsignedIsExact) {
+  const struct {
+    std::uint64_t value;
+    Extended expected;
+  } cases[] = {
+      {0, kZero},
+      {1, kOne},
+      {3, kThree},
+      {(1ULL << 53) + 1, X(0x4034, 0x8000000000000400)},
+      {1ULL << 63, X(0x403E, 0x8000000000000000)},
+      {~0ULL, X(0x403E, 0xFFFFFFFFFFFFFFFF)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtendedFromUnsigned(c.value), c.expected) << c.value;
+  static_assert(ExtendedFromUnsigned(10) == X(0x4002, 0xA000000000000000));
 }
 
 TEST(Extended, CompareFollowsFcom) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/testlib/extended_print.h"
+
 namespace tenreals {
 namespace {
 
@@ -47,13 +49,8 @@ class BigNatural {
   std::vector<std::uint32_t> limbs_;
 };
 
-struct Rounded {
-  Extended value;
-  bool exact;
-};
-
 // The integer rounded once to a 64-bit significand, to nearest, ties to even.
-Rounded RoundToExtended(const BigNatural& n) {
+Extended RoundToExtended(const BigNatural& n) {
   const int length = n.BitLength();
   const int low = length - 64;  // the bit of the significand's last place
   std::uint64_t significand = 0;
@@ -61,11 +58,9 @@ Rounded RoundToExtended(const BigNatural& n) {
     significand = (significand << 1) | (n.Bit(length - 1 - i) ? 1U : 0U);
   }
   int exponent = length - 1;
-  bool exact = true;
   if (low > 0) {
     const bool half = n.Bit(low - 1);
     const bool sticky = n.AnyBitBelow(low - 1);
-    exact = !half && !sticky;
     if (half && (sticky || (significand & 1U) != 0)) {
       ++significand;
       if (significand == 0) {
@@ -74,51 +69,66 @@ Rounded RoundToExtended(const BigNatural& n) {
       }
     }
   }
-  return Rounded{MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + exponent),
-                              significand),
-                 exact};
+  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + exponent),
+                      significand);
 }
 
-struct Entry {
-  int index;
-  int power;
+// Whether x is the integer n exactly: the same bits at every place, none below the units.
+bool IsExactly(const Extended& x, const BigNatural& n) {
+  const int e = BiasedExponent(x) - kExtendedExponentBias;  // x lies in [2^e, 2^(e+1))
+  if (e < 0 || n.BitLength() != e + 1) return false;
+  if (e < 63 && (x.significand << (e + 1)) != 0) return false;  // a fraction
+  for (int i = 0; i <= e; ++i) {
+    const int place = i - (e - 63);  // the significand bit worth 2^i
+    const bool bit = place >= 0 && ((x.significand >> place) & 1U) != 0;
+    if (bit != n.Bit(i)) return false;
+  }
+  return true;
+}
+
+// A section of the table as the scaling reaches it: entries first to last of 10^(step * index).
+struct Section {
+  const char* name;
+  const Extended& (*entry)(int index);
+  int first;
+  int last;
+  int step;
 };
 
-std::vector<Entry> AllEntries() {
-  std::vector<Entry> entries;
-  for (int i = 0; i < kPowerOfTenLowCount; ++i) entries.push_back({i, i});
-  for (int j = 1; j <= kPowerOfTenMiddleCount; ++j) {
-    entries.push_back({kPowerOfTenLowCount + j - 1, 32 * j});
-  }
-  for (int j = 1; j <= kPowerOfTenHighCount; ++j) {
-    entries.push_back({kPowerOfTenLowCount + kPowerOfTenMiddleCount + j - 1, 512 * j});
-  }
-  return entries;
-}
+constexpr Section kSections[] = {
+    {"low", PowerOfTenLow, 0, kPowerOfTenLowCount - 1, 1},
+    {"middle", PowerOfTenMiddle, 1, kPowerOfTenMiddleCount, 32},
+    {"high", PowerOfTenHigh, 1, kPowerOfTenHighCount, 512},
+};
 
 TEST(PowerOfTenTableTest, EveryEntryIsTheExactPowerRoundedOnce) {
-  const std::vector<Entry> entries = AllEntries();
-  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kPowerOfTenTableSize));
   ASSERT_EQ(kPowerOfTenTableSize, 56);
+  // The sections' powers rise from one section to the next, so one big integer walks them all.
   BigNatural power(1);
   int reached = 0;
-  for (const Entry& entry : entries) {
-    while (reached < entry.power) {
-      power.MultiplyBy(10);
-      ++reached;
+  int entries = 0;
+  for (const Section& section : kSections) {
+    for (int index = section.first; index <= section.last; ++index) {
+      const int n = section.step * index;
+      ASSERT_GE(n, reached);
+      while (reached < n) {
+        power.MultiplyBy(10);
+        ++reached;
+      }
+      EXPECT_EQ(section.entry(index), RoundToExtended(power))
+          << section.name << " " << index << ": 10^" << n;
+      ++entries;
     }
-    const Rounded expected = RoundToExtended(power);
-    EXPECT_EQ(PowerOfTenTable[entry.index].sign_exponent, expected.value.sign_exponent)
-        << "10^" << entry.power;
-    EXPECT_EQ(PowerOfTenTable[entry.index].significand, expected.value.significand)
-        << "10^" << entry.power;
   }
+  EXPECT_EQ(entries, kPowerOfTenTableSize);
+  EXPECT_EQ(reached, 4608);
 }
 
 TEST(PowerOfTenTableTest, LowPowersUpTo27AreExactAnd28IsNot) {
+  // The entries themselves against the exact integers: 10^27 is the last one that 64 bits hold.
   BigNatural power(1);
-  for (int n = 0; n <= 28; ++n) {
-    EXPECT_EQ(RoundToExtended(power).exact, n <= 27) << "10^" << n;
+  for (int n = 0; n < kPowerOfTenLowCount; ++n) {
+    EXPECT_EQ(IsExactly(PowerOfTenLow(n), power), n <= 27) << "10^" << n;
     power.MultiplyBy(10);
   }
   // Independently of the big integers: 10^n = 5^n * 2^n with 5^n below 2^64 for n <= 27.
@@ -134,15 +144,11 @@ TEST(PowerOfTenTableTest, LowPowersUpTo27AreExactAnd28IsNot) {
 }
 
 TEST(PowerOfTenTableTest, SectionAccessorsReachTheirPowers) {
-  // Each section's entries grow by the section's step: compare exponents, which tell the power.
-  EXPECT_EQ(PowerOfTenMiddle(1), PowerOfTenTable[32]);
-  EXPECT_EQ(PowerOfTenMiddle(15), PowerOfTenTable[46]);
-  EXPECT_EQ(PowerOfTenHigh(1), PowerOfTenTable[47]);
-  EXPECT_EQ(PowerOfTenHigh(9), PowerOfTenTable[55]);
-  // 10^512 lies in [2^1700, 2^1701); 10^4608 in [2^15307, 2^15308).
+  // Independently of the big integers, by the magnitude alone: 10^480 lies in [2^1594, 2^1595),
+  // 10^512 in [2^1700, 2^1701) and 10^4608 in [2^15307, 2^15308).
+  EXPECT_EQ(BiasedExponent(PowerOfTenMiddle(15)) - kExtendedExponentBias, 1594);
   EXPECT_EQ(BiasedExponent(PowerOfTenHigh(1)) - kExtendedExponentBias, 1700);
   EXPECT_EQ(BiasedExponent(PowerOfTenHigh(9)) - kExtendedExponentBias, 15307);
-  EXPECT_EQ(BiasedExponent(PowerOfTenMiddle(15)) - kExtendedExponentBias, 1594);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/fpu/float_unit.h"
 #include "support/frame/program_frame.h"
 #include "support/real/power_of_ten.h"
+#include "tests/testlib/extended_print.h"
 #include "tests/testlib/fake_platform.h"
 
 // Every allocation of the test program is counted, so that a test can show that the
@@ -173,8 +174,7 @@ void ExpectParses(const ValueCase& c) {
   SCOPED_TRACE(c.text);
   const RealParse parsed = ParseReal(c.text);
   EXPECT_EQ(parsed.error_position, c.error_position);
-  EXPECT_EQ(parsed.value.sign_exponent, c.value.sign_exponent);
-  EXPECT_EQ(parsed.value.significand, c.value.significand);
+  EXPECT_EQ(parsed.value, c.value);
 }
 
 constexpr std::uint64_t kOne = 1ULL << 63;
@@ -243,6 +243,66 @@ TEST_F(RealTextTest, ParseRealRoundsEveryStep) {
       {"-123456789012345678901", Ext(16449, 0xD629D3F025E6CD86ULL, true), 0},
   };
   for (const ValueCase& c : cases) ExpectParses(c);
+}
+
+// Under a reduced precision every accumulation step rounds to 53 or 24 bits, so the digits are
+// only exact while the integer gathered so far fits that precision. Each case is checked in
+// both forms and against the steps themselves, x10 and + digit from zero.
+TEST_F(RealTextTest, ParseRealRoundsTheDigitsAtThePrecisionInForce) {
+  constexpr std::uint16_t kMasked53 = 0x127F;    // 53 bits, nearest, all masked
+  constexpr std::uint16_t kMasked53Up = 0x1A7F;  // 53 bits, toward plus infinity
+  constexpr std::uint16_t kMasked24 = 0x107F;    // 24 bits, nearest
+  constexpr std::uint16_t P = kFloatPrecision;
+  struct Case {
+    std::uint16_t control;
+    const char* text;
+    Extended value;
+    std::uint16_t flags;
+  };
+  const Case cases[] = {
+      // 2^53 is still exact; 2^53 + 1 is a tie that goes to the even 2^53, 2^53 + 3 one that
+      // goes to the even 2^53 + 4; upward, 2^53 + 1 becomes 2^53 + 2.
+      {kMasked53, "9007199254740992", Ext(16436, kOne), 0},
+      {kMasked53, "9007199254740993", Ext(16436, kOne), P},
+      {kMasked53, "9007199254740995", Ext(16436, 0x8000000000001000ULL), P},
+      {kMasked53Up, "9007199254740993", Ext(16436, 0x8000000000000800ULL), P},
+      {kMasked53, "123456789012345678", Ext(16439, 0xDB4DA5D31879B000ULL), P},
+      {kMasked53, "12345678901234567890", Ext(16446, 0xAB54A98CEB1F1000ULL), P},
+      // The same at 24 bits, from 2^24 on; fraction digits are digits like any other.
+      {kMasked24, "16777216", Ext(16407, kOne), 0},
+      {kMasked24, "16777217", Ext(16407, kOne), P},
+      {kMasked24, "1677721.7e1", Ext(16407, kOne), P},
+      {kMasked24, "123456789012345678", Ext(16439, 0xDB4DA80000000000ULL), P},
+      {kMasked24, "12345678901234567890", Ext(16446, 0xAB54AB0000000000ULL), P},
+      // At 64 bits these 20 digits are exact.
+      {kAllMasked, "12345678901234567890", Ext(16446, 0xAB54A98CEB1F0AD2ULL), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.control);
+    FloatEnv env{c.control, 0};
+    const RealParse plain = ParseReal(c.text, env);
+    EXPECT_EQ(plain.error_position, 0);
+    EXPECT_EQ(plain.value, c.value);
+    EXPECT_EQ(env.status, c.flags);
+
+    FloatControlWord = c.control;
+    ResetFloatUnit();
+    const RealParse checked = ParseReal(c.text);
+    EXPECT_EQ(checked.error_position, 0);
+    EXPECT_EQ(checked.value, c.value);
+    EXPECT_EQ(FloatUnit().status, c.flags);
+
+    FloatEnv steps{c.control, 0};
+    Extended accumulator = kExtendedPositiveZero;
+    for (const char* p = c.text; *p != '\0' && *p != 'e'; ++p) {
+      if (*p == '.') continue;
+      accumulator = Multiply(accumulator, ExtendedFromInt(10), steps);
+      accumulator = Add(accumulator, ExtendedFromInt(*p - '0'), steps);
+    }
+    EXPECT_EQ(accumulator, c.value);
+    EXPECT_EQ(steps.status, c.flags);
+  }
 }
 
 TEST_F(RealTextTest, ParseRealCountsAllDigitsAndTheWholeExponent) {
