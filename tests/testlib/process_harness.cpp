@@ -2,6 +2,8 @@
 // temporary files, and one poll loop that feeds the input and collects the output.
 #include "tests/testlib/process_harness.h"
 
+#include "tests/testlib/tested_system.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -841,7 +843,13 @@ const std::vector<std::string>& ProgramRunner() {
 
 RunResult RunProgram(const std::string& program, const RunOptions& options) {
   Runner runner(program, options);
-  return runner.Run();
+  RunResult result = runner.Run();
+  if (options.use_runner) {
+    // What the runner itself says on standard error is not the program's.
+    result.error = WithoutRunnerDiagnostics(result.error);
+    if (options.error == Channel::kJoinOutput) result.output = WithoutRunnerDiagnostics(result.output);
+  }
+  return result;
 }
 
 }  // namespace tenreals::testing

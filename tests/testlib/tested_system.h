@@ -1,0 +1,53 @@
+// The system the tested programs are built for, as far as the process tests must know it. The
+// process tests are built for this machine; the programs they run may be Windows programs, run
+// under wine through the runner (ProgramRunner()). What differs there by right (the programs'
+// file names, the names of candidate message files, the code a gone reader gives, what a terminal
+// shows) comes from here, so that one test states one behaviour for every system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/platform/platform.h"
+
+namespace tenreals::testing {
+
+struct TestedSystem {
+  bool windows = false;     // the programs are Windows programs
+  bool under_wine = false;  // and wine runs them on this machine
+  std::string program_suffix;  // what the build appends to a program's name (".exe")
+  // How the programs name a candidate satellite message file.
+  platform::CandidateNaming satellite_naming = platform::CandidateNaming::kAppendWithoutDot;
+  // The code a write to a pipe whose reader has gone fails with: ERROR_NO_DATA (232) on Windows,
+  // and the code the POSIX layer gives EPIPE; wine answers ERROR_PIPE_NOT_CONNECTED (233).
+  std::uint32_t gone_reader_code = platform::kErrorNoData;
+  // Whether what a program writes to a terminal arrives there byte for byte. Under wine it does
+  // not: wine's console wraps every write in cursor escapes, turns LF into CR CR LF and echoes
+  // the input.
+  bool terminal_bytes_exact = true;
+  // Whether a standard descriptor that is closed, or open on a directory, when the program starts
+  // reaches it as a handle that cannot be used. Under wine it does not: with descriptor 1 closed
+  // or a directory, the program's writes succeed unseen and it ends with 0; with descriptor 0
+  // closed a read fails with code 1. Windows itself has no such start.
+  bool unusable_descriptors_seen = true;
+};
+
+const TestedSystem& Tested();
+
+// A program's file name in the tested build: `name` with the system's suffix.
+std::string ProgramFile(const std::string& name);
+
+// Why a terminal test is skipped where terminal_bytes_exact is false.
+inline constexpr const char kTerminalNotExact[] =
+    "wine's console wraps every write in cursor escapes, turns LF into CR CR LF and echoes the "
+    "input: terminal transcripts cannot be compared byte for byte under wine (the device "
+    "behaviour is covered through the fake platform)";
+
+// Says on standard output that a terminal case of a test was left out, and why.
+void NoteTerminalCaseSkipped();
+
+// `text` without the diagnostic lines of the runner itself: under wine the lines wine writes to
+// standard error of its own ("wine: Unhandled page fault ...", "0024:err:..."), and only those.
+std::string WithoutRunnerDiagnostics(const std::string& text);
+
+}  // namespace tenreals::testing
