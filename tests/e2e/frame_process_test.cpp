@@ -121,15 +121,26 @@ std::vector<std::size_t> TracedWrites(Channel output) {
   const RunResult result = RunProgram("/usr/bin/strace", options);
   EXPECT_TRUE(result.exited && result.exit_status == 0) << result.Describe();
   std::ifstream log(log_name);
+  // Standard output is the descriptor that the transcript's first bytes are written on: 1 for a
+  // program of this machine, a descriptor of wine's own for a program under wine. Only its writes
+  // count: a sanitizer's run-time or wine's server traffic writes on descriptors of their own.
   std::vector<std::size_t> sizes;
+  std::string output_descriptor;
   std::string line;
   while (std::getline(log, line)) {
-    // Only descriptor 1 counts: a sanitizer's run-time writes on descriptors of its own.
     // With -f each line starts with the thread's id.
     const std::size_t id_end = line.find_first_not_of("0123456789 ");
     if (id_end == std::string::npos) continue;
     line.erase(0, id_end);
-    if (line.rfind("write(1, ", 0) != 0) continue;
+    if (line.rfind("write(", 0) != 0) continue;
+    const std::size_t descriptor_end = line.find(", ");
+    if (descriptor_end == std::string::npos) continue;
+    const std::string descriptor = line.substr(6, descriptor_end - 6);
+    if (output_descriptor.empty()) {
+      if (line.compare(descriptor_end + 2, 8, "\"vvedite") != 0) continue;
+      output_descriptor = descriptor;
+    }
+    if (descriptor != output_descriptor) continue;
     const std::size_t close_paren = line.rfind(") = ");
     const std::size_t comma = line.rfind(", ", close_paren);
     sizes.push_back(std::stoul(line.substr(comma + 2, close_paren - comma - 2)));
