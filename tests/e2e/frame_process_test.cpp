@@ -94,8 +94,12 @@ std::vector<std::size_t> TracedWrites(Channel output) {
   close(fd);
   RunOptions options;
   options.output = output;
-  options.arguments = {"-o", log_name,      "-e",   "trace=write",
-                       "-e", "signal=none", kProbe, "write143"};
+  // strace runs here; the probe runs behind it, through the runner when there is one.
+  options.use_runner = false;
+  options.arguments = {"-o", log_name, "-e", "trace=write", "-e", "signal=none"};
+  for (const std::string& word : ProgramRunner()) options.arguments.push_back(word);
+  options.arguments.push_back(kProbe);
+  options.arguments.push_back("write143");
   const RunResult result = RunProgram("/usr/bin/strace", options);
   EXPECT_TRUE(result.exited && result.exit_status == 0) << result.Describe();
   std::ifstream log(log_name);
