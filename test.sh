@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 cmake/install-packages.sh g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
-  clang lld libclang-rt-14-dev strace man-db groff
+  clang lld libclang-rt-14-dev strace man-db groff dpkg-dev file
 
 jobs=$(nproc)
 fuzz_seconds=${TENREALS_FUZZ_SECONDS:-60}

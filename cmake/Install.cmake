@@ -10,7 +10,7 @@
 #   <prefix>/share/doc/tenreals/README.md, message-files.md
 #
 # The message files are built from messages/<CODE>.txt, one text file per language shared by
-# both programs; on Windows the satellite message modules are made from the same files.
+# both programs.
 include(GNUInstallDirs)
 
 set(TENREALS_PRIVATE_DIR "lib/${PROJECT_NAME}"
@@ -27,19 +27,10 @@ endforeach()
 set(TENREALS_TRANSLATION_DIR "${PROJECT_SOURCE_DIR}/messages")
 set(TENREALS_TRANSLATIONS DEU RUS)
 
-# Installs `target` into the private folder with its message files, links it from bin/, and
-# copies the message files beside the built program, so that a program run from the build tree
-# finds them as an installed one does.
-function(tenreals_install_program target)
-  if(WIN32)
-    # The Windows build makes resource-only satellite modules from the same text files; the
-    # program and its modules go to the top of the package.
-    install(TARGETS ${target} RUNTIME DESTINATION .)
-    return()
-  endif()
-
-  install(TARGETS ${target} RUNTIME DESTINATION "${TENREALS_PRIVATE_DIR}")
-
+# The message files of program `target`: each messages/<CODE>.txt becomes <target>.<CODE> beside
+# the built program (so that a program run from the build tree finds them as an installed one
+# does) and beside the installed program. All install rules for message files live here.
+function(tenreals_install_messages target)
   get_target_property(program_dir ${target} RUNTIME_OUTPUT_DIRECTORY)
   if(NOT program_dir)
     get_target_property(program_dir ${target} BINARY_DIR)
@@ -58,6 +49,13 @@ function(tenreals_install_program target)
     install(FILES "${source}" DESTINATION "${TENREALS_PRIVATE_DIR}" RENAME "${target}.${code}")
   endforeach()
   add_custom_target(${target}_message_files ALL DEPENDS ${copies})
+endfunction()
+
+# Installs program `target` into the private folder with its message files and links it from
+# bin/.
+function(tenreals_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION "${TENREALS_PRIVATE_DIR}")
+  tenreals_install_messages(${target})
 
   # The link, made at install time below DESTDIR and the prefix (CPack's staging folder too).
   file(RELATIVE_PATH link_target "/prefix/${CMAKE_INSTALL_BINDIR}"

@@ -18,11 +18,7 @@ Numbers are read and printed through an exact 80-bit extended-real
 format, with the same bytes typed at a terminal or with input and output
 redirected. Failure reports come in English, German and transliterated
 Russian, chosen by the locale.")
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-else()
-  set(CPACK_GENERATOR DEB)
-endif()
+set(CPACK_GENERATOR DEB)
 
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
