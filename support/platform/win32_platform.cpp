@@ -95,6 +95,18 @@ bool LongNameByComponents(const char* path, char (&buffer)[261]) {
   return true;
 }
 
+// A module's full file name into module.path, at most 260 characters; a longer one is cut, and
+// says so. False when the system gives no name.
+bool ModuleFileName(HMODULE holder, ModuleInfo& module) {
+  // The buffer holds 261 characters: a name of 260 fits with its NUL byte, and a count of 261
+  // (the whole buffer) tells one that was cut.
+  const DWORD length = GetModuleFileNameA(holder, module.path, sizeof module.path);
+  module.path[sizeof module.path - 1] = '\0';
+  module.path_cut = length >= sizeof module.path;
+  if (length == 0) module.path[0] = '\0';
+  return length != 0;
+}
+
 }  // namespace
 
 bool IsPathSeparator(char c) {
@@ -166,12 +178,7 @@ bool Win32Platform::QueryModule(std::uintptr_t address, ModuleInfo& module) {
     return false;
   }
   HMODULE holder = static_cast<HMODULE>(region.AllocationBase);
-  const DWORD length = GetModuleFileNameA(holder, module.path, sizeof module.path);
-  module.path[sizeof module.path - 1] = '\0';
-  if (length == 0) {
-    module.path[0] = '\0';
-    return false;
-  }
+  if (!ModuleFileName(holder, module)) return false;
   module.base = reinterpret_cast<std::uintptr_t>(holder);
   return true;
 }
@@ -180,8 +187,7 @@ bool Win32Platform::QueryOwnModule(ModuleInfo& module) {
   HMODULE own = GetModuleHandleA(nullptr);
   if (own == nullptr) return false;
   module.base = reinterpret_cast<std::uintptr_t>(own);
-  if (GetModuleFileNameA(own, module.path, sizeof module.path) == 0) module.path[0] = '\0';
-  module.path[sizeof module.path - 1] = '\0';
+  ModuleFileName(own, module);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The failure report as a process shows it: processor faults and stream failures end with the
 // report's exact bytes on standard error and status 1; a standard error that is closed shows
-// nothing; a normal end whose last write-out fails still ends with status 0.
+// nothing; a normal end whose last write-out fails ends as a plain run-time error with the
+// write's code.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -175,10 +176,11 @@ TEST(FailuresProcessTest, AClosedStandardErrorShowsNothingAndStillEndsWithStatus
   EXPECT_EQ(result.error, "");
 }
 
-TEST(FailuresProcessTest, ANormalEndWhoseLastWriteOutFailsEndsWithStatusZero) {
+TEST(FailuresProcessTest, ANormalEndWhoseLastWriteOutFailsEndsWithTheWritesCode) {
+  // The plain report is tried on the same full standard output, and fails there too.
   const RunResult result = RunTestProgram(kProbe, {"partial"}, Channel::kPipe, Channel::kDevFull);
   ASSERT_TRUE(result.exited) << result.Describe();
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 112);
   EXPECT_EQ(result.error, "");
 }
 
@@ -210,11 +212,12 @@ TEST(FailuresProcessTest, AReaderThatHasGoneEndsWithIoError232) {
       << Printable(run.error);
 }
 
-TEST(FailuresProcessTest, AGoneReaderAtTheFinalWriteOutLeavesStatusZero) {
-  // Two lines stay in the buffer until the shut-down writes them out, which fails unreported.
+TEST(FailuresProcessTest, AGoneReaderAtTheFinalWriteOutEndsWithIoError232) {
+  // Two lines stay in the buffer until the shut-down writes them out, which fails: the run ends
+  // as a plain run-time error 232, whose report cannot reach the gone reader either.
   const RunResult run = RunWithGoneReader({"lines", "2"});
   ASSERT_TRUE(run.exited) << run.Describe();
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 232);
   EXPECT_EQ(run.error, "");
 }
 
