@@ -246,7 +246,7 @@ platform::MessageModule FakePlatform::LoadMessageModule(const char* name) {
 
 std::size_t FakePlatform::LoadModuleString(platform::MessageModule module, std::uint16_t number,
                                            char* buffer, std::size_t buffer_size) {
-  calls.push_back("LoadModuleString " + std::to_string(number));
+  if (record_text_fetches) calls.push_back("LoadModuleString " + std::to_string(number));
   return LoadedFileMessage(module, number, buffer, buffer_size);
 }
 
@@ -258,7 +258,7 @@ void FakePlatform::FreeMessageModule(platform::MessageModule module) {
 
 std::size_t FakePlatform::LoadOwnString(std::uint16_t number, char* buffer,
                                         std::size_t buffer_size) {
-  calls.push_back("LoadOwnString " + std::to_string(number));
+  if (record_text_fetches) calls.push_back("LoadOwnString " + std::to_string(number));
   return CopyOwnMessage(number, buffer, buffer_size);
 }
 

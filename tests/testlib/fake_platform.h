@@ -92,6 +92,9 @@ class FakePlatform final : public platform::Platform, private MessageFileReader 
   platform::LocaleFacts locale_facts;
   std::vector<FakeMessageBox> message_boxes;
   int loaded_modules = 0;  // loaded and not yet freed
+  // Whether the fetches of numbered texts (LoadOwnString, LoadModuleString) stand in `calls`; a
+  // test that follows only the calls that can fail leaves them out.
+  bool record_text_fetches = true;
   // One injected failure: the call recorded at index `call` of `calls` fails. A call that gives
   // a code gives `code`; GetStdHandle gives the invalid handle, GetFileType 0, the module queries
   // false and GetEnvironment no value. A WriteFile given `short_count` takes only that many bytes
