@@ -107,6 +107,12 @@ bool ModuleFileName(HMODULE holder, ModuleInfo& module) {
   return length != 0;
 }
 
+// Called for each string-table block of a module: one is enough.
+BOOL CALLBACK NoteStringBlock(HMODULE, LPCSTR, LPSTR, LONG_PTR found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
 }  // namespace
 
 bool IsPathSeparator(char c) {
@@ -243,6 +249,16 @@ CandidateNaming Win32Platform::SatelliteNaming() {
 MessageModule Win32Platform::LoadMessageModule(const char* name) {
   // For its resources only: no code of it runs.
   HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) return kNoMessageModule;
+  // A module without a string table holds no text: it does not load, as a message file without
+  // entries does not.
+  bool holds_texts = false;
+  EnumResourceNamesA(module, MAKEINTRESOURCEA(6) /* RT_STRING */, NoteStringBlock,
+                     reinterpret_cast<LONG_PTR>(&holds_texts));
+  if (!holds_texts) {
+    FreeLibrary(module);
+    return kNoMessageModule;
+  }
   return reinterpret_cast<MessageModule>(module);
 }
 
