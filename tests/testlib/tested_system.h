@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/platform/platform.h"
 
@@ -30,6 +31,12 @@ struct TestedSystem {
   // or a directory, the program's writes succeed unseen and it ends with 0; with descriptor 0
   // closed a read fails with code 1. Windows itself has no such start.
   bool unusable_descriptors_seen = true;
+  // Whether a program started through a symbolic link knows the file it was loaded from (Linux:
+  // /proc/self/exe). A Windows program's file name is the name it was started by.
+  bool program_name_resolves_links = true;
+  // Whether a program can be started from a path of more than 260 characters. wine cannot start
+  // one ("ShellExecuteEx failed: file not found"), as Windows without long-path support cannot.
+  bool long_program_paths_start = true;
 };
 
 const TestedSystem& Tested();
@@ -42,6 +49,23 @@ inline constexpr const char kTerminalNotExact[] =
     "wine's console wraps every write in cursor escapes, turns LF into CR CR LF and echoes the "
     "input: terminal transcripts cannot be compared byte for byte under wine (the device "
     "behaviour is covered through the fake platform)";
+
+// The full file name that the tested programs see for a file of this machine: the path itself;
+// under wine the path on drive Z: ("Z:\\tmp\\k.exe" for "/tmp/k.exe").
+std::string SystemFileName(const std::string& path);
+// The path on this machine of a full file name of the tested system (the inverse).
+std::string HostFileName(const std::string& name);
+
+// The environment that gives a program the message locale that `environment` gives a program
+// on Linux (the first of LC_ALL, LC_MESSAGES and LANG that is set). Under wine, whose thread
+// locale follows LC_ALL alone on a machine without those locales installed, that value becomes
+// LC_ALL and the other two are dropped; elsewhere the environment stays as it is.
+std::vector<std::string> MessageLocaleEnvironment(std::vector<std::string> environment);
+
+// Writes a satellite message file as the tested programs take it, from its text in the
+// message-file format: the text itself on Linux, a resource-only module built from it on
+// Windows. A text that is no valid message file is written as it is, which no program loads.
+void WriteMessageFile(const std::string& path, const std::string& text);
 
 // Says on standard output that a terminal case of a test was left out, and why.
 void NoteTerminalCaseSkipped();
