@@ -371,3 +371,74 @@ TEST_F(MessageFilesProcessTest, MessageFileCreatedAfterStartUpChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs wine's reg in the tested programs' prefix, through the runner.
+bool RunRegistryTool(std::vector<std::string> arguments) {
+  // wine's own reg, which is no file of this machine: the runner is started with it as its
+  // program.
+  const std::vector<std::string>& runner = tenreals::testing::ProgramRunner();
+  std::vector<std::string> words(runner.begin() + 1, runner.end());
+  words.push_back("reg");
+  for (std::string& argument : arguments) words.push_back(std::move(argument));
+  // Made whole, as in the report test above: GCC 12 sees a null pointer in the member-wise
+  // assignment of the vectors.
+  const tenreals::testing::RunOptions options{.input = tenreals::testing::Channel::kDevNull,
+                                              .script = {},
+                                              .environment = {},
+                                              .arguments = std::move(words),
+                                              .use_runner = false};
+  const tenreals::testing::RunResult result = tenreals::testing::RunProgram(runner[0], options);
+  return result.exited && result.exit_status == 0;
+}
+
+// A locale override in the registry, for the program's long file name or as the key's default
+// value, is tried before the thread's language. Windows only: elsewhere no machine setting gives
+// an override (the fake platform covers the order of the keys and the value rules).
+TEST_F(MessageFilesProcessTest, ARegistryLocaleOverrideComesBeforeTheThreadsLanguage) {
+  if (!tenreals::testing::Tested().under_wine) {
+    GTEST_SKIP() << "the locale override is a registry setting of Windows";
+  }
+  const struct {
+    const char* name;
+    const char* key;
+    bool named_after_program;  // else the key's default value
+  } cases[] = {
+      {"maker key, value named after the program", "HKCU\\Software\\Tenreals\\Language Override",
+       true},
+      {"product key, default value",
+       "HKCU\\Software\\Tenreals\\Console Support\\Language Override", false},
+  };
+  // The first key that opens is the one read, so each case starts with neither key there.
+  const auto remove_keys = [&] {
+    for (const auto& c : cases) RunRegistryTool({"delete", c.key, "/f"});
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    remove_keys();
+    const std::string program = PlaceProgram(kProbe, "kelvarn");
+    WriteFile("kelvarn.DEU", "65528=from the language\n");
+    WriteFile("kelvarn.RUS", "65528=from the override\n");
+    const std::string value_name = tenreals::testing::SystemFileName(program);
+    std::vector<std::string> value = {c.key};
+    if (c.named_after_program) {
+      value.insert(value.end(), {"/v", value_name});
+    } else {
+      value.push_back("/ve");
+    }
+    std::vector<std::string> add = {"add"};
+    add.insert(add.end(), value.begin(), value.end());
+    add.insert(add.end(), {"/t", "REG_SZ", "/d", "RUS", "/f"});
+    ASSERT_TRUE(RunRegistryTool(add)) << c.name;
+    const RunResult result = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE.UTF-8"});
+    remove_keys();
+    EXPECT_EQ(result.output, Line(65528, "from the override")) << c.name;
+    // Without the override, the thread's language chooses.
+    const RunResult without = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE.UTF-8"});
+    EXPECT_EQ(without.output, Line(65528, "from the language")) << c.name;
+  }
+}
+
+}  // namespace
