@@ -214,10 +214,11 @@ TEST(FailuresProcessTest, AReaderThatHasGoneEndsWithIoError232) {
 
 TEST(FailuresProcessTest, AGoneReaderAtTheFinalWriteOutEndsWithIoError232) {
   // Two lines stay in the buffer until the shut-down writes them out, which fails: the run ends
-  // as a plain run-time error 232, whose report cannot reach the gone reader either.
+  // as a plain run-time error 232 (the tested system's code), whose report cannot reach the gone
+  // reader either.
   const RunResult run = RunWithGoneReader({"lines", "2"});
   ASSERT_TRUE(run.exited) << run.Describe();
-  EXPECT_EQ(run.exit_status, 232);
+  EXPECT_EQ(run.exit_status, static_cast<int>(Tested().gone_reader_code & 0xFF));
   EXPECT_EQ(run.error, "");
 }
 

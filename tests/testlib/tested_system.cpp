@@ -59,6 +59,7 @@ TestedSystem Describe() {
     system.satellite_naming = platform::CandidateNaming::kReplaceAfterLastDot;
     system.program_name_resolves_links = false;
     system.long_program_paths_start = false;
+    system.file_size_limits = false;
   }
   if (system.under_wine) {
     system.gone_reader_code = kWineGoneReaderCode;

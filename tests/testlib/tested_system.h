@@ -37,6 +37,9 @@ struct TestedSystem {
   // Whether a program can be started from a path of more than 260 characters. wine cannot start
   // one ("ShellExecuteEx failed: file not found"), as Windows without long-path support cannot.
   bool long_program_paths_start = true;
+  // Whether a file-size limit of the process (RLIMIT_FSIZE) makes a write fail with EFBIG, code
+  // 223. Windows has no such limit, and wine does not report one: the write succeeds unseen.
+  bool file_size_limits = true;
 };
 
 const TestedSystem& Tested();
