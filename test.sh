@@ -41,6 +41,8 @@ cmake --preset windows -DTENREALS_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
 echo "=== windows: unit tests under wine, process tests running the Windows programs under wine"
 ctest --preset windows -j "$jobs"
+echo "=== windows: the ZIP package, its programs in English, German and Russian under wine"
+tests/install/check_windows_zip.sh build/windows
 
 echo "=== fuzz: configure and build"
 cmake --preset fuzz -DTENREALS_WERROR=ON >/dev/null
