@@ -172,7 +172,8 @@ std::string WithoutRunnerDiagnostics(const std::string& text) {
     end = end == std::string::npos ? text.size() : end + 1;
     const std::string_view line = std::string_view(text).substr(start, end - start);
     // wine's own lines end with LF alone; a program's report line ends with CR LF.
-    const bool own_line_end = line.size() >= 2 && line[line.size() - 2] != '\r' && line.back() == '\n';
+    const bool own_line_end =
+        line.size() >= 2 && line[line.size() - 2] != '\r' && line.back() == '\n';
     if (!(own_line_end && IsWineDiagnostic(line))) kept.append(line);
     start = end;
   }

@@ -14,8 +14,8 @@
 namespace tenreals::testing {
 
 struct TestedSystem {
-  bool windows = false;     // the programs are Windows programs
-  bool under_wine = false;  // and wine runs them on this machine
+  bool windows = false;        // the programs are Windows programs
+  bool under_wine = false;     // and wine runs them on this machine
   std::string program_suffix;  // what the build appends to a program's name (".exe")
   // How the programs name a candidate satellite message file.
   platform::CandidateNaming satellite_naming = platform::CandidateNaming::kAppendWithoutDot;
