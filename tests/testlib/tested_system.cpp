@@ -56,7 +56,6 @@ TestedSystem Describe() {
       system.windows && std::string_view(TENREALS_PROGRAM_RUNNER).find("wine") != std::string::npos;
   system.program_suffix = TENREALS_PROGRAM_SUFFIX;
   if (system.windows) {
-    system.satellite_naming = platform::CandidateNaming::kReplaceAfterLastDot;
     system.program_name_resolves_links = false;
     system.long_program_paths_start = false;
     system.file_size_limits = false;
