@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ const Scenario kScenarios[] = {
     {"PindrelMalformedToATerminal", Program::kPindrel, true, Ending::kMalformed},
     {"PindrelFileFullAtTheEnd", Program::kPindrel, false, Ending::kFullAtTheEnd},
 };
+
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
 
 std::string ProgramPath(Program program) {
   return program == Program::kKelvarn ? "/opt/tenreals/kelvarn" : "/opt/tenreals/pindrel";
