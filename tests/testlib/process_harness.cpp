@@ -746,10 +746,16 @@ void Runner::Finish() {
 
 RunResult Runner::Run() {
   deadline_ = Clock::now() + std::chrono::milliseconds(options_.deadline_ms);
+  const bool behind_runner = options_.use_runner && !ProgramRunner().empty();
+  // The runner starts, whether or not the program behind it can run: ask for the program first.
+  if (behind_runner && ::access(program_.c_str(), X_OK) != 0) {
+    Fail("cannot run " + program_ + ": " + std::strerror(errno));
+    return result_;
+  }
   if (!Prepare()) return result_;
 
   std::vector<std::string> arguments;
-  if (options_.use_runner) arguments = ProgramRunner();
+  if (behind_runner) arguments = ProgramRunner();
   arguments.push_back(program_);
   for (const std::string& argument : options_.arguments) arguments.push_back(argument);
   std::vector<char*> argv;
