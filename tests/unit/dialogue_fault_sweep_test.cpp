@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -679,6 +680,24 @@ TEST_P(DialogueFaultSweep, EveryFailingCallEndsTheRunAsTheRulesSay) {
       for (std::uint32_t count : kShortCounts) injections.push_back(Injection{n, 0, count});
     }
   }
+
+  // Every kind of call the run makes is failed: start-up, message source, both streams and,
+  // where a report is made, the report's own calls.
+  std::set<std::string> failed;
+  for (const Injection& injection : injections) failed.insert(baseline.calls[injection.call]);
+  std::vector<std::string> kinds = {"QueryOwnModule",
+                                    "ReadMaskOverride",
+                                    "GetEnvironment LANG",
+                                    "GetFileSize " + ProgramPath(scenario.program) + ".DE",
+                                    "ReadWholeFile " + ProgramPath(scenario.program) + ".DE",
+                                    "GetStdHandle -11",
+                                    "GetFileType",
+                                    "GetStdHandle -10",
+                                    "ReadFile",
+                                    "WriteFile"};
+  if (scenario.ending != Ending::kInputEnds) kinds.push_back("QueryModule");
+  if (scenario.ending == Ending::kMalformed) kinds.push_back("GetStdHandle -12");
+  for (const std::string& kind : kinds) EXPECT_EQ(failed.count(kind), 1u) << kind;
 
   int red = 0;
   for (const Injection& injection : injections) {
