@@ -68,7 +68,7 @@ bool IsDigit(char c) {
 
 // Reads one number field at `at`: the text of a value at width 5 with 2 decimals. The fixed form
 // is an optional "-", digits, "." and two digits; from 2^120 on the exponent form is a blank or
-// "-", one digit, ".", one digit, "E", a sign and four digits; an infinity is "+Inf" or "-Inf".
+// "-", one digit, ".", one digit, "E+" and four digits; an infinity is "+Inf" or "-Inf".
 // Blanks before it fill the field to 5 columns, no more. A NaN is never written: the invalid
 // operation that makes one traps. False when no such field stands there.
 bool TakeField(std::string_view line, std::size_t& at, std::string_view& field) {
@@ -92,13 +92,17 @@ bool TakeField(std::string_view line, std::size_t& at, std::string_view& field) 
       // d.dE+dddd
       if (integer_digits != 1 || !IsDigit(rest[j])) return false;
       j += 2;
-      if (j >= rest.size() || (rest[j] != '+' && rest[j] != '-')) return false;
+      // Only a magnitude of 2^120 and more takes this form: its decimal exponent is +0036 or
+      // more.
+      if (rest.substr(j, 5) < "+0036" || rest[j] != '+') return false;
       ++j;
       for (int k = 0; k < 4; ++k, ++j) {
         if (j >= rest.size() || !IsDigit(rest[j])) return false;
       }
       exponent_form = true;
     } else {
+      // Below 2^120: at most 37 integer digits, without a leading zero.
+      if (integer_digits > 37 || (integer_digits > 1 && rest[digits_start] == '0')) return false;
       for (int k = 0; k < 2; ++k, ++j) {
         if (j >= rest.size() || !IsDigit(rest[j])) return false;
       }
