@@ -2,13 +2,17 @@
 # Installs what the tests need (Debian packages, only those missing), then builds the release and
 # sanitizer configurations with warnings as errors, runs every test on both, checks an install of
 # the release build and its Debian package, does the same tests for the aarch64 cross build under
-# qemu-user, and runs each fuzz target from its committed seed corpus.
+# qemu-user and for the Windows x64 cross build under wine, and runs each fuzz target from its
+# committed seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 cmake/install-packages.sh g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
   clang lld libclang-rt-14-dev strace g++-aarch64-linux-gnu qemu-user googletest \
   man-db groff dpkg-dev file
+# The Windows builds and wine to run them (wine32, of the i386 architecture, for 32-bit programs;
+# install-packages.sh adds the architecture first when it is missing).
+cmake/install-packages.sh g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
 
 jobs=$(nproc)
 fuzz_seconds=${TENREALS_FUZZ_SECONDS:-60}
@@ -32,6 +36,14 @@ cmake --preset aarch64 -DTENREALS_WERROR=ON >/dev/null
 cmake --build --preset aarch64 -j "$jobs"
 echo "=== aarch64: tests under qemu-user"
 ctest --preset aarch64 -j "$jobs"
+
+echo "=== windows: configure and build (mingw-w64, statically linked)"
+cmake --preset windows -DTENREALS_WERROR=ON >/dev/null
+cmake --build --preset windows -j "$jobs"
+echo "=== windows: unit tests under wine, process tests running the Windows programs under wine"
+ctest --preset windows -j "$jobs"
+echo "=== windows: the ZIP package, its programs in English, German and Russian under wine"
+tests/install/check_windows_zip.sh build/windows
 
 echo "=== fuzz: configure and build"
 cmake --preset fuzz -DTENREALS_WERROR=ON >/dev/null

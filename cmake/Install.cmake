@@ -10,7 +10,10 @@
 #   <prefix>/share/doc/tenreals/README.md, message-files.md
 #
 # The message files are built from messages/<CODE>.txt, one text file per language shared by
-# both programs.
+# both programs. On Windows the programs and their message modules (built from the same texts)
+# lie together in the top folder, with the README as README.txt:
+#
+#   kelvarn.exe, kelvarn.DEU, kelvarn.RUS, pindrel.exe, ..., README.txt
 include(GNUInstallDirs)
 
 set(TENREALS_PRIVATE_DIR "lib/${PROJECT_NAME}"
@@ -21,6 +24,15 @@ foreach(dir TENREALS_PRIVATE_DIR CMAKE_INSTALL_BINDIR)
                         "relative: ${${dir}}")
   endif()
 endforeach()
+
+# Where the programs and their message files go: the private folder; on Windows the top folder
+# of the installation, where a user starts them and where they find their message modules.
+if(WIN32)
+  set(TENREALS_PROGRAM_DESTINATION ".")
+else()
+  set(TENREALS_PROGRAM_DESTINATION "${TENREALS_PRIVATE_DIR}")
+endif()
+set(TENREALS_MESSAGE_MODULE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/message_module.cmake")
 
 # The translations of the failure texts: messages/<CODE>.txt for each code, in the message-file
 # format of docs/message-files.md. A program's file for a code is named <program>.<CODE>.
@@ -39,14 +51,28 @@ function(tenreals_install_messages target)
   foreach(code ${TENREALS_TRANSLATIONS})
     set(source "${TENREALS_TRANSLATION_DIR}/${code}.txt")
     set(copy "${program_dir}/${target}.${code}")
-    add_custom_command(
-      OUTPUT "${copy}"
-      COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${source}" "${copy}"
-      DEPENDS "${source}"
-      COMMENT "Message file ${target}.${code}"
-      VERBATIM)
+    if(WIN32)
+      # On Windows a message file is a resource-only module built from the same text.
+      add_custom_command(
+        OUTPUT "${copy}"
+        COMMAND "${CMAKE_COMMAND}" "-DINPUT=${source}" "-DOUTPUT=${copy}"
+                "-DRC_COMPILER=${CMAKE_RC_COMPILER}" "-DLINKER=${CMAKE_CXX_COMPILER}"
+                -P "${TENREALS_MESSAGE_MODULE_SCRIPT}"
+        DEPENDS "${source}" "${TENREALS_MESSAGE_MODULE_SCRIPT}" "${TENREALS_MESSAGE_TEXT_SCRIPT}"
+        COMMENT "Message module ${target}.${code}"
+        VERBATIM)
+      install(FILES "${copy}" DESTINATION "${TENREALS_PROGRAM_DESTINATION}")
+    else()
+      add_custom_command(
+        OUTPUT "${copy}"
+        COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${source}" "${copy}"
+        DEPENDS "${source}"
+        COMMENT "Message file ${target}.${code}"
+        VERBATIM)
+      install(FILES "${source}" DESTINATION "${TENREALS_PROGRAM_DESTINATION}"
+              RENAME "${target}.${code}")
+    endif()
     list(APPEND copies "${copy}")
-    install(FILES "${source}" DESTINATION "${TENREALS_PRIVATE_DIR}" RENAME "${target}.${code}")
   endforeach()
   add_custom_target(${target}_message_files ALL DEPENDS ${copies})
 endfunction()
@@ -54,8 +80,11 @@ endfunction()
 # Installs program `target` into the private folder with its message files and links it from
 # bin/.
 function(tenreals_install_program target)
-  install(TARGETS ${target} RUNTIME DESTINATION "${TENREALS_PRIVATE_DIR}")
+  install(TARGETS ${target} RUNTIME DESTINATION "${TENREALS_PROGRAM_DESTINATION}")
   tenreals_install_messages(${target})
+  if(WIN32)
+    return()  # the programs lie in the top folder: no links
+  endif()
 
   # The link, made at install time below DESTDIR and the prefix (CPack's staging folder too).
   file(RELATIVE_PATH link_target "/prefix/${CMAKE_INSTALL_BINDIR}"

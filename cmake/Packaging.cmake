@@ -19,8 +19,16 @@ format, with the same bytes typed at a terminal or with input and output
 redirected. Failure reports come in English, German and transliterated
 Russian, chosen by the locale.")
 set(CPACK_GENERATOR DEB)
+if(WIN32)
+  # `cpack -G ZIP` in the build folder of the `windows` preset: the programs, their message
+  # modules and README.txt in one folder.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-windows-x64")
+endif()
 
-set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+if(NOT WIN32)
+  set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TENREALS_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "math")

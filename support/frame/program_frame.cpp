@@ -346,10 +346,9 @@ std::uint32_t PlaceOffsetIn(std::uintptr_t place, const platform::ModuleInfo* ho
 }
 
 void ShowPlainErrorReport() {
-  if (!ConsoleProgram) return;  // no message boxes on this system
   // "Runtime error NNN at PPPPPPPP": the number right-aligned in three columns.
-  char text[29] = {'R', 'u', 'n', 't', 'i', 'm', 'e', ' ', 'e', 'r', 'r', 'o', 'r', ' ', ' ',
-                   ' ', ' ', ' ', 'a', 't', ' ', '0', '0', '0', '0', '0', '0', '0', '0'};
+  char text[30] = {'R', 'u', 'n', 't', 'i', 'm', 'e', ' ', 'e', 'r', 'r', 'o', 'r', ' ', ' ',
+                   ' ', ' ', ' ', 'a', 't', ' ', '0', '0', '0', '0', '0', '0', '0', '0', '\0'};
   auto number = static_cast<std::uint32_t>(ExitStatus) & 0xFF;
   int column = 16;
   do {
@@ -361,10 +360,14 @@ void ShowPlainErrorReport() {
     text[i] = kHexDigits[offset & 0xF];
     offset >>= 4;
   }
-  FlushStreamQuietly(ConsoleOutput);
   platform::Platform& system = platform::CurrentPlatform();
+  if (!ConsoleProgram) {
+    system.ShowMessageBox(text, "Error", platform::kMessageBoxOk);
+    return;
+  }
+  FlushStreamQuietly(ConsoleOutput);
   const platform::Handle output = system.GetStdHandle(platform::kStdOutputId);
-  platform::WriteAll(system, output, text, sizeof text);
+  platform::WriteAll(system, output, text, sizeof text - 1);
   platform::WriteAll(system, output, "\r\n", 2);
 }
 

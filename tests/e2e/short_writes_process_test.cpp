@@ -4,10 +4,12 @@
 // write-out.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
+#include "tests/testlib/tested_system.h"
 
 namespace tenreals::testing {
 namespace {
@@ -41,6 +43,7 @@ std::string Repeated(const std::string& text, int times) {
 TEST(ShortWritesProcessTest, AFileSizeLimitInsideABlockWritesUpToTheLimitThenReportsIoError223) {
   // Two passes write 286 bytes in blocks of 128: a limit of 100 cuts the first block, a limit of
   // 200 the second. The write that meets the limit takes the bytes below it; the next one fails.
+  if (!Tested().file_size_limits) GTEST_SKIP() << "the tested system has no file-size limit";
   for (const long long limit : {100LL, 200LL}) {
     RunOptions options;
     options.input = Channel::kFile;
@@ -52,8 +55,9 @@ TEST(ShortWritesProcessTest, AFileSizeLimitInsideABlockWritesUpToTheLimitThenRep
     ASSERT_TRUE(result.exited) << limit << ": " << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << limit;
     EXPECT_EQ(result.output, Repeated(kKelvarnPassOutput, 2).substr(0, limit)) << limit;
-    EXPECT_TRUE(MatchesExpectedText(FailureReport("kelvarn", {0, "EInOutError", "I/O error 223"}),
-                                    result.error))
+    EXPECT_TRUE(MatchesExpectedText(
+        FailureReport(ModuleName(TENREALS_KELVARN), {0, "EInOutError", "I/O error 223"}),
+        result.error))
         << limit << ": " << Printable(result.error);
   }
 }
@@ -61,6 +65,7 @@ TEST(ShortWritesProcessTest, AFileSizeLimitInsideABlockWritesUpToTheLimitThenRep
 TEST(ShortWritesProcessTest, ANonBlockingTerminalReadSlowlyGetsEveryByte) {
   // 600 passes write about 86 kB to the terminal, more than it holds unread: while the harness
   // reads nothing, the program's writes are taken in part and then refused until it reads again.
+  if (!Tested().terminal_bytes_exact) GTEST_SKIP() << kTerminalNotExact;
   constexpr int kPasses = 600;
   RunOptions options;
   options.input = Channel::kFile;
@@ -90,10 +95,15 @@ TEST(ShortWritesProcessTest, APassWhoseOutputLeavesOnlyAtShutDownFailsWithTheWri
     std::string output_bytes;
   };
   const Case cases[] = {
-      {"reader gone", Channel::kGoneReader, -1, 232, ""},
+      {"reader gone", Channel::kGoneReader, -1, static_cast<int>(Tested().gone_reader_code & 0xFF),
+       ""},
       {"file full", Channel::kFile, 50, 223, kPindrelPassOutput.substr(0, 50)},
   };
   for (const Case& c : cases) {
+    if (c.file_size_limit >= 0 && !Tested().file_size_limits) {
+      std::cout << "note: " << c.name << " skipped: the tested system has no file-size limit\n";
+      continue;
+    }
     RunOptions options;
     options.output = c.output;
     options.file_size_limit = c.file_size_limit;

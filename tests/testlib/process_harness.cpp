@@ -22,6 +22,8 @@
 #include <functional>
 #include <utility>
 
+#include "tests/testlib/tested_system.h"
+
 extern char** environ;
 
 namespace tenreals::testing {
@@ -99,28 +101,6 @@ std::vector<Step> LineByLine(const std::string& input, int pause_ms) {
   }
   steps.push_back(Step::EndInput());
   return steps;
-}
-
-std::string Printable(const std::string& bytes) {
-  std::string text;
-  for (unsigned char c : bytes) {
-    if (c == '\r') {
-      text += "\\r";
-    } else if (c == '\n') {
-      text += "\\n";
-    } else if (c == '\t') {
-      text += "\\t";
-    } else if (c == '\\') {
-      text += "\\\\";
-    } else if (c >= 32 && c < 127) {
-      text += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      text += hex;
-    }
-  }
-  return text;
 }
 
 std::size_t RunResult::OutputBytesBeforeStep(std::size_t step) const {
@@ -883,7 +863,14 @@ const std::vector<std::string>& ProgramRunner() {
 
 RunResult RunProgram(const std::string& program, const RunOptions& options) {
   Runner runner(program, options);
-  return runner.Run();
+  RunResult result = runner.Run();
+  if (options.use_runner) {
+    // What the runner itself says on standard error is not the program's.
+    result.error = WithoutRunnerDiagnostics(result.error);
+    if (options.error == Channel::kJoinOutput)
+      result.output = WithoutRunnerDiagnostics(result.output);
+  }
+  return result;
 }
 
 }  // namespace tenreals::testing

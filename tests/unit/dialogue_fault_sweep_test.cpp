@@ -222,13 +222,22 @@ class RuleModel {
     Note("GetKeyboardType 1");
     Call("ReadMaskOverride");
     ChooseMessageSource();
+    // The utilities start-up reads the double-byte facts for the report.
+    Note("GetLocaleFacts");
   }
 
   // The locale comes from the first of LC_ALL, LC_MESSAGES and LANG that is set; only LANG is.
   // A failed query counts as a variable that is not set. The candidates are the program's path
   // with ".DEU" and ".DE"; the first that can be read whole and holds an entry is the source.
+  // Before the language, the locale override for the program's long file name (none here).
   void ChooseMessageSource() {
     texts_ = &kOwnTexts;
+    const std::string path = ProgramPath(scenario_.program);
+    if (own_module_known_) {
+      Note("GetLongFileName " + path);
+      Note("ReadLocaleOverride " + path);
+    }
+    Note("GetLanguageAbbreviation");
     bool language = false;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
       const bool failed = Call(std::string("GetEnvironment ") + name);
@@ -238,9 +247,9 @@ class RuleModel {
       }
     }
     if (!own_module_known_ || !language) return;
-    const std::string path = ProgramPath(scenario_.program);
     for (const char* code : {"DEU", "DE"}) {
       const std::string name = path + "." + code;
+      Note("LoadMessageModule " + name);
       if (Call("GetFileSize " + name)) continue;
       if (Call("ReadWholeFile " + name)) continue;
       if (std::string(code) == "DEU") continue;  // comments only: no entry, does not load
@@ -564,6 +573,7 @@ class RuleModel {
         pending_ = 0;
         continue;
       }
+      Note("ConvertToOem");
       const bool valid = !Call("GetStdHandle -12");
       WriteAll(ending_.error, valid, text, false);
       WriteAll(ending_.error, valid, "\r\n", false);
@@ -584,6 +594,8 @@ class RuleModel {
       WriteAll(ending_.output, valid, text + std::string(testing::kPlaceDigits), true);
       WriteAll(ending_.output, valid, "\r\n", true);
     }
+    // A satellite file that was loaded is released.
+    if (texts_ == &kFileTexts) Note("FreeMessageModule");
     Note("SetFaultSink");
     Note("ExitProcess " + std::to_string(status));
     ending_.status = status;
@@ -626,6 +638,7 @@ RunEnding RunProgram(const Scenario& scenario, const Injection& injection,
   fake->output.file_type = scenario.device ? platform::kFileTypeChar : platform::kFileTypeDisk;
   fake->output.write_errors = output_write_errors;
   fake->injection = injection;
+  fake->record_text_fetches = false;
   void (*dialogue)() = scenario.program == Program::kKelvarn
                            ? &kelvarn::RunSmallestMagnitudesDialogue
                            : &pindrel::RunExtremesMeanDialogue;
