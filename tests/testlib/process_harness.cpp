@@ -387,7 +387,15 @@ int Runner::ChildFdFor(Channel channel, bool is_input, int pipe_child_end, int f
 
 void Runner::BuildEnvironment() {
   if (!options_.clear_environment) {
-    for (char** entry = environ; *entry != nullptr; ++entry) environment_.emplace_back(*entry);
+    // The test's own environment without its locale: the locale variables choose the message
+    // file a program loads, so a program speaks another language only where a test says so.
+    const auto is_locale = [](std::string_view entry) {
+      return entry.starts_with("LC_ALL=") || entry.starts_with("LC_MESSAGES=") ||
+             entry.starts_with("LANG=");
+    };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (!is_locale(*entry)) environment_.emplace_back(*entry);
+    }
   }
   for (const std::string& change : options_.environment) {
     std::size_t equals = change.find('=');
