@@ -168,6 +168,8 @@ if [ -n "${BASELINE:-}" ]; then
       "$BASELINE/$name" <"$case" >"$work/old.out" 2>"$work/old.err"
       old_status=$?
       set -e
+      # A failure report names its place as an offset in the module, which moves with the code.
+      sed -i -E 's/\<[0-9A-F]{8}\>/<place>/g' "$work/new.err" "$work/old.err"
       cmp "$work/new.out" "$work/old.out" && cmp "$work/new.err" "$work/old.err" &&
         [ "$new_status" = "$old_status" ] ||
         { echo "$name differs from $BASELINE on $case" >&2; exit 1; }

@@ -1,5 +1,6 @@
 #include "support/real/real_text.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -12,7 +13,10 @@ namespace {
 // The arithmetic of a conversion: either the checked operations on the process's unit, which
 // deliver what its control word leaves unmasked, or the plain operations on an environment.
 struct UnitArithmetic {
+  // Every step is a checked operation: this is the path that delivers a trap at its operation.
+  static constexpr bool kWideDigits = false;
   std::uint16_t Control() const { return FloatUnit().control; }
+  void RaisePrecision() const {}
   Extended Multiply(Extended a, Extended b) const { return FpuMultiply(a, b); }
   Extended Divide(Extended a, Extended b) const { return FpuDivide(a, b); }
   Extended Add(Extended a, Extended b) const { return FpuAdd(a, b); }
@@ -20,8 +24,11 @@ struct UnitArithmetic {
 };
 
 struct EnvArithmetic {
+  // The accumulation of digits past the exact range may run in wide integers (WideDigits).
+  static constexpr bool kWideDigits = true;
   FloatEnv& env;
   std::uint16_t Control() const { return env.control; }
+  void RaisePrecision() const { env.status |= kFloatPrecision; }
   Extended Multiply(Extended a, Extended b) const { return tenreals::Multiply(a, b, env); }
   Extended Divide(Extended a, Extended b) const { return tenreals::Divide(a, b, env); }
   Extended Add(Extended a, Extended b) const { return tenreals::Add(a, b, env); }
@@ -34,7 +41,7 @@ constexpr Extended kTenPower17 =
     MakeExtended(false, kExtendedExponentBias + 56, 0xB1A2BC2EC5000000ULL);
 constexpr std::uint64_t kTenPower18 = 1000000000000000000ULL;
 
-constexpr std::uint64_t kPowersOfTen[17] = {1ULL,
+constexpr std::uint64_t kPowersOfTen[19] = {1ULL,
                                             10ULL,
                                             100ULL,
                                             1000ULL,
@@ -50,7 +57,9 @@ constexpr std::uint64_t kPowersOfTen[17] = {1ULL,
                                             10000000000000ULL,
                                             100000000000000ULL,
                                             1000000000000000ULL,
-                                            10000000000000000ULL};
+                                            10000000000000000ULL,
+                                            100000000000000000ULL,
+                                            1000000000000000000ULL};
 
 constexpr Extended kDigitValues[10] = {ExtendedFromUnsigned(0), ExtendedFromUnsigned(1),
                                        ExtendedFromUnsigned(2), ExtendedFromUnsigned(3),
@@ -133,6 +142,89 @@ void WriteDecimal(char* out, std::uint64_t value, std::uint32_t count) {
   }
 }
 
+__extension__ typedef unsigned __int128 Wide;
+
+// The accumulation of digits past the range where it is exact, at 64-bit precision rounding to
+// nearest: the accumulator is significand * 2^exponent with the top bit of the significand set,
+// and each step (x10, + digit) is the exact wide result rounded once to 64 significant bits, as
+// the extended multiplication and addition round it. Only positive integral values are met here,
+// so nothing can be tiny, and the caller leaves this form long before the exponent could
+// overflow.
+class WideDigits {
+ public:
+  // Starts from an exact integer of at least 1.
+  explicit WideDigits(std::uint64_t whole) : significand_(whole) {
+    const int shift = std::countl_zero(whole);
+    significand_ <<= shift;
+    exponent_ = -shift;
+  }
+
+  void TakeDigit(unsigned digit) {
+    // x10: the significand has its top bit set, so the product has 67 or 68 bits and its upper
+    // word is 5 to 9.
+    const Wide product = Wide{significand_} * 10;
+    RoundCut(product, static_cast<std::uint64_t>(product >> 64) >= 8 ? 4 : 3);
+    if (digit == 0) return;  // adding +0 changes nothing and raises nothing
+    if (exponent_ >= 5) {
+      // The digit is below half a step of the last kept bit (16 or more): the sum rounds back.
+      inexact_ = true;
+      return;
+    }
+    // Exact: an integral accumulator below 2^64 when its exponent is negative, or below 2^69
+    // otherwise.
+    const Wide sum = exponent_ < 0 ? Wide{significand_ >> -exponent_} + digit
+                                   : (Wide{significand_} << exponent_) + digit;
+    const auto high = static_cast<std::uint64_t>(sum >> 64);
+    const int length = high != 0 ? 128 - std::countl_zero(high)
+                                 : 64 - std::countl_zero(static_cast<std::uint64_t>(sum));
+    exponent_ = 0;
+    if (length <= 64) {
+      const int shift = 64 - length;
+      significand_ = static_cast<std::uint64_t>(sum) << shift;
+      exponent_ = -shift;
+      return;
+    }
+    RoundCut(sum, length - 64);
+  }
+
+  // Once the exponent passes this, the steps go on as operations.
+  bool Large() const { return exponent_ > 16000; }
+  bool Inexact() const { return inexact_; }
+  Extended Value() const {
+    return MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + 63 + exponent_),
+                        significand_);
+  }
+
+ private:
+  // value * 2^exponent_ with value of exactly 64 + cut bits (cut 1 to 63), rounded to 64
+  // significant bits, to nearest with ties to even.
+  void RoundCut(Wide value, int cut) {
+    std::uint64_t kept = static_cast<std::uint64_t>(value >> cut);
+    const std::uint64_t lost = static_cast<std::uint64_t>(value) & ((1ULL << cut) - 1);
+    const std::uint64_t half = 1ULL << (cut - 1);
+    if (lost != 0) {
+      inexact_ = true;
+      if ((lost > half || (lost == half && (kept & 1) != 0)) && ++kept == 0) {
+        // All ones rounded up: the next power of two.
+        kept = 1ULL << 63;
+        ++cut;
+      }
+    }
+    significand_ = kept;
+    exponent_ += cut;
+  }
+
+  std::uint64_t significand_;
+  int exponent_;
+  bool inexact_ = false;
+};
+
+// Whether the wide accumulation applies under a control word: 64-bit precision, to nearest.
+constexpr bool WideDigitsApply(std::uint16_t control) {
+  return (control & (kPrecisionControlMask | kRoundingControlMask)) ==
+         (kPrecision64 | kRoundToNearest);
+}
+
 template <class Arithmetic>
 Extended Scale(Extended x, std::int32_t n, const Arithmetic& arithmetic) {
   if (n == 0) return x;
@@ -164,23 +256,44 @@ RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
   // which gives the very value and flags of the extended steps; from there on, each step is an
   // operation.
   const std::uint64_t exact_limit = ExactDigitLimit(arithmetic.Control());
+  const bool wide_digits = Arithmetic::kWideDigits && WideDigitsApply(arithmetic.Control());
   std::uint64_t whole = 0;
-  bool exact = true;
+  enum class Stage { kExact, kWide, kOperations } stage = Stage::kExact;
+  WideDigits wide(1);
   Extended accumulator = kExtendedPositiveZero;
+  auto leave_wide = [&] {
+    if (wide.Inexact()) arithmetic.RaisePrecision();
+    accumulator = wide.Value();
+    stage = Stage::kOperations;
+  };
   auto take_digit = [&](unsigned char c) {
     const unsigned digit = c - '0';
-    if (exact) {
+    if (stage == Stage::kExact) {
       if (whole <= exact_limit) {
         whole = whole * 10 + digit;
         return;
       }
-      exact = false;
-      accumulator = ExtendedFromUnsigned(whole);
+      if (wide_digits) {
+        stage = Stage::kWide;
+        wide = WideDigits(whole);
+      } else {
+        stage = Stage::kOperations;
+        accumulator = ExtendedFromUnsigned(whole);
+      }
+    }
+    if (stage == Stage::kWide) {
+      wide.TakeDigit(digit);
+      if (wide.Large()) leave_wide();
+      return;
     }
     accumulator = arithmetic.Multiply(accumulator, kTen);
     accumulator = arithmetic.Add(accumulator, kDigitValues[digit]);
   };
-  auto mantissa = [&] { return exact ? ExtendedFromUnsigned(whole) : accumulator; };
+  // The mantissa; the wide form hands over its flag once, when it is taken.
+  auto mantissa = [&] {
+    if (stage == Stage::kWide) leave_wide();
+    return stage == Stage::kExact ? ExtendedFromUnsigned(whole) : accumulator;
+  };
   auto fail_at = [&](std::size_t index) {
     const auto position = index < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
                               ? static_cast<std::int32_t>(index + 1)
@@ -248,6 +361,20 @@ NormalizedDecimal Normalize(Extended x, const Arithmetic& arithmetic) {
   return NormalizedDecimal{k, x};
 }
 
+// round(x * 10^17): the lead character and the 18 digits of a digit string as one integer.
+template <class Arithmetic>
+std::uint64_t DigitValue(Extended x, const Arithmetic& arithmetic) {
+  return DigitInteger(arithmetic.RoundToInteger(arithmetic.Multiply(x, kTenPower17)));
+}
+
+// Positions 0 to n of the digit string with n digits, n from 1 to 17, as one integer: positions
+// 0 to n + 1 (so 0 to 16 digits are cut), half-up at position n, which carries as far as the
+// lead.
+template <class Arithmetic>
+std::uint64_t RoundedDigits(Extended x, std::uint32_t n, const Arithmetic& arithmetic) {
+  return (DivideByPowerOfTen(DigitValue(x, arithmetic), 17 - n) + 5) / 10;
+}
+
 // The digit string of round(x * 10^17) with n digits after the lead character, into out[0..n].
 template <class Arithmetic>
 std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
@@ -255,18 +382,13 @@ std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
   constexpr std::int32_t kLongest = static_cast<std::int32_t>(kDigitStringCapacity) - 1;
   if (n < 1) n = 1;
   if (n > kLongest) n = kLongest;
-  const std::uint64_t y =
-      DigitInteger(arithmetic.RoundToInteger(arithmetic.Multiply(x, kTenPower17)));
   const auto count = static_cast<std::uint32_t>(n);
   if (count >= 18) {
     // The lead character and all 18 digits, then zeros; nothing is rounded.
-    WriteDecimal(out, y, 19);
+    WriteDecimal(out, DigitValue(x, arithmetic), 19);
     std::memset(out + 19, '0', count - 18);
   } else {
-    // Positions 0 to n + 1 as one integer (n is 1 to 17 here, so 0 to 16 digits are cut);
-    // half-up at position n carries as far as the lead.
-    const std::uint64_t head = DivideByPowerOfTen(y, 17 - count);
-    WriteDecimal(out, (head + 5) / 10, count + 1);
+    WriteDecimal(out, RoundedDigits(x, count, arithmetic), count + 1);
   }
   return count + 1;
 }
@@ -278,9 +400,8 @@ void FillBlanks(RealText& text, std::uint32_t width, std::uint32_t length) {
 }
 
 template <class Arithmetic>
-RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
-                const Arithmetic& arithmetic) {
-  RealText text;
+void Format(RealText& text, Extended value, std::int32_t width, std::int32_t decimals,
+            const Arithmetic& arithmetic) {
   if (width > kRealTextMaxWidth) width = kRealTextMaxWidth;
   const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
 
@@ -290,7 +411,7 @@ RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
     const auto length = static_cast<std::uint32_t>(std::strlen(special));
     FillBlanks(text, field, length);
     std::memcpy(text.chars + text.length - length, special, length);
-    return text;
+    return;
   }
 
   const bool negative = SignBit(value);
@@ -315,6 +436,26 @@ RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
   if (!exponent_form) {
     auto integer_digits = static_cast<std::uint32_t>(k + 1);
     const auto shown = static_cast<std::uint32_t>(decimals);
+    if (integer_digits + shown < 18) {
+      // Up to 17 digits: the digit string as one integer, its integer digits and decimals cut
+      // from it arithmetically; the same digits as the string itself gives.
+      const std::uint32_t count = integer_digits + shown;
+      const std::uint64_t rounded = RoundedDigits(x, count, arithmetic);
+      if (rounded >= kPowersOfTen[count]) ++integer_digits;  // the lead character is "1"
+      const std::uint64_t integer_part = DivideByPowerOfTen(rounded, shown);
+      const std::uint32_t length =
+          (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
+      FillBlanks(text, field, length);
+      char* out = text.chars + text.length - length;
+      if (negative) *out++ = '-';
+      WriteDecimal(out, integer_part, integer_digits);
+      if (shown > 0) {
+        out += integer_digits;
+        *out++ = '.';
+        WriteDecimal(out, rounded - integer_part * kPowersOfTen[shown], shown);
+      }
+      return;
+    }
     WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
     std::uint32_t from = 1;
     if (digits[0] == '1') {
@@ -331,7 +472,7 @@ RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
       *out++ = '.';
       std::memcpy(out, digits + from + integer_digits, shown);
     }
-    return text;
+    return;
   }
 
   // Width is at most 255 here, but may be anything below.
@@ -355,12 +496,35 @@ RealText Format(Extended value, std::int32_t width, std::int32_t decimals,
   *out++ = 'E';
   *out++ = k < 0 ? '-' : '+';
   WriteDecimal(out, static_cast<std::uint64_t>(k < 0 ? -static_cast<std::int64_t>(k) : k), 4);
-  return text;
+  return;
+}
+
+// A conversion runs first on a trial copy of the unit's environment with the plain operations.
+// When that raises nothing the control word leaves unmasked, its flags become the unit's and its
+// result stands: the checked operations would have given the same, one by one. Otherwise the
+// conversion runs again from the unit's own state with the checked operations, so that the
+// condition arrives at the operation that raised it.
+template <class Run>
+bool OnTrialCopy(Run run) {
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  run(EnvArithmetic{trial});
+  if (UnmaskedFlags(trial) != 0) return false;
+  // The flags are sticky, so mostly nothing new is raised: the unit is written only then.
+  if (trial.status != unit.status) unit.status = trial.status;
+  return true;
 }
 
 }  // namespace
 
 RealParse ParseReal(std::string_view text) {
+  RealParse parsed;
+  if (OnTrialCopy([&](const EnvArithmetic& arithmetic) { parsed = Parse(text, arithmetic); })) {
+    return parsed;
+  }
+  return Parse(text, UnitArithmetic{});
+}
+RealParse ParseRealStepwise(std::string_view text) {
   return Parse(text, UnitArithmetic{});
 }
 RealParse ParseReal(std::string_view text, FloatEnv& env) {
@@ -393,14 +557,46 @@ DigitString MakeDigitString(Extended x, std::int32_t n, FloatEnv& env) {
 }
 
 RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals) {
-  return Format(value, width, decimals, UnitArithmetic{});
+  RealText text;
+  if (!OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+        Format(text, value, width, decimals, arithmetic);
+      })) {
+    Format(text, value, width, decimals, UnitArithmetic{});
+  }
+  return text;
+}
+RealText FormatRealStepwise(Extended value, std::int32_t width, std::int32_t decimals) {
+  RealText text;
+  Format(text, value, width, decimals, UnitArithmetic{});
+  return text;
 }
 RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals, FloatEnv& env) {
-  return Format(value, width, decimals, EnvArithmetic{env});
+  RealText text;
+  Format(text, value, width, decimals, EnvArithmetic{env});
+  return text;
 }
 
 Extended ReadReal(TConsoleStream& stream) {
   if (SkipBlanks(stream)) return kExtendedPositiveZero;
+  if (stream.mode == StreamMode::kInput) {
+    // A token whose end lies inside the buffer is converted where it stands: the stream then
+    // stands at its ending blank or byte 26, or just after its 64th character, as if each
+    // character had been taken.
+    const unsigned char* first = stream.buffer + stream.position;
+    const std::uint32_t waiting = stream.end - stream.position;
+    const std::uint32_t limit =
+        waiting < kRealTokenCapacity ? waiting : static_cast<std::uint32_t>(kRealTokenCapacity);
+    std::uint32_t length = 0;
+    while (length < limit && first[length] > ' ') ++length;
+    if (length < waiting || length == kRealTokenCapacity) {
+      stream.position += length;
+      const RealParse parsed =
+          ParseReal(std::string_view(reinterpret_cast<const char*>(first), length));
+      if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
+      return parsed.value;
+    }
+  }
+  // The token runs to the end of the buffer: character by character, with the refill.
   char token[kRealTokenCapacity];
   std::size_t length = 0;
   while (length < kRealTokenCapacity) {
