@@ -12,6 +12,12 @@ namespace {
 
 // The arithmetic of a conversion: either the checked operations on the process's unit, which
 // deliver what its control word leaves unmasked, or the plain operations on an environment.
+#if defined(__SIZEOF_INT128__)
+constexpr bool kWideIntegers = true;
+#else
+constexpr bool kWideIntegers = false;
+#endif
+
 struct UnitArithmetic {
   // Every step is a checked operation: this is the path that delivers a trap at its operation.
   static constexpr bool kWideDigits = false;
@@ -24,8 +30,9 @@ struct UnitArithmetic {
 };
 
 struct EnvArithmetic {
-  // The accumulation of digits past the exact range may run in wide integers (WideDigits).
-  static constexpr bool kWideDigits = true;
+  // The accumulation of digits past the exact range, the scaling by one exact power of ten and
+  // the product with 10^17 may run in wide integers (WideDigits, ScaleShort, DigitValue).
+  static constexpr bool kWideDigits = kWideIntegers;
   FloatEnv& env;
   std::uint16_t Control() const { return env.control; }
   void RaisePrecision() const { env.status |= kFloatPrecision; }
@@ -41,7 +48,7 @@ constexpr Extended kTenPower17 =
     MakeExtended(false, kExtendedExponentBias + 56, 0xB1A2BC2EC5000000ULL);
 constexpr std::uint64_t kTenPower18 = 1000000000000000000ULL;
 
-constexpr std::uint64_t kPowersOfTen[19] = {1ULL,
+constexpr std::uint64_t kPowersOfTen[20] = {1ULL,
                                             10ULL,
                                             100ULL,
                                             1000ULL,
@@ -59,7 +66,8 @@ constexpr std::uint64_t kPowersOfTen[19] = {1ULL,
                                             1000000000000000ULL,
                                             10000000000000000ULL,
                                             100000000000000000ULL,
-                                            1000000000000000000ULL};
+                                            1000000000000000000ULL,
+                                            10000000000000000000ULL};
 
 constexpr Extended kDigitValues[10] = {ExtendedFromUnsigned(0), ExtendedFromUnsigned(1),
                                        ExtendedFromUnsigned(2), ExtendedFromUnsigned(3),
@@ -142,6 +150,7 @@ void WriteDecimal(char* out, std::uint64_t value, std::uint32_t count) {
   }
 }
 
+#if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 Wide;
 
 // The accumulation of digits past the range where it is exact, at 64-bit precision rounding to
@@ -219,6 +228,131 @@ class WideDigits {
   bool inexact_ = false;
 };
 
+// A positive value significand * 2^(exponent - 63), the top bit of the significand set, rounded
+// once from an exact wide result to 64 significant bits, to nearest with ties to even.
+struct Rounded64 {
+  std::uint64_t significand;
+  std::int32_t exponent;
+  bool inexact;
+};
+
+// value * 2^scale for a value other than zero.
+Rounded64 RoundWide(Wide value, std::int32_t scale) {
+  const auto high = static_cast<std::uint64_t>(value >> 64);
+  if (high == 0) {
+    const auto low = static_cast<std::uint64_t>(value);
+    const int shift = std::countl_zero(low);
+    return Rounded64{low << shift, scale + 63 - shift, false};
+  }
+  const int cut = 64 - std::countl_zero(high);  // 1 to 64 bits are cut
+  std::uint64_t kept = static_cast<std::uint64_t>(value >> cut);
+  const Wide lost = value & ((Wide{1} << cut) - 1);
+  const Wide half = Wide{1} << (cut - 1);
+  std::int32_t exponent = scale + 63 + cut;
+  if ((lost > half || (lost == half && (kept & 1) != 0)) && ++kept == 0) {
+    // All ones rounded up: the next power of two.
+    kept = kExtendedIntegerBit;
+    ++exponent;
+  }
+  return Rounded64{kept, exponent, lost != 0};
+}
+
+// significand * 2^(exponent - 63) / 10^k, the top bit of the significand set, k from 1 to 19 (so
+// that 10^k is an exact 64-bit integer): one wide division, rounded by its remainder.
+Rounded64 QuotientByPowerOfTen(std::uint64_t significand, std::int32_t exponent, unsigned k) {
+  const std::uint64_t power = kPowersOfTen[k];
+  const int shift = std::countl_zero(power);
+  const std::uint64_t divisor = power << shift;
+  // The quotient of the two significands lies in [1/2, 2): it is taken with 64 bits.
+  const bool above = significand >= divisor;
+  const Wide dividend = Wide{significand} << (above ? 63 : 64);
+  auto quotient = static_cast<std::uint64_t>(dividend / divisor);
+  const auto remainder = static_cast<std::uint64_t>(dividend - Wide{quotient} * divisor);
+  std::int32_t result_exponent = exponent + shift - (above ? 63 : 64);
+  const std::uint64_t rest = divisor - remainder;
+  if ((remainder > rest || (remainder == rest && (quotient & 1) != 0)) && ++quotient == 0) {
+    quotient = kExtendedIntegerBit;
+    ++result_exponent;
+  }
+  return Rounded64{quotient, result_exponent, remainder != 0};
+}
+// x * 10^n for n from -19 to 19 other than 0, by the one exact power of ten that the scaling
+// takes, when x is +0 or normal and the result stays well inside the normal range: the product
+// or quotient of the significands, rounded once as the operation rounds it at 64-bit precision to
+// nearest, raising the precision flag as it does. False where the operation has more to do.
+bool ScaleShort(Extended x, std::int32_t n, Extended& result, FloatEnv& env) {
+  if (x == kExtendedPositiveZero) {
+    result = x;
+    return true;
+  }
+  const std::int32_t biased = BiasedExponent(x);
+  if (biased == 0 || biased == kExtendedExponentMask ||
+      (x.significand & kExtendedIntegerBit) == 0) {
+    return false;
+  }
+  const std::int32_t exponent = biased - kExtendedExponentBias;
+  const Rounded64 rounded =
+      n > 0 ? RoundWide(Wide{x.significand} * kPowersOfTen[n], exponent - 63)
+            : QuotientByPowerOfTen(x.significand, exponent, static_cast<unsigned>(-n));
+  // The smallest normal exponent is left to the operation, which decides what is tiny.
+  const std::int32_t result_biased = rounded.exponent + kExtendedExponentBias;
+  if (result_biased < 2 || result_biased >= kExtendedExponentMask) return false;
+  if (rounded.inexact) env.status |= kFloatPrecision;
+  result = MakeExtended(SignBit(x), static_cast<std::uint16_t>(result_biased), rounded.significand);
+  return true;
+}
+
+// round(x * 10^17) for +0 or a normal x below 16: the exact wide product rounded to 64 bits as
+// the multiplication rounds it, then to an integer as the rounding to an integer does, to nearest
+// with ties to even both times; the precision flag when either loses anything.
+bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
+  if (x == kExtendedPositiveZero) {
+    value = 0;
+    return true;
+  }
+  const std::int32_t biased = BiasedExponent(x);
+  if (SignBit(x) || biased == 0 || biased > kExtendedExponentBias + 3 ||
+      (x.significand & kExtendedIntegerBit) == 0) {
+    return false;
+  }
+  const Rounded64 product =
+      RoundWide(Wide{x.significand} * kPowersOfTen[17], biased - kExtendedExponentBias - 63);
+  // The product is below 1.6 * 10^18 < 2^61: 3 or more of its bits lie below the unit.
+  const std::int32_t cut = 63 - product.exponent;
+  bool inexact = true;
+  std::uint64_t integer = 0;
+  if (cut == 64) {
+    // [1/2, 1): exactly one half goes to the even 0.
+    integer = product.significand > kExtendedIntegerBit ? 1 : 0;
+  } else if (cut < 64) {
+    integer = product.significand >> cut;
+    const std::uint64_t lost = product.significand & ((1ULL << cut) - 1);
+    const std::uint64_t half = 1ULL << (cut - 1);
+    if (lost > half || (lost == half && (integer & 1) != 0)) ++integer;
+    inexact = product.inexact || lost != 0;
+  }
+  if (inexact) env.status |= kFloatPrecision;
+  value = integer;
+  return true;
+}
+#else
+// Without wide integers the operations do all the work; this stands in for the accumulation.
+class WideDigits {
+ public:
+  explicit WideDigits(std::uint64_t) {}
+  void TakeDigit(unsigned) {}
+  bool Large() const { return true; }
+  bool Inexact() const { return false; }
+  Extended Value() const { return kExtendedPositiveZero; }
+};
+bool ScaleShort(Extended, std::int32_t, Extended&, FloatEnv&) {
+  return false;
+}
+bool DigitValueShort(Extended, std::uint64_t&, FloatEnv&) {
+  return false;
+}
+#endif
+
 // Whether the wide accumulation applies under a control word: 64-bit precision, to nearest.
 constexpr bool WideDigitsApply(std::uint16_t control) {
   return (control & (kPrecisionControlMask | kRoundingControlMask)) ==
@@ -231,6 +365,13 @@ Extended Scale(Extended x, std::int32_t n, const Arithmetic& arithmetic) {
   if (n >= kDecimalExponentLimit) return kExtendedPositiveInfinity;
   if (n <= -kDecimalExponentLimit) return kExtendedPositiveZero;
   const std::int32_t m = n < 0 ? -n : n;
+  if constexpr (Arithmetic::kWideDigits) {
+    Extended result;
+    if (m <= 19 && WideDigitsApply(arithmetic.Control()) &&
+        ScaleShort(x, n, result, arithmetic.env)) {
+      return result;
+    }
+  }
   const int low = m % 32;
   const int middle = (m / 32) % 16;
   const int high = m / 512;
@@ -246,8 +387,66 @@ Extended Scale(Extended x, std::int32_t n, const Arithmetic& arithmetic) {
   return x;
 }
 
+// A text whose digits all stay within the exact gathering: the steps of Parse without its stages,
+// the scaling included. False for anything else (more digits, an exponent of more than 6 digits,
+// a malformed text), which Parse then takes from the start.
+template <class Arithmetic>
+bool ParseExact(std::string_view text, RealParse& result, const Arithmetic& arithmetic) {
+  const auto* c = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = c + text.size();
+  while (c != end && *c == ' ') ++c;
+  bool negative = false;
+  if (c != end && (*c == '-' || *c == '+')) {
+    negative = *c == '-';
+    ++c;
+  }
+  if (c == end) return false;
+  const std::uint64_t exact_limit = ExactDigitLimit(arithmetic.Control());
+  std::uint64_t whole = 0;
+  for (; c != end && IsDigit(*c); ++c) {
+    if (whole > exact_limit) return false;
+    whole = whole * 10 + (*c - '0');
+  }
+  std::int64_t fraction_digits = 0;
+  if (c != end && *c == '.') {
+    for (++c; c != end && IsDigit(*c); ++c) {
+      if (whole > exact_limit) return false;
+      whole = whole * 10 + (*c - '0');
+      ++fraction_digits;
+    }
+  }
+  std::int64_t exponent = 0;
+  if (c != end && (*c == 'E' || *c == 'e')) {
+    ++c;
+    bool exponent_negative = false;
+    if (c != end && (*c == '-' || *c == '+')) {
+      exponent_negative = *c == '-';
+      ++c;
+    }
+    if (c == end || !IsDigit(*c)) return false;
+    for (int digits = 1; c != end && IsDigit(*c); ++c, ++digits) {
+      if (digits > 6) return false;
+      exponent = exponent * 10 + (*c - '0');
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (c != end) return false;
+  std::int64_t decimal_exponent = exponent - fraction_digits;
+  if (decimal_exponent > kDecimalExponentLimit) decimal_exponent = kDecimalExponentLimit;
+  if (decimal_exponent < -kDecimalExponentLimit) decimal_exponent = -kDecimalExponentLimit;
+  Extended value =
+      Scale(ExtendedFromUnsigned(whole), static_cast<std::int32_t>(decimal_exponent), arithmetic);
+  if (negative) value = Negate(value);
+  result = RealParse{value, 0};
+  return true;
+}
+
 template <class Arithmetic>
 RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
+  {
+    RealParse exact;
+    if (ParseExact(text, exact, arithmetic)) return exact;
+  }
   const auto* chars = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t length = text.size();
   std::size_t i = 0;
@@ -364,6 +563,12 @@ NormalizedDecimal Normalize(Extended x, const Arithmetic& arithmetic) {
 // round(x * 10^17): the lead character and the 18 digits of a digit string as one integer.
 template <class Arithmetic>
 std::uint64_t DigitValue(Extended x, const Arithmetic& arithmetic) {
+  if constexpr (Arithmetic::kWideDigits) {
+    std::uint64_t value;
+    if (WideDigitsApply(arithmetic.Control()) && DigitValueShort(x, value, arithmetic.env)) {
+      return value;
+    }
+  }
   return DigitInteger(arithmetic.RoundToInteger(arithmetic.Multiply(x, kTenPower17)));
 }
 

@@ -81,6 +81,12 @@ Extended StoredAsDouble(Extended value) {
   return ExtendedFromDouble(stored, env);
 }
 
+// x < 10 for a finite, non-negative x.
+bool IsBelowTenForTest(Extended x) {
+  FloatEnv env;
+  return Compare(x, ExtendedFromInt(10), env) == Ordering::kLess;
+}
+
 std::string Text(const RealText& text) {
   return std::string(text.view());
 }
@@ -805,6 +811,222 @@ TEST_F(RealTextTest, ReadRealUnderAStrictControlWordTrapsOnAnInexactTenth) {
     });
     EXPECT_EQ(status, c.status);
   }
+}
+
+// --- the short forms against the steps one by one ---
+
+// A fixed sequence of pseudo-random numbers, the same on every run.
+class Random {
+ public:
+  std::uint64_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_;
+  }
+  unsigned Below(unsigned n) { return static_cast<unsigned>((Next() >> 11) % n); }
+
+ private:
+  std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
+};
+
+// x * 10^n with the table factors, one operation each, as the scaling is described.
+Extended ScaleStepByStep(Extended x, std::int32_t n, FloatEnv& env) {
+  if (n == 0) return x;
+  if (n >= kDecimalExponentLimit) return kExtendedPositiveInfinity;
+  if (n <= -kDecimalExponentLimit) return kExtendedPositiveZero;
+  const std::int32_t m = n < 0 ? -n : n;
+  const Extended factors[3] = {PowerOfTenLow(m % 32),
+                               (m / 32) % 16 != 0 ? PowerOfTenMiddle((m / 32) % 16) : Ext(0, 0),
+                               m / 512 != 0 ? PowerOfTenHigh(m / 512) : Ext(0, 0)};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && IsZero(factors[i])) continue;
+    x = n > 0 ? Multiply(x, factors[i], env) : Divide(x, factors[i], env);
+  }
+  return x;
+}
+
+// A valid number text: the digits x10 and + digit from zero, one operation each, then scaled.
+Extended ParseStepByStep(const std::string& text, FloatEnv& env) {
+  std::size_t i = 0;
+  const bool negative = text[0] == '-';
+  if (text[0] == '-' || text[0] == '+') ++i;
+  Extended accumulator = kExtendedPositiveZero;
+  std::int64_t exponent = 0;
+  for (bool fraction = false; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      fraction = true;
+      continue;
+    }
+    accumulator = Multiply(accumulator, ExtendedFromInt(10), env);
+    accumulator = Add(accumulator, ExtendedFromInt(text[i] - '0'), env);
+    if (fraction) --exponent;
+  }
+  if (i < text.size()) exponent += std::stoll(text.substr(i + 1));
+  if (exponent > kDecimalExponentLimit) exponent = kDecimalExponentLimit;
+  if (exponent < -kDecimalExponentLimit) exponent = -kDecimalExponentLimit;
+  const Extended value = ScaleStepByStep(accumulator, static_cast<std::int32_t>(exponent), env);
+  return negative ? Negate(value) : value;
+}
+
+std::string RandomNumberText(Random& random, unsigned largest_exponent) {
+  std::string text;
+  if (random.Below(3) == 0) text += random.Below(2) != 0 ? '-' : '+';
+  // Mostly short mantissas, some of them past the exact 19 or 20 digits.
+  const unsigned count = random.Below(4) == 0 ? random.Below(45) : random.Below(12);
+  const unsigned point = random.Below(count + 2);
+  for (unsigned i = 0; i < count; ++i) {
+    if (i == point) text += '.';
+    text += static_cast<char>('0' + random.Below(10));
+  }
+  if (random.Below(2) != 0) {
+    text += random.Below(2) != 0 ? 'e' : 'E';
+    const unsigned magnitude =
+        random.Below(3) == 0 ? random.Below(largest_exponent + 1) : random.Below(30);
+    text += random.Below(2) != 0 ? "-" : (random.Below(2) != 0 ? "+" : "");
+    text += std::to_string(magnitude);
+  }
+  return text.size() > 64 ? text.substr(text.size() - 64) : text;
+}
+
+TEST_F(RealTextTest, ParseRealGivesTheStepsValuesAndFlagsUnderEveryControlWord) {
+  const std::uint16_t all_masked_64 = kAllMasked;
+  const struct {
+    std::uint16_t control;
+    unsigned largest_exponent;  // the programs' control word traps an overflow: kept below it
+  } settings[] = {
+      {kDefaultFloatControlWord, 4800},
+      {all_masked_64, 5200},
+      {static_cast<std::uint16_t>((kAllMasked & ~kPrecisionControlMask) | kPrecision53), 5200},
+      {static_cast<std::uint16_t>((kAllMasked & ~kPrecisionControlMask) | kPrecision24), 5200},
+      {static_cast<std::uint16_t>(kAllMasked | kRoundUp), 5200},
+      {static_cast<std::uint16_t>(kAllMasked | kRoundTowardZero), 5200},
+  };
+  Random random;
+  int compared = 0;
+  for (const auto& setting : settings) {
+    for (int round = 0; round < 20000; ++round) {
+      std::string text = RandomNumberText(random, setting.largest_exponent);
+      if (text.find_first_of("0123456789") == std::string::npos) continue;
+      SCOPED_TRACE(text);
+      SCOPED_TRACE(setting.control);
+      FloatEnv steps{setting.control, 0};
+      const Extended expected = ParseStepByStep(text, steps);
+
+      FloatEnv env{setting.control, 0};
+      const RealParse plain = ParseReal(text, env);
+      ASSERT_EQ(plain.error_position, 0);
+      ASSERT_EQ(plain.value, expected);
+      ASSERT_EQ(env.status, steps.status);
+
+      FloatControlWord = setting.control;
+      ResetFloatUnit();
+      ASSERT_EQ(ParseReal(text).value, expected);
+      ASSERT_EQ(FloatUnit().status, steps.status);
+      ResetFloatUnit();
+      ASSERT_EQ(ParseRealStepwise(text).value, expected);
+      ASSERT_EQ(FloatUnit().status, steps.status);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100000);
+}
+
+TEST_F(RealTextTest, ScaleByPowerOfTenGivesTheFactorsProductsAtTheEdgesOfTheRange) {
+  Random random;
+  for (int round = 0; round < 100000; ++round) {
+    // Exponents across the range, many of them next to its ends.
+    const unsigned where = random.Below(4);
+    const std::uint16_t biased = static_cast<std::uint16_t>(where == 0   ? 1 + random.Below(80)
+                                                            : where == 1 ? 32766 - random.Below(80)
+                                                                         : 1 + random.Below(32766));
+    const Extended x = Ext(biased, random.Next() | kExtendedIntegerBit);
+    const auto n = static_cast<std::int32_t>(random.Below(51)) - 25;
+    SCOPED_TRACE(::testing::Message() << x << " n=" << n);
+    FloatEnv steps{kAllMasked, 0};
+    FloatEnv env{kAllMasked, 0};
+    ASSERT_EQ(ScaleByPowerOfTen(x, n, env), ScaleStepByStep(x, n, steps));
+    ASSERT_EQ(env.status, steps.status);
+  }
+}
+
+// The fixed form from the digit string and the normalization as they are described, both taken
+// on the process's unit.
+std::string FixedFormFromDigitString(Extended value, std::int32_t width, std::int32_t decimals) {
+  const bool negative = SignBit(value);
+  Extended x = Abs(value);
+  std::int32_t k = 0;
+  if (!IsBelowTenForTest(x)) {
+    const NormalizedDecimal normalized = NormalizeDecimal(x);
+    k = normalized.k;
+    x = normalized.x;
+  }
+  std::int32_t integer_digits = k + 1;
+  const DigitString digits = MakeDigitString(x, integer_digits + decimals);
+  std::int32_t from = 1;
+  if (digits.chars[0] == '1') {
+    ++integer_digits;
+    from = 0;
+  }
+  std::string text = negative ? "-" : "";
+  text.append(digits.chars + from, static_cast<std::size_t>(integer_digits));
+  if (decimals > 0) {
+    text += '.';
+    text.append(digits.chars + from + integer_digits, static_cast<std::size_t>(decimals));
+  }
+  if (static_cast<std::int32_t>(text.size()) < width) {
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  }
+  return text;
+}
+
+TEST_F(RealTextTest, FormatRealGivesTheDigitStringsTextAndFlags) {
+  Random random;
+  int fixed = 0;
+  for (int round = 0; round < 60000; ++round) {
+    // Doubles as the dialogues hand them over, and extended values of every significand, from
+    // the tiny to 2^125; exact ties of the product with 10^17 among them (odd multiples of 2^-18).
+    Extended value;
+    switch (random.Below(4)) {
+      case 0: {
+        const double d = static_cast<double>(random.Next() >> random.Below(64)) /
+                         static_cast<double>(1ULL << random.Below(64));
+        value = FromDouble(random.Below(2) != 0 ? -d : d);
+        break;
+      }
+      case 1:
+        value = Ext(static_cast<std::uint16_t>(kExtendedExponentBias - 70 + random.Below(196)),
+                    random.Next() | kExtendedIntegerBit, random.Below(2) != 0);
+        break;
+      case 2:
+        value = FromDouble(static_cast<double>(2 * random.Below(1 << 20) + 1) / (1 << 18));
+        break;
+      default:
+        value = Ext(static_cast<std::uint16_t>(random.Below(32767)),
+                    random.Next() | kExtendedIntegerBit);
+        break;
+    }
+    const auto width = static_cast<std::int32_t>(random.Below(31));
+    const std::int32_t choices[] = {-1, 0, 1, 2, 2, 2, 3, 5, 10, 16, 17, 20};
+    const std::int32_t decimals = choices[random.Below(12)];
+    SCOPED_TRACE(::testing::Message() << value << " " << width << " " << decimals);
+
+    ResetFloatUnit();
+    const std::string stepwise = Text(FormatRealStepwise(value, width, decimals));
+    const std::uint16_t stepwise_flags = FloatUnit().status;
+    ResetFloatUnit();
+    ASSERT_EQ(Text(FormatReal(value, width, decimals)), stepwise);
+    ASSERT_EQ(FloatUnit().status, stepwise_flags);
+    FloatEnv env;
+    ASSERT_EQ(Text(FormatReal(value, width, decimals, env)), stepwise);
+    ASSERT_EQ(env.status, stepwise_flags);
+    if (decimals >= 0 && BiasedExponent(value) < kExtendedExponentBias + 120) {
+      ResetFloatUnit();
+      ASSERT_EQ(stepwise, FixedFormFromDigitString(value, width, decimals));
+      ++fixed;
+    }
+  }
+  EXPECT_GT(fixed, 20000);
 }
 
 TEST_F(RealTextTest, ConversionsAllocateNothing) {
