@@ -29,15 +29,29 @@ struct UnitArithmetic {
   Extended RoundToInteger(Extended x) const { return FpuRoundToInteger(x); }
 };
 
+constexpr bool WideDigitsApply(std::uint16_t control);
+bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env);
+bool DivideNormal(Extended a, Extended b, Extended& result, FloatEnv& env);
+
 struct EnvArithmetic {
-  // The accumulation of digits past the exact range, the scaling by one exact power of ten and
-  // the product with 10^17 may run in wide integers (WideDigits, ScaleShort, DigitValue).
+  // The accumulation of digits past the exact range, the products and quotients of normal
+  // numbers and the product with 10^17 may run in wide integers (WideDigits, MultiplyNormal,
+  // DivideNormal, DigitValue), at 64-bit precision to nearest.
   static constexpr bool kWideDigits = kWideIntegers;
   FloatEnv& env;
+  bool wide = WideDigitsApply(env.control);
   std::uint16_t Control() const { return env.control; }
   void RaisePrecision() const { env.status |= kFloatPrecision; }
-  Extended Multiply(Extended a, Extended b) const { return tenreals::Multiply(a, b, env); }
-  Extended Divide(Extended a, Extended b) const { return tenreals::Divide(a, b, env); }
+  Extended Multiply(Extended a, Extended b) const {
+    Extended result;
+    if (wide && MultiplyNormal(a, b, result, env)) return result;
+    return tenreals::Multiply(a, b, env);
+  }
+  Extended Divide(Extended a, Extended b) const {
+    Extended result;
+    if (wide && DivideNormal(a, b, result, env)) return result;
+    return tenreals::Divide(a, b, env);
+  }
   Extended Add(Extended a, Extended b) const { return tenreals::Add(a, b, env); }
   Extended RoundToInteger(Extended x) const { return tenreals::RoundToInteger(x, env); }
 };
@@ -257,48 +271,57 @@ Rounded64 RoundWide(Wide value, std::int32_t scale) {
   return Rounded64{kept, exponent, lost != 0};
 }
 
-// significand * 2^(exponent - 63) / 10^k, the top bit of the significand set, k from 1 to 19 (so
-// that 10^k is an exact 64-bit integer): one wide division, rounded by its remainder.
-Rounded64 QuotientByPowerOfTen(std::uint64_t significand, std::int32_t exponent, unsigned k) {
-  const std::uint64_t power = kPowersOfTen[k];
-  const int shift = std::countl_zero(power);
-  const std::uint64_t divisor = power << shift;
-  // The quotient of the two significands lies in [1/2, 2): it is taken with 64 bits.
-  const bool above = significand >= divisor;
-  const Wide dividend = Wide{significand} << (above ? 63 : 64);
-  auto quotient = static_cast<std::uint64_t>(dividend / divisor);
-  const auto remainder = static_cast<std::uint64_t>(dividend - Wide{quotient} * divisor);
-  std::int32_t result_exponent = exponent + shift - (above ? 63 : 64);
-  const std::uint64_t rest = divisor - remainder;
+// a / b for the significands of two normal numbers (top bits set) and their exponents: one wide
+// division, rounded by its remainder.
+Rounded64 Quotient(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
+                   std::int32_t b_exponent) {
+  // The quotient of the two significands lies in (1/2, 2): it is taken with 64 bits.
+  const bool above = a >= b;
+  const Wide dividend = Wide{a} << (above ? 63 : 64);
+  auto quotient = static_cast<std::uint64_t>(dividend / b);
+  const auto remainder = static_cast<std::uint64_t>(dividend - Wide{quotient} * b);
+  std::int32_t exponent = a_exponent - b_exponent - (above ? 0 : 1);
+  const std::uint64_t rest = b - remainder;
   if ((remainder > rest || (remainder == rest && (quotient & 1) != 0)) && ++quotient == 0) {
     quotient = kExtendedIntegerBit;
-    ++result_exponent;
+    ++exponent;
   }
-  return Rounded64{quotient, result_exponent, remainder != 0};
+  return Rounded64{quotient, exponent, remainder != 0};
 }
-// x * 10^n for n from -19 to 19 other than 0, by the one exact power of ten that the scaling
-// takes, when x is +0 or normal and the result stays well inside the normal range: the product
-// or quotient of the significands, rounded once as the operation rounds it at 64-bit precision to
-// nearest, raising the precision flag as it does. False where the operation has more to do.
-bool ScaleShort(Extended x, std::int32_t n, Extended& result, FloatEnv& env) {
-  if (x == kExtendedPositiveZero) {
-    result = x;
-    return true;
-  }
-  const std::int32_t biased = BiasedExponent(x);
-  if (biased == 0 || biased == kExtendedExponentMask ||
-      (x.significand & kExtendedIntegerBit) == 0) {
-    return false;
-  }
-  const std::int32_t exponent = biased - kExtendedExponentBias;
-  const Rounded64 rounded =
-      n > 0 ? RoundWide(Wide{x.significand} * kPowersOfTen[n], exponent - 63)
-            : QuotientByPowerOfTen(x.significand, exponent, static_cast<unsigned>(-n));
+
+constexpr bool IsNormal(Extended x) {
+  const std::uint16_t biased = BiasedExponent(x);
+  return biased != 0 && biased != kExtendedExponentMask &&
+         (x.significand & kExtendedIntegerBit) != 0;
+}
+
+// The product or quotient of two normal numbers at 64-bit precision to nearest, when it stays
+// well inside the normal range: the exact wide result rounded once as the operation rounds it,
+// raising the precision flag as it does. False where the operation has more to decide (a zero,
+// a denormal or special operand, a result near either end of the range), and the operation
+// itself is taken.
+bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
+  if (!IsNormal(a) || !IsNormal(b)) return false;
+  const std::int32_t exponents = BiasedExponent(a) + BiasedExponent(b) - 2 * kExtendedExponentBias;
+  const Rounded64 rounded = RoundWide(Wide{a.significand} * b.significand, exponents - 126);
+  const std::int32_t biased = rounded.exponent + kExtendedExponentBias;
   // The smallest normal exponent is left to the operation, which decides what is tiny.
-  const std::int32_t result_biased = rounded.exponent + kExtendedExponentBias;
-  if (result_biased < 2 || result_biased >= kExtendedExponentMask) return false;
+  if (biased < 2 || biased >= kExtendedExponentMask) return false;
   if (rounded.inexact) env.status |= kFloatPrecision;
-  result = MakeExtended(SignBit(x), static_cast<std::uint16_t>(result_biased), rounded.significand);
+  result = MakeExtended(SignBit(a) != SignBit(b), static_cast<std::uint16_t>(biased),
+                        rounded.significand);
+  return true;
+}
+
+bool DivideNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
+  if (!IsNormal(a) || !IsNormal(b)) return false;
+  const Rounded64 rounded =
+      Quotient(a.significand, BiasedExponent(a), b.significand, BiasedExponent(b));
+  const std::int32_t biased = rounded.exponent + kExtendedExponentBias;
+  if (biased < 2 || biased >= kExtendedExponentMask) return false;
+  if (rounded.inexact) env.status |= kFloatPrecision;
+  result = MakeExtended(SignBit(a) != SignBit(b), static_cast<std::uint16_t>(biased),
+                        rounded.significand);
   return true;
 }
 
@@ -345,7 +368,10 @@ class WideDigits {
   bool Inexact() const { return false; }
   Extended Value() const { return kExtendedPositiveZero; }
 };
-bool ScaleShort(Extended, std::int32_t, Extended&, FloatEnv&) {
+bool MultiplyNormal(Extended, Extended, Extended&, FloatEnv&) {
+  return false;
+}
+bool DivideNormal(Extended, Extended, Extended&, FloatEnv&) {
   return false;
 }
 bool DigitValueShort(Extended, std::uint64_t&, FloatEnv&) {
@@ -365,13 +391,6 @@ Extended Scale(Extended x, std::int32_t n, const Arithmetic& arithmetic) {
   if (n >= kDecimalExponentLimit) return kExtendedPositiveInfinity;
   if (n <= -kDecimalExponentLimit) return kExtendedPositiveZero;
   const std::int32_t m = n < 0 ? -n : n;
-  if constexpr (Arithmetic::kWideDigits) {
-    Extended result;
-    if (m <= 19 && WideDigitsApply(arithmetic.Control()) &&
-        ScaleShort(x, n, result, arithmetic.env)) {
-      return result;
-    }
-  }
   const int low = m % 32;
   const int middle = (m / 32) % 16;
   const int high = m / 512;

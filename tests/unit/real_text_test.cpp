@@ -932,7 +932,7 @@ TEST_F(RealTextTest, ParseRealGivesTheStepsValuesAndFlagsUnderEveryControlWord) 
   EXPECT_GT(compared, 100000);
 }
 
-TEST_F(RealTextTest, ScaleByPowerOfTenGivesTheFactorsProductsAtTheEdgesOfTheRange) {
+TEST_F(RealTextTest, ScaleByPowerOfTenGivesTheFactorsProductsAcrossTheRange) {
   Random random;
   for (int round = 0; round < 100000; ++round) {
     // Exponents across the range, many of them next to its ends.
@@ -941,7 +941,8 @@ TEST_F(RealTextTest, ScaleByPowerOfTenGivesTheFactorsProductsAtTheEdgesOfTheRang
                                                             : where == 1 ? 32766 - random.Below(80)
                                                                          : 1 + random.Below(32766));
     const Extended x = Ext(biased, random.Next() | kExtendedIntegerBit);
-    const auto n = static_cast<std::int32_t>(random.Below(51)) - 25;
+    const auto n = random.Below(2) != 0 ? static_cast<std::int32_t>(random.Below(51)) - 25
+                                        : static_cast<std::int32_t>(random.Below(10241)) - 5120;
     SCOPED_TRACE(::testing::Message() << x << " n=" << n);
     FloatEnv steps{kAllMasked, 0};
     FloatEnv env{kAllMasked, 0};
