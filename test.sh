@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the tests need (Debian packages, only those missing), then builds the release and
-# sanitizer configurations with warnings as errors, runs every test on both, and runs each fuzz
-# target from its committed seed corpus.
+# sanitizer configurations with warnings as errors, runs every test on both, checks an install of
+# the release build and its Debian package, does the same tests for the aarch64 cross build under
+# qemu-user, and runs each fuzz target from its committed seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 cmake/install-packages.sh g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
-  clang lld libclang-rt-14-dev strace
+  clang lld libclang-rt-14-dev strace g++-aarch64-linux-gnu qemu-user googletest \
+  man-db groff dpkg-dev file
 
 jobs=$(nproc)
 fuzz_seconds=${TENREALS_FUZZ_SECONDS:-60}
@@ -19,8 +21,17 @@ for preset in release asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
+echo "=== release: install, the installed programs, manual pages and the Debian package"
+tests/install/check_install.sh build/release
+
 echo "=== the extended differential against the x87, from the release run's log"
 grep -hE 'cases, [0-9]+ mismatches|x87' build/release/Testing/Temporary/LastTest.log || true
+
+echo "=== aarch64: configure and build (cross, statically linked)"
+cmake --preset aarch64 -DTENREALS_WERROR=ON >/dev/null
+cmake --build --preset aarch64 -j "$jobs"
+echo "=== aarch64: tests under qemu-user"
+ctest --preset aarch64 -j "$jobs"
 
 echo "=== fuzz: configure and build"
 cmake --preset fuzz -DTENREALS_WERROR=ON >/dev/null

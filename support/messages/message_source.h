@@ -37,7 +37,8 @@ struct CandidateList {
 
 // The satellite message files to try, in order: the locale override, the language abbreviation,
 // its first two characters (each only when not empty). No candidate when the program name is
-// empty, when both codes are empty, or when the name's "." is its first character.
+// empty or longer than kProgramNameLimit, when both codes are empty, or when the name's "." is
+// its first character.
 void MakeCandidates(const char* program_name, const char* locale_override, const char* abbreviation,
                     CandidateNaming naming, CandidateList& list);
 

@@ -24,7 +24,7 @@ namespace {
 alignas(64) unsigned char g_fault_stack[256 * 1024];
 FaultSink g_fault_sink = nullptr;
 
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 
 std::uintptr_t FaultingInstruction(const ucontext_t* context) {
 #if defined(__x86_64__)
@@ -138,6 +138,10 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
       fault.code =
           info->si_code == ILL_PRVOPC ? kStatusPrivilegedInstruction : kStatusIllegalInstruction;
       break;
+    case SIGTRAP:
+      // A breakpoint instruction (int3, brk; the compiler's trap on aarch64).
+      fault.code = kStatusBreakpoint;
+      break;
     case SIGFPE:
       switch (info->si_code) {
         case FPE_INTDIV:
@@ -217,8 +221,10 @@ std::uint32_t Transfer(int fd, short events, std::uint32_t& count, Call call) {
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform() {
-    // A reader that has gone makes a write fail with EPIPE instead of ending the process.
+    // A reader that has gone makes a write fail with EPIPE, and a write past the file-size limit
+    // fails with EFBIG, instead of ending the process.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
   }
 
   Handle GetStdHandle(std::int32_t id) override {
@@ -371,13 +377,17 @@ class PosixPlatform final : public Platform {
     search->found = true;
     search->module->base = low & ~static_cast<std::uintptr_t>(4095);
     const char* name = info->dlpi_name;
+    char* path = search->module->path;
+    constexpr std::size_t kLimit = sizeof search->module->path - 1;
     if (name == nullptr || name[0] == '\0') {
-      const ssize_t n =
-          readlink("/proc/self/exe", search->module->path, sizeof search->module->path - 1);
-      search->module->path[n > 0 ? n : 0] = '\0';
+      // One byte more than fits tells a name that was cut.
+      const ssize_t n = readlink("/proc/self/exe", path, kLimit + 1);
+      search->module->path_cut = n > static_cast<ssize_t>(kLimit);
+      path[n > 0 ? (search->module->path_cut ? kLimit : static_cast<std::size_t>(n)) : 0] = '\0';
     } else {
-      std::strncpy(search->module->path, name, sizeof search->module->path - 1);
-      search->module->path[sizeof search->module->path - 1] = '\0';
+      search->module->path_cut = std::strlen(name) > kLimit;
+      std::strncpy(path, name, kLimit);
+      path[kLimit] = '\0';
     }
     return 1;
   }

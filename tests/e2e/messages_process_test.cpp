@@ -263,16 +263,29 @@ TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
        {{"k.DE", kGermanFile}, {"k.bin.DE", "65528=wrong\n"}},
        GermanReport("k.bin", "Ungueltige Eingabe (DE).")},
       {"no file", "kelvarn", {"LANG=de_DE.UTF-8"}, {}, OwnReport("kelvarn")},
+      {"an empty file is passed over",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DEU", ""}, {"kelvarn.DE", kGermanFile}},
+       GermanReport("kelvarn", "Ungueltige Eingabe (DE).")},
+      {"files of comments only are passed over",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DEU", "# Deutsch\n"}, {"kelvarn.DE", "\r\n# leer\r\n"}},
+       OwnReport("kelvarn")},
   };
   for (const auto& c : cases) {
     TearDown();
     SetUp();
     const std::string program = PlaceProgram(kKelvarn, c.program);
     for (const auto& [name, content] : c.files) WriteFile(name, content);
-    tenreals::testing::RunOptions options;
-    options.clear_environment = true;
-    options.environment = c.environment;
-    options.script = tenreals::testing::WholeInput("abc\n");
+    // Copied in whole, not assigned member by member: GCC 12 for aarch64 sees a null pointer
+    // that cannot be one inside the copy assignment of the vector of strings. The arguments are
+    // named too: -Wmissing-field-initializers asks for every member without an initializer.
+    const tenreals::testing::RunOptions options{.script = tenreals::testing::WholeInput("abc\n"),
+                                                .clear_environment = true,
+                                                .environment = c.environment,
+                                                .arguments = {}};
     const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
     EXPECT_TRUE(result.exited) << c.name << "\n" << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.name;
@@ -280,6 +293,28 @@ TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
         << c.name << "\n"
         << result.Describe();
   }
+}
+
+TEST_F(MessageFilesProcessTest, AProgramPathOfMoreThan260CharactersUsesTheOwnTexts) {
+  // The program's full file name does not fit in 260 characters; its first 260 end inside the
+  // long directory's name, and a file named after them lies in the parent directory.
+  const std::string long_directory(240, 'D');
+  const std::string program = PlaceProgram(kKelvarn, long_directory + "/kelvarn");
+  ASSERT_GT(program.size(), 260u);
+  const std::string cut = program.substr(0, 260);
+  ASSERT_EQ(cut.substr(0, directory_.string().size() + 1), directory_.string() + "/");
+  WriteFile(cut.substr(directory_.string().size() + 1) + ".DEU", kGermanFile);
+  tenreals::testing::RunOptions options;
+  options.clear_environment = true;
+  options.environment = {"LANG=de_DE.UTF-8"};
+  options.script = tenreals::testing::WholeInput("abc\n");
+  const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.exit_status, 1);
+  // The report names the module by what follows the last "/" of the cut name.
+  EXPECT_TRUE(tenreals::testing::MatchesExpectedText(OwnReport(tenreals::testing::ModuleName(cut)),
+                                                     result.error))
+      << tenreals::testing::Printable(result.error);
 }
 
 TEST_F(MessageFilesProcessTest, PindrelReadsTheFileNamedAfterItself) {

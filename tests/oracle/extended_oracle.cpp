@@ -10,6 +10,7 @@ namespace tenreals::oracle {
 namespace {
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TENREALS_HAVE_X87 1
 constexpr bool kHaveX87 = true;
 #else
 constexpr bool kHaveX87 = false;
@@ -19,6 +20,8 @@ constexpr const char* kOperationNames[kOperationCount] = {
     "add", "subtract", "multiply",   "divide",      "round-to-integer", "compare",
     "abs", "negate",   "from-int32", "load-double", "load-float",       "store-double",
 };
+
+#if defined(TENREALS_HAVE_X87)
 
 // The 10 bytes of an extended value as the x87 stores them.
 struct alignas(16) Tbyte {
@@ -41,8 +44,6 @@ Ordering OrderingFromStatus(std::uint16_t status) {
   if (c3) return Ordering::kEqual;
   return c0 ? Ordering::kLess : Ordering::kGreater;
 }
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
 #define TENREALS_X87_CLOBBERS \
   "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory"

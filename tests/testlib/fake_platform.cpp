@@ -1,6 +1,7 @@
 #include "tests/testlib/fake_platform.h"
 
 #include <cstring>
+#include <utility>
 
 #include "support/console/console_stream.h"
 #include "support/fpu/float_unit.h"
@@ -45,6 +46,21 @@ FakeHandle& FakePlatform::HandleFor(std::int32_t id) {
   return error;
 }
 
+bool FakePlatform::Record(std::string call) {
+  calls.push_back(std::move(call));
+  return injection.call == calls.size() - 1;
+}
+
+bool FakePlatform::CanFail(const std::string& call) {
+  const std::string name = call.substr(0, call.find(' '));
+  for (const char* failing :
+       {"GetStdHandle", "GetFileType", "ReadFile", "WriteFile", "ReadMaskOverride", "QueryModule",
+        "QueryOwnModule", "GetEnvironment", "GetFileSize", "ReadWholeFile"}) {
+    if (name == failing) return true;
+  }
+  return false;
+}
+
 FakeHandle* FakePlatform::Lookup(platform::Handle handle) {
   if (handle == kInputHandle) return &input;
   if (handle == kOutputHandle) return &output;
@@ -53,7 +69,8 @@ FakeHandle* FakePlatform::Lookup(platform::Handle handle) {
 }
 
 platform::Handle FakePlatform::GetStdHandle(std::int32_t id) {
-  calls.push_back("GetStdHandle " + std::to_string(id));
+  const bool fail = Record("GetStdHandle " + std::to_string(id));
+  if (fail) return platform::kInvalidHandle;
   if (id != platform::kStdInputId && id != platform::kStdOutputId && id != platform::kStdErrorId) {
     return platform::kInvalidHandle;
   }
@@ -64,15 +81,16 @@ platform::Handle FakePlatform::GetStdHandle(std::int32_t id) {
 }
 
 std::uint32_t FakePlatform::GetFileType(platform::Handle handle) {
-  calls.push_back("GetFileType");
+  if (Record("GetFileType")) return platform::kFileTypeUnknown;
   FakeHandle* h = Lookup(handle);
   return h != nullptr ? h->file_type : platform::kFileTypeUnknown;
 }
 
 std::uint32_t FakePlatform::ReadFile(platform::Handle handle, void* buffer, std::uint32_t size,
                                      std::uint32_t& read) {
-  calls.push_back("ReadFile");
+  const bool fail = Record("ReadFile");
   read = 0;
+  if (fail) return injection.code;
   FakeHandle* h = Lookup(handle);
   if (h == nullptr || h->closed) return platform::kErrorInvalidHandle;
   ++h->read_calls;
@@ -94,8 +112,9 @@ std::uint32_t FakePlatform::ReadFile(platform::Handle handle, void* buffer, std:
 
 std::uint32_t FakePlatform::WriteFile(platform::Handle handle, const void* buffer,
                                       std::uint32_t size, std::uint32_t& written) {
-  calls.push_back("WriteFile");
+  const bool fail = Record("WriteFile");
   written = 0;
+  if (fail && !injection.short_count) return injection.code;
   FakeHandle* h = Lookup(handle);
   if (h == nullptr || h->closed) return platform::kErrorInvalidHandle;
   std::uint32_t code = h->every_write_error;
@@ -104,8 +123,12 @@ std::uint32_t FakePlatform::WriteFile(platform::Handle handle, const void* buffe
     h->write_errors.pop_front();
   }
   if (code != 0) return code;
-  const std::uint32_t taken = h->short_write && *h->short_write < size ? *h->short_write : size;
-  h->writes.emplace_back(static_cast<const char*>(buffer), taken);
+  std::uint32_t taken = h->short_write && *h->short_write < size ? *h->short_write : size;
+  if (fail && *injection.short_count < taken) taken = *injection.short_count;
+  if (taken > 0) {
+    h->writes.emplace_back(static_cast<const char*>(buffer), taken);
+    write_order += h == &error ? 'e' : 'o';
+  }
   written = taken;
   return 0;
 }
@@ -121,9 +144,9 @@ std::int32_t FakePlatform::GetKeyboardType(std::int32_t which) {
 }
 
 bool FakePlatform::ReadMaskOverride(std::uint8_t (&value)[4]) {
-  calls.push_back("ReadMaskOverride");
+  const bool fail = Record("ReadMaskOverride");
   ++mask_override_reads;
-  if (!mask_key_present) return false;
+  if (fail || !mask_key_present) return false;
   if (mask_value && mask_value->size() <= 4) {
     std::memcpy(value, mask_value->data(), mask_value->size());
   }
@@ -146,12 +169,13 @@ void FakePlatform::ExitProcess(std::int32_t status) {
 }
 
 bool FakePlatform::QueryModule(std::uintptr_t address, platform::ModuleInfo& module) {
-  calls.push_back("QueryModule");
+  if (Record("QueryModule")) return false;
   for (const FakeModule& m : modules) {
     if (address >= m.base && address - m.base < m.size) {
       module.base = m.base;
       std::strncpy(module.path, m.path.c_str(), sizeof module.path - 1);
       module.path[sizeof module.path - 1] = '\0';
+      module.path_cut = m.path.size() > sizeof module.path - 1;
       return true;
     }
   }
@@ -159,22 +183,22 @@ bool FakePlatform::QueryModule(std::uintptr_t address, platform::ModuleInfo& mod
 }
 
 bool FakePlatform::QueryOwnModule(platform::ModuleInfo& module) {
-  calls.push_back("QueryOwnModule");
-  if (modules.empty()) return false;
+  if (Record("QueryOwnModule") || modules.empty()) return false;
   module.base = modules.front().base;
   std::strncpy(module.path, modules.front().path.c_str(), sizeof module.path - 1);
   module.path[sizeof module.path - 1] = '\0';
+  module.path_cut = modules.front().path.size() > sizeof module.path - 1;
   return true;
 }
 
 const char* FakePlatform::GetEnvironment(const char* name) {
-  calls.push_back(std::string("GetEnvironment ") + name);
+  if (Record(std::string("GetEnvironment ") + name)) return nullptr;
   auto it = environment.find(name);
   return it == environment.end() ? nullptr : it->second.c_str();
 }
 
 std::uint32_t FakePlatform::GetFileSize(const char* path, std::size_t& size) {
-  calls.push_back(std::string("GetFileSize ") + path);
+  if (Record(std::string("GetFileSize ") + path)) return injection.code;
   auto it = files.find(path);
   if (it == files.end()) return platform::kErrorFileNotFound;
   size = it->second.size();
@@ -183,8 +207,9 @@ std::uint32_t FakePlatform::GetFileSize(const char* path, std::size_t& size) {
 
 std::uint32_t FakePlatform::ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
                                           std::size_t& size) {
-  calls.push_back(std::string("ReadWholeFile ") + path);
+  const bool fail = Record(std::string("ReadWholeFile ") + path);
   size = 0;
+  if (fail) return injection.code;
   auto it = files.find(path);
   if (it == files.end()) return platform::kErrorFileNotFound;
   auto failed = file_errors.find(path);

@@ -33,7 +33,7 @@ struct FakeHandle {
   std::uint32_t file_type = platform::kFileTypeDisk;
   std::deque<ReadStep> reads;  // used up in order; when empty, reads give 0 bytes
   int read_calls = 0;
-  std::vector<std::string> writes;           // the bytes of every WriteFile call, in order
+  std::vector<std::string> writes;           // the bytes every WriteFile call took, in order
   std::deque<std::uint32_t> write_errors;    // per call, in order; 0 lets that call succeed
   std::uint32_t every_write_error = 0;       // the code of each write once write_errors is used up
   std::optional<std::uint32_t> short_write;  // report this many bytes written (a short write)
@@ -70,6 +70,22 @@ class FakePlatform final : public platform::Platform {
   // A file of `files` whose size is given but whose reading fails with this code.
   std::map<std::string, std::uint32_t> file_errors;
 
+  // One injected failure: the call recorded at index `call` of `calls` fails. A call that gives
+  // a code gives `code`; GetStdHandle gives the invalid handle, GetFileType 0, the module queries
+  // false and GetEnvironment no value. A WriteFile given `short_count` takes only that many bytes
+  // instead (without an error).
+  struct Injection {
+    std::size_t call = SIZE_MAX;
+    std::uint32_t code = platform::kErrorGenFailure;
+    std::optional<std::uint32_t> short_count;
+  };
+  Injection injection;
+  // The names of the calls that can be made to fail, as they stand in `calls`.
+  static bool CanFail(const std::string& call);
+
+  // One letter per WriteFile that took bytes, in order: 'o' standard output, 'e' standard error.
+  std::string write_order;
+
   platform::FaultSink fault_sink = nullptr;
   // Every call, in order, with its main argument: "GetStdHandle -11", "GetFileType", "WriteFile",
   // "GetKeyboardType 0", "QueryOwnModule", "GetEnvironment LANG", "GetFileSize /p/k.DE", ...
@@ -100,6 +116,8 @@ class FakePlatform final : public platform::Platform {
 
  private:
   FakeHandle* Lookup(platform::Handle handle);
+  // Records a call; true when it is the one to fail.
+  bool Record(std::string call);
 };
 
 // Puts the support library's process-wide state back to its state at load: streams, pending

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -45,6 +46,13 @@ Step Step::WaitForBytes(std::size_t count, int deadline_ms) {
   step.kind = Kind::kWaitForBytes;
   step.count = count;
   step.milliseconds = deadline_ms;
+  return step;
+}
+
+Step Step::Hold(int ms) {
+  Step step;
+  step.kind = Kind::kHold;
+  step.milliseconds = ms;
   return step;
 }
 
@@ -670,6 +678,9 @@ void Runner::RunScript() {
           Pump(std::min(left(), 20), false);
         }
         break;
+      case Step::Kind::kHold:
+        ::poll(nullptr, 0, std::min(step.milliseconds, RemainingMs()));
+        break;
       case Step::Kind::kPause: {
         Clock::time_point pause_end =
             std::min(deadline_, Clock::now() + std::chrono::milliseconds(step.milliseconds));
@@ -735,9 +746,16 @@ void Runner::Finish() {
 
 RunResult Runner::Run() {
   deadline_ = Clock::now() + std::chrono::milliseconds(options_.deadline_ms);
+  const bool behind_runner = options_.use_runner && !ProgramRunner().empty();
+  // The runner starts, whether or not the program behind it can run: ask for the program first.
+  if (behind_runner && ::access(program_.c_str(), X_OK) != 0) {
+    Fail("cannot run " + program_ + ": " + std::strerror(errno));
+    return result_;
+  }
   if (!Prepare()) return result_;
 
   std::vector<std::string> arguments;
+  if (behind_runner) arguments = ProgramRunner();
   arguments.push_back(program_);
   for (const std::string& argument : options_.arguments) arguments.push_back(argument);
   std::vector<char*> argv;
@@ -761,6 +779,8 @@ RunResult Runner::Run() {
   int fds[3] = {child_fds_[0], child_fds_[1], child_fds_[2]};
   const bool join_error = options_.error == Channel::kJoinOutput;
   const int slave = terminal_slave_;
+  const long long file_size_limit = options_.file_size_limit;
+  const bool nonblocking_output = options_.nonblocking_output;
   child_ = ::fork();
   if (child_ == 0) {
     ::setsid();
@@ -781,6 +801,13 @@ RunResult Runner::Run() {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &standard, nullptr);
+    ::sigaction(SIGXFSZ, &standard, nullptr);
+    if (file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(file_size_limit),
+                         static_cast<rlim_t>(file_size_limit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (nonblocking_output) ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -820,6 +847,39 @@ RunResult Runner::Run() {
 }
 
 }  // namespace
+
+const std::vector<std::string>& ProgramRunner() {
+  static const std::vector<std::string> runner = [] {
+    // The configured runner: its words joined by "|".
+    const std::string text = TENREALS_PROGRAM_RUNNER;
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('|', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) words.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    // The runner's program is started with execve, which does not search PATH.
+    if (!words.empty() && words[0].find('/') == std::string::npos) {
+      const char* path = std::getenv("PATH");
+      std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+      std::size_t from = 0;
+      while (from <= folders.size()) {
+        std::size_t to = folders.find(':', from);
+        if (to == std::string::npos) to = folders.size();
+        const std::string candidate = folders.substr(from, to - from) + "/" + words[0];
+        if (to > from && ::access(candidate.c_str(), X_OK) == 0) {
+          words[0] = candidate;
+          break;
+        }
+        from = to + 1;
+      }
+    }
+    return words;
+  }();
+  return runner;
+}
 
 RunResult RunProgram(const std::string& program, const RunOptions& options) {
   Runner runner(program, options);
