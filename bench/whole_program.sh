@@ -13,8 +13,9 @@
 # Settings from the environment:
 #   ROUNDS=7  PASSES=100000  BENCH_CPU=<last processor>  STARTUP_REPS=200
 #   BASELINE=<dir with kelvarn and pindrel of an earlier build>: compare every output with theirs
-#     byte for byte, on the benchmark's input, on an input of extreme values and on short inputs
-#     that end in a failure (standard error and exit status too).
+#     byte for byte, on the benchmark's input, on two inputs of extreme values, on the input cut
+#     inside a line, without its last line end and with a byte 26 in it, and on short inputs that
+#     end in a failure (standard error and exit status too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -153,7 +154,13 @@ if [ -n "${BASELINE:-}" ]; then
   # Byte for byte against an earlier build: the benchmark's input, extreme values, and runs
   # that end in a failure (output, standard error and exit status).
   "$work/make_input" 20000 7 extreme >"$work/extreme.txt"
-  cases=("$input" "$work/extreme.txt")
+  "$work/make_input" 20000 11 extreme >"$work/extreme11.txt"
+  cases=("$input" "$work/extreme.txt" "$work/extreme11.txt")
+  # The input cut inside a line, without its last line end, and with a byte 26 inside it.
+  head -c 123457 "$input" >"$work/cut.txt"
+  head -c 200000 "$input" | head -c -1 >"$work/no_line_end.txt"
+  { head -c 300000 "$input"; printf '\032'; head -c 1000 "$input"; } >"$work/byte26.txt"
+  cases+=("$work/cut.txt" "$work/no_line_end.txt" "$work/byte26.txt")
   printf '1\n2\n1x\n' >"$work/fail_malformed.txt"
   printf '1e400\n' >"$work/fail_overflow.txt"
   printf '1e5000\n' >"$work/fail_scale.txt"
