@@ -406,28 +406,40 @@ Extended Scale(Extended x, std::int32_t n, const Arithmetic& arithmetic) {
   return x;
 }
 
-// A text whose digits all stay within the exact gathering: the steps of Parse without its stages,
-// the scaling included. False for anything else (more digits, an exponent of more than 6 digits,
-// a malformed text), which Parse then takes from the start.
-template <class Arithmetic>
-bool ParseExact(std::string_view text, RealParse& result, const Arithmetic& arithmetic) {
-  const auto* c = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = c + text.size();
-  while (c != end && *c == ' ') ++c;
+// A number whose digits all stay within the exact gathering, as read by ScanExact.
+struct ExactNumber {
+  std::uint64_t whole = 0;
+  std::int32_t decimal_exponent = 0;  // already brought within the saturation bounds
   bool negative = false;
-  if (c != end && (*c == '-' || *c == '+')) {
+  std::uint32_t length = 0;  // of the text read
+};
+
+// Reads a number whose digits all stay within the exact gathering from [first, end). As a token
+// (kToken), the text also ends at the first character of 32 or less, which the token never
+// starts with; otherwise it is all of [first, end), leading spaces skipped. False for anything
+// else (more digits, an exponent of more than 6 digits, a malformed text), which Parse then takes
+// from the start.
+template <bool kToken>
+bool ScanExact(const unsigned char* first, const unsigned char* end, std::uint64_t exact_limit,
+               ExactNumber& number) {
+  const unsigned char* c = first;
+  auto at_end = [&] { return c == end || (kToken && *c <= ' '); };
+  if constexpr (!kToken) {
+    while (c != end && *c == ' ') ++c;
+  }
+  bool negative = false;
+  if (!at_end() && (*c == '-' || *c == '+')) {
     negative = *c == '-';
     ++c;
   }
-  if (c == end) return false;
-  const std::uint64_t exact_limit = ExactDigitLimit(arithmetic.Control());
+  if (at_end()) return false;
   std::uint64_t whole = 0;
   for (; c != end && IsDigit(*c); ++c) {
     if (whole > exact_limit) return false;
     whole = whole * 10 + (*c - '0');
   }
   std::int64_t fraction_digits = 0;
-  if (c != end && *c == '.') {
+  if (!at_end() && *c == '.') {
     for (++c; c != end && IsDigit(*c); ++c) {
       if (whole > exact_limit) return false;
       whole = whole * 10 + (*c - '0');
@@ -435,28 +447,49 @@ bool ParseExact(std::string_view text, RealParse& result, const Arithmetic& arit
     }
   }
   std::int64_t exponent = 0;
-  if (c != end && (*c == 'E' || *c == 'e')) {
+  if (!at_end() && (*c == 'E' || *c == 'e')) {
     ++c;
     bool exponent_negative = false;
-    if (c != end && (*c == '-' || *c == '+')) {
+    if (!at_end() && (*c == '-' || *c == '+')) {
       exponent_negative = *c == '-';
       ++c;
     }
-    if (c == end || !IsDigit(*c)) return false;
+    if (at_end() || !IsDigit(*c)) return false;
     for (int digits = 1; c != end && IsDigit(*c); ++c, ++digits) {
       if (digits > 6) return false;
       exponent = exponent * 10 + (*c - '0');
     }
     if (exponent_negative) exponent = -exponent;
   }
-  if (c != end) return false;
+  if (!at_end()) return false;
   std::int64_t decimal_exponent = exponent - fraction_digits;
   if (decimal_exponent > kDecimalExponentLimit) decimal_exponent = kDecimalExponentLimit;
   if (decimal_exponent < -kDecimalExponentLimit) decimal_exponent = -kDecimalExponentLimit;
-  Extended value =
-      Scale(ExtendedFromUnsigned(whole), static_cast<std::int32_t>(decimal_exponent), arithmetic);
-  if (negative) value = Negate(value);
-  result = RealParse{value, 0};
+  number.whole = whole;
+  number.decimal_exponent = static_cast<std::int32_t>(decimal_exponent);
+  number.negative = negative;
+  number.length = static_cast<std::uint32_t>(c - first);
+  return true;
+}
+
+// The value of such a number: the integer, scaled, with its sign.
+template <class Arithmetic>
+Extended ExactValue(const ExactNumber& number, const Arithmetic& arithmetic) {
+  const Extended value =
+      Scale(ExtendedFromUnsigned(number.whole), number.decimal_exponent, arithmetic);
+  return number.negative ? Negate(value) : value;
+}
+
+// The steps of Parse without its stages, the scaling included, for a text that ScanExact reads.
+template <class Arithmetic>
+bool ParseExact(std::string_view text, RealParse& result, const Arithmetic& arithmetic) {
+  const auto* first = reinterpret_cast<const unsigned char*>(text.data());
+  ExactNumber number;
+  if (!ScanExact<false>(first, first + text.size(), ExactDigitLimit(arithmetic.Control()),
+                        number)) {
+    return false;
+  }
+  result = RealParse{ExactValue(number, arithmetic), 0};
   return true;
 }
 
@@ -810,6 +843,19 @@ Extended ReadReal(TConsoleStream& stream) {
     const std::uint32_t waiting = stream.end - stream.position;
     const std::uint32_t limit =
         waiting < kRealTokenCapacity ? waiting : static_cast<std::uint32_t>(kRealTokenCapacity);
+    // Mostly the token is a number within the exact gathering, read in the same pass that finds
+    // its end; its value is then taken as ParseReal takes it.
+    ExactNumber number;
+    if (ScanExact<true>(first, first + limit, ExactDigitLimit(FloatUnit().control), number) &&
+        (number.length < waiting || number.length == kRealTokenCapacity)) {
+      stream.position += number.length;
+      Extended value;
+      if (!OnTrialCopy(
+              [&](const EnvArithmetic& arithmetic) { value = ExactValue(number, arithmetic); })) {
+        value = ExactValue(number, UnitArithmetic{});
+      }
+      return value;
+    }
     std::uint32_t length = 0;
     while (length < limit && first[length] > ' ') ++length;
     if (length < waiting || length == kRealTokenCapacity) {

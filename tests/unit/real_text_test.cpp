@@ -754,6 +754,65 @@ TEST_F(RealTextTest, ReadRealCutsATokenAtSixtyFourCharacters) {
   }
 }
 
+// However the input arrives, in reads of any size, every number reads as its token parses, the
+// error code follows the token, and the stream stands where the character-by-character reading
+// leaves it: the numbers read in the buffer, the ones read in the same pass as their end, and the
+// ones that run into a refill all agree.
+TEST_F(RealTextTest, ReadRealGivesTheTokensValuesWhereverTheReadsEnd) {
+  const std::string tokens[] = {"3.5",
+                                "-12.375",
+                                "0.005",
+                                "1234.56",
+                                "-7",
+                                "1.5e10",
+                                "-2.25E-7",
+                                "6e300",
+                                "+.5",
+                                "-.",
+                                "1x",
+                                "1e",
+                                "+",
+                                "12345678901234567890123",
+                                "9e-4950",
+                                "1e5120",
+                                "e5",
+                                std::string(63, '1') + "x9",
+                                std::string(64, '2'),
+                                std::string(70, '3'),
+                                "1.5.3",
+                                "0e99"};
+  std::string input;
+  for (std::size_t i = 0; i < std::size(tokens); ++i) {
+    input += (i % 3 == 0 ? "  " : "\t") + tokens[i] + (i % 2 == 0 ? "\r\n" : " \n");
+  }
+  for (std::size_t chunk : {1, 2, 3, 5, 7, 13, 64, 100, 128}) {
+    SCOPED_TRACE(chunk);
+    ScopedFakePlatform fake;
+    for (std::size_t at = 0; at < input.size(); at += chunk) {
+      fake->input.reads.push_back(ReadStep{input.substr(at, chunk)});
+    }
+    for (const std::string& token : tokens) {
+      SCOPED_TRACE(token);
+      PendingIoError = 0;
+      const Extended value = ReadReal(ConsoleInput);
+      const std::string cut = token.substr(0, kRealTokenCapacity);
+      ResetFloatUnit();
+      const RealParse expected = ParseReal(cut);
+      EXPECT_EQ(value, expected.value);
+      EXPECT_EQ(PendingIoError, expected.error_position != 0 ? kIoErrorInvalidNumber : 0);
+      // What is left of the line: a blank, or the rest of a token cut at 64 characters.
+      const int next = TakeChar(ConsoleInput);
+      if (token.size() > kRealTokenCapacity) {
+        EXPECT_EQ(next, token[kRealTokenCapacity]);
+      } else {
+        EXPECT_TRUE(next == ' ' || next == '\r' || next == '\t') << next;
+      }
+      DiscardLine(ConsoleInput);
+    }
+    EXPECT_EQ(TakeChar(ConsoleInput), kEndOfInput);
+  }
+}
+
 TEST_F(RealTextTest, PutRealWritesTheTextWithTheWidthAsFieldWidth) {
   struct Case {
     double value;
