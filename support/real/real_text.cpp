@@ -493,9 +493,10 @@ bool ParseExact(std::string_view text, RealParse& result, const Arithmetic& arit
   return true;
 }
 
-template <class Arithmetic>
+// kTryExact false: the caller knows that ParseExact does not read the text.
+template <class Arithmetic, bool kTryExact = true>
 RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
-  {
+  if constexpr (kTryExact) {
     RealParse exact;
     if (ParseExact(text, exact, arithmetic)) return exact;
   }
@@ -772,6 +773,17 @@ bool OnTrialCopy(Run run) {
   return true;
 }
 
+// ParseReal of a text that ScanExact has already declined.
+RealParse ParseInStages(std::string_view text) {
+  RealParse parsed;
+  if (OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+        parsed = Parse<EnvArithmetic, false>(text, arithmetic);
+      })) {
+    return parsed;
+  }
+  return Parse<UnitArithmetic, false>(text, UnitArithmetic{});
+}
+
 }  // namespace
 
 RealParse ParseReal(std::string_view text) {
@@ -860,8 +872,9 @@ Extended ReadReal(TConsoleStream& stream) {
     while (length < limit && first[length] > ' ') ++length;
     if (length < waiting || length == kRealTokenCapacity) {
       stream.position += length;
+      // A whole token that ScanExact declined.
       const RealParse parsed =
-          ParseReal(std::string_view(reinterpret_cast<const char*>(first), length));
+          ParseInStages(std::string_view(reinterpret_cast<const char*>(first), length));
       if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
       return parsed.value;
     }
