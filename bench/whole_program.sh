@@ -12,7 +12,8 @@
 #
 # Settings from the environment:
 #   ROUNDS=7  PASSES=100000  BENCH_CPU=<last processor>  STARTUP_REPS=200
-#   BASELINE=<dir with kelvarn and pindrel of an earlier build>: compare every output with theirs
+#   BASELINE=<dir with kelvarn and pindrel of an earlier build>: time them in the same rounds
+#     (the median ratio of each program to its baseline), and compare every output with theirs
 #     byte for byte, on the benchmark's input, on two inputs of extreme values, on the input cut
 #     inside a line, without its last line end and with a byte 26 in it, and on short inputs that
 #     end in a failure (standard error and exit status too).
@@ -71,6 +72,8 @@ timed() {  # timed REPS INPUT OUTPUT PROGRAM ARGS... -> median ns
 
 declare -A times
 entries=(kelvarn floor_kelvarn stdio_kelvarn pindrel floor_pindrel stdio_pindrel)
+# With a baseline, its programs run in the same rounds, so that the speed-up is measured as well.
+[ -z "${BASELINE:-}" ] || entries+=(base_kelvarn base_pindrel)
 run_entry() {  # run_entry NAME ROUND
   local name=$1 round=$2 out=$work/$1.round.out
   case $name in
@@ -83,11 +86,14 @@ run_entry() {  # run_entry NAME ROUND
       times[$name,$round]=$(timed 1 "$input" "$out" "$work/syscall_floor" "$pindrel_bytes" \
         "$in_bytes") ;;
     stdio_kelvarn | stdio_pindrel) times[$name,$round]=$(timed 1 "$input" "$out" "$work/$name") ;;
+    base_kelvarn | base_pindrel)
+      times[$name,$round]=$(timed 1 "$input" "$out" "$BASELINE/${name#base_}") ;;
   esac
   case $name in
-    kelvarn | pindrel)
-      # The same bytes in every round.
-      cmp "$out" "$work/$name.out" || { echo "$name: output differs in round $round" >&2; exit 1; }
+    kelvarn | pindrel | base_kelvarn | base_pindrel)
+      # The same bytes in every round, and the baseline's the same as the program's.
+      cmp "$out" "$work/${name#base_}.out" ||
+        { echo "$name: output differs in round $round" >&2; exit 1; }
       ;;
   esac
 }
@@ -119,6 +125,12 @@ for name in kelvarn pindrel; do
     "$(ratios "$name" "stdio_$name")x (<= 0.9)"
 done
 echo "outputs identical in all $rounds rounds: kelvarn, pindrel"
+if [ -n "${BASELINE:-}" ]; then
+  for name in kelvarn pindrel; do
+    echo "$name against $BASELINE/$name in the same rounds: $(ms "$name") ms against" \
+      "$(ms "base_$name") ms, $(ratios "$name" "base_$name")x"
+  done
+fi
 
 # Start-up to exit on empty input, against the static C program writing the same bytes.
 declare -A startup
@@ -187,8 +199,8 @@ fi
 
 micro=$build/bench/real_text_bench
 if [ -x "$micro" ]; then
-  echo "token mix, median of 5 interleaved repetitions, ns per conversion:"
-  pin "$micro" --benchmark_filter='Mix' --benchmark_repetitions=5 \
+  echo "token mix, median of $rounds interleaved repetitions, ns per conversion:"
+  pin "$micro" --benchmark_filter='Mix' --benchmark_repetitions="$rounds" \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_min_time=0.2 --benchmark_format=csv 2>/dev/null |
     awk -F, '$1 ~ /_median"?$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); t[$1] = $3 }
