@@ -898,6 +898,15 @@ Extended ReadReal(TConsoleStream& stream) {
 
 void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals) {
   const RealText text = FormatReal(value, width, decimals);
+  // Mostly the stream is open for output and the text fits in the buffer with a byte to spare:
+  // then writing it is a copy behind the bytes waiting, as PutText's run would make it. Such a
+  // text fills its field already: FormatReal pads up to 255, and a text narrower than its field
+  // has those 255 characters, more than a buffer holds.
+  if (stream.mode == StreamMode::kOutput && text.length < kStreamBufferSize - stream.position) {
+    std::memcpy(stream.buffer + stream.position, text.chars, text.length);
+    stream.position += text.length;
+    return;
+  }
   PutText(stream, text.view(), width);
 }
 

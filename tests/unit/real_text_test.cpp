@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/console/console_stream.h"
 #include "support/fpu/float_unit.h"
@@ -1136,6 +1137,49 @@ TEST_F(RealTextTest, DirectDoubleTransfersGiveTheConversionsBitsAndFlags) {
     }
   }
   EXPECT_GT(direct, 80000);
+}
+
+// PutReal hands the operating system the very writes that PutText of the formatted text makes:
+// the same bytes in the same 128-byte blocks, whatever the buffer held before, the texts that
+// end exactly at the buffer's end and the ones wider than the field among them.
+TEST_F(RealTextTest, PutRealWritesAsPutTextOfItsText) {
+  struct Field {
+    double value;
+    std::int32_t width;
+    std::int32_t decimals;
+  };
+  Field fields[400];
+  Random random;
+  const double values[] = {0.5, -12.345, 123456.789, 1e300, -1e17, 9.999, -0.0, 3.25};
+  for (Field& field : fields) {
+    const std::int32_t widths[] = {0, 5, 5, 5, 9, -3, 40, 300};
+    const std::int32_t decimals[] = {2, 2, 2, 0, 7, -1};
+    field = Field{values[random.Below(8)], widths[random.Below(8)], decimals[random.Below(6)]};
+  }
+  // Each write-out as its length and bytes.
+  auto writes = [](const std::vector<std::string>& calls) {
+    std::string all;
+    for (const std::string& call : calls) all += std::to_string(call.size()) + ":" + call + "|";
+    return all;
+  };
+  std::string expected;
+  std::size_t expected_calls = 0;
+  {
+    ScopedFakePlatform fake;
+    for (const Field& f : fields) {
+      const RealText text = FormatReal(FromDouble(f.value), f.width, f.decimals);
+      PutText(ConsoleOutput, text.view(), f.width);
+    }
+    FlushStream(ConsoleOutput);
+    expected = writes(fake->output.writes);
+    expected_calls = fake->output.writes.size();
+  }
+  ScopedFakePlatform fake;
+  for (const Field& f : fields) PutReal(ConsoleOutput, FromDouble(f.value), f.width, f.decimals);
+  FlushStream(ConsoleOutput);
+  EXPECT_EQ(writes(fake->output.writes), expected);
+  EXPECT_GT(expected_calls, 20U);
+  EXPECT_EQ(PendingIoError, 0);
 }
 
 TEST_F(RealTextTest, ConversionsAllocateNothing) {
