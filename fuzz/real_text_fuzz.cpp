@@ -5,7 +5,8 @@
 //   odd:  the rest is an extended value (10 bytes), a width and a decimals count (4 bytes each)
 //         for FormatReal, NormalizeDecimal and MakeDigitString.
 // All floating-point conditions are masked, so nothing traps; the checked operations on the
-// process's unit must agree with the plain ones on an environment.
+// process's unit must agree with the plain ones on an environment, and both with the checked
+// operations taken one by one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +49,12 @@ void CheckParse(std::string_view text) {
   Check(parsed.value == plain.value && parsed.error_position == plain.error_position,
         "checked and plain ParseReal differ");
   Check(FloatUnit().status == env.status, "checked and plain ParseReal raise different flags");
+  // The checked steps one by one, which ParseReal only falls back to when a condition would trap.
+  ResetFloatUnit();
+  const RealParse stepwise = ParseRealStepwise(text);
+  Check(stepwise.value == plain.value && stepwise.error_position == plain.error_position,
+        "ParseReal and its steps one by one differ");
+  Check(FloatUnit().status == env.status, "ParseReal and its steps one by one raise other flags");
 
   const auto length = static_cast<std::int32_t>(text.size());
   const std::int32_t position = parsed.error_position;
@@ -91,6 +98,10 @@ void CheckFormat(Extended value, std::int32_t width, std::int32_t decimals) {
   const RealText plain = FormatReal(value, width, decimals, env);
   Check(text.view() == plain.view(), "checked and plain FormatReal differ");
   Check(FloatUnit().status == env.status, "checked and plain FormatReal raise different flags");
+  ResetFloatUnit();
+  const RealText stepwise = FormatRealStepwise(value, width, decimals);
+  Check(stepwise.view() == plain.view(), "FormatReal and its steps one by one differ");
+  Check(FloatUnit().status == env.status, "FormatReal and its steps one by one raise other flags");
   Check((env.status & (kFloatInvalid | kFloatZeroDivide | kFloatOverflow)) == 0,
         "FormatReal raised a trapping condition");
 

@@ -146,6 +146,20 @@ void PutBackChar(TConsoleStream& stream) {
 }
 
 bool SkipBlanks(TConsoleStream& stream) {
+  if (stream.mode == StreamMode::kInput) {
+    // The bytes waiting in the buffer are looked at in place; only its end calls for a refill.
+    std::uint32_t position = stream.position;
+    const std::uint32_t end = stream.end;
+    for (; position < end; ++position) {
+      const unsigned char byte = stream.buffer[position];
+      if (byte > 32 || byte == kEndOfInput) {
+        // The first character above 32 stays unread, as a byte 26 does.
+        stream.position = position;
+        return byte == kEndOfInput;
+      }
+    }
+    stream.position = position;
+  }
   for (;;) {
     const int c = TakeChar(stream);
     if (c > 32) {
@@ -157,6 +171,24 @@ bool SkipBlanks(TConsoleStream& stream) {
 }
 
 void DiscardLine(TConsoleStream& stream) {
+  if (stream.mode == StreamMode::kInput) {
+    // Up to and including the first LF in the buffer: a CR before it changes nothing, since the
+    // character after a lone CR is looked at again. A byte 26 stays unread.
+    std::uint32_t position = stream.position;
+    const std::uint32_t end = stream.end;
+    for (; position < end; ++position) {
+      const unsigned char byte = stream.buffer[position];
+      if (byte == '\n') {
+        stream.position = position + 1;
+        return;
+      }
+      if (byte == kEndOfInput) {
+        stream.position = position;
+        return;
+      }
+    }
+    stream.position = position;
+  }
   int c = TakeChar(stream);
   for (;;) {
     if (c == '\n' || c == kEndOfInput) return;

@@ -1,6 +1,8 @@
 #include "support/dialogue/dialogue_frame.h"
 
 #include "support/console/console_stream.h"
+#include "support/fpu/float_unit.h"
+#include "support/real/double_transfer.h"
 #include "support/real/extended.h"
 #include "support/real/real_text.h"
 
@@ -9,6 +11,32 @@ namespace tenreals {
 namespace {
 constexpr std::int32_t kFieldWidth = 5;
 constexpr std::int32_t kFieldDecimals = 2;
+
+// Stores a number as a double. The store runs on a trial copy of the unit's environment first
+// (for a zero or a normal value that stays a normal double, directly); only when it raises a
+// condition that the control word leaves unmasked (a finite value beyond the double range) does
+// the checked store run, which delivers it here.
+[[gnu::always_inline]] inline double StoreDouble(Extended value) {
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  double stored;
+  if (!StoreDoubleDirect(value, stored, trial)) stored = ExtendedToDouble(value, trial);
+  if (UnmaskedFlags(trial) != 0) return FpuStoreDouble(value);
+  if (trial.status != unit.status) unit.status = trial.status;
+  return stored;
+}
+
+// Loads a double the same way; a zero or a normal double raises nothing.
+[[gnu::always_inline]] inline Extended LoadDouble(double value) {
+  Extended loaded;
+  if (LoadDoubleDirect(value, loaded)) return loaded;
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  loaded = ExtendedFromDouble(value, trial);
+  if (UnmaskedFlags(trial) != 0) return FpuLoadDouble(value);
+  if (trial.status != unit.status) unit.status = trial.status;
+  return loaded;
+}
 }  // namespace
 
 void ReadElements(Elements& elements) {
@@ -18,14 +46,14 @@ void ReadElements(Elements& elements) {
   PutLineEnd(ConsoleOutput);
   CheckIo();
   for (double& element : elements) {
-    element = FpuStoreDouble(ReadReal(ConsoleInput));
+    element = StoreDouble(ReadReal(ConsoleInput));
     DiscardLine(ConsoleInput);
     CheckIo();
   }
 }
 
 void PutResultField(double value) {
-  PutReal(ConsoleOutput, FpuLoadDouble(value), kFieldWidth, kFieldDecimals);
+  PutReal(ConsoleOutput, LoadDouble(value), kFieldWidth, kFieldDecimals);
 }
 
 bool AskForAnotherPass() {

@@ -8,10 +8,12 @@
 // Every arithmetic step (each accumulation step, each scaling factor, each normalization step,
 // the product with 10^17 and its rounding to an integer) is one extended operation rounded to a
 // 64-bit significand, to nearest, ties to even. The plain forms of the operations run on the
-// process's floating-point unit with the checked operations, so an overflow while scaling (or,
-// under a stricter control word, any condition it leaves unmasked) is delivered as the platform
-// fault. The forms that take a FloatEnv run the same steps on that environment and never trap;
-// they give the same values and raise the same flags there.
+// process's floating-point unit, so an overflow while scaling (or, under a stricter control word,
+// any condition it leaves unmasked) is delivered as the platform fault at the operation that
+// raised it: they run on a trial copy of the unit's environment first, and only when that raises
+// a condition the control word leaves unmasked once more with the checked operations one by one
+// (the Stepwise forms). The forms that take a FloatEnv run the same steps on that environment and
+// never trap; they give the same values and raise the same flags there.
 //
 // Nothing here allocates: every result lives in a fixed buffer inside the value returned.
 #pragma once
@@ -67,6 +69,9 @@ struct RealText {
 // (non-negative, without sign or scaling).
 RealParse ParseReal(std::string_view text);
 RealParse ParseReal(std::string_view text, FloatEnv& env);
+// ParseReal on the process's unit with the checked operations one by one: what ParseReal falls
+// back to when a condition it raises would trap. The same value and flags.
+RealParse ParseRealStepwise(std::string_view text);
 
 // x * 10^n for a finite, non-negative x: +infinity for n >= 5120, +0 for n <= -5120, otherwise
 // at most three table factors, each product or quotient rounded.
@@ -87,6 +92,8 @@ DigitString MakeDigitString(Extended x, std::int32_t n, FloatEnv& env);
 // negative `decimals` asks for the exponent form.
 RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals);
 RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals, FloatEnv& env);
+// FormatReal with the checked operations one by one, as FormatReal falls back to.
+RealText FormatRealStepwise(Extended value, std::int32_t width, std::int32_t decimals);
 
 // Reads one number from an input stream: skips blanks and line ends, collects a token of at most
 // 64 characters (a blank ending it is put back) and converts it. +0 at the end of input. A

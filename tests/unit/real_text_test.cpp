@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,10 +12,12 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/console/console_stream.h"
 #include "support/fpu/float_unit.h"
 #include "support/frame/program_frame.h"
+#include "support/real/double_transfer.h"
 #include "support/real/power_of_ten.h"
 #include "tests/testlib/extended_print.h"
 #include "tests/testlib/fake_platform.h"
@@ -79,6 +83,12 @@ Extended StoredAsDouble(Extended value) {
   FloatEnv env;
   const double stored = ExtendedToDouble(value, env);
   return ExtendedFromDouble(stored, env);
+}
+
+// x < 10 for a finite, non-negative x.
+bool IsBelowTenForTest(Extended x) {
+  FloatEnv env;
+  return Compare(x, ExtendedFromInt(10), env) == Ordering::kLess;
 }
 
 std::string Text(const RealText& text) {
@@ -745,6 +755,65 @@ TEST_F(RealTextTest, ReadRealCutsATokenAtSixtyFourCharacters) {
   }
 }
 
+// However the input arrives, in reads of any size, every number reads as its token parses, the
+// error code follows the token, and the stream stands where the character-by-character reading
+// leaves it: the numbers read in the buffer, the ones read in the same pass as their end, and the
+// ones that run into a refill all agree.
+TEST_F(RealTextTest, ReadRealGivesTheTokensValuesWhereverTheReadsEnd) {
+  const std::string tokens[] = {"3.5",
+                                "-12.375",
+                                "0.005",
+                                "1234.56",
+                                "-7",
+                                "1.5e10",
+                                "-2.25E-7",
+                                "6e300",
+                                "+.5",
+                                "-.",
+                                "1x",
+                                "1e",
+                                "+",
+                                "12345678901234567890123",
+                                "9e-4950",
+                                "1e5120",
+                                "e5",
+                                std::string(63, '1') + "x9",
+                                std::string(64, '2'),
+                                std::string(70, '3'),
+                                "1.5.3",
+                                "0e99"};
+  std::string input;
+  for (std::size_t i = 0; i < std::size(tokens); ++i) {
+    input += (i % 3 == 0 ? "  " : "\t") + tokens[i] + (i % 2 == 0 ? "\r\n" : " \n");
+  }
+  for (std::size_t chunk : {1, 2, 3, 5, 7, 13, 64, 100, 128}) {
+    SCOPED_TRACE(chunk);
+    ScopedFakePlatform fake;
+    for (std::size_t at = 0; at < input.size(); at += chunk) {
+      fake->input.reads.push_back(ReadStep{input.substr(at, chunk)});
+    }
+    for (const std::string& token : tokens) {
+      SCOPED_TRACE(token);
+      PendingIoError = 0;
+      const Extended value = ReadReal(ConsoleInput);
+      const std::string cut = token.substr(0, kRealTokenCapacity);
+      ResetFloatUnit();
+      const RealParse expected = ParseReal(cut);
+      EXPECT_EQ(value, expected.value);
+      EXPECT_EQ(PendingIoError, expected.error_position != 0 ? kIoErrorInvalidNumber : 0);
+      // What is left of the line: a blank, or the rest of a token cut at 64 characters.
+      const int next = TakeChar(ConsoleInput);
+      if (token.size() > kRealTokenCapacity) {
+        EXPECT_EQ(next, token[kRealTokenCapacity]);
+      } else {
+        EXPECT_TRUE(next == ' ' || next == '\r' || next == '\t') << next;
+      }
+      DiscardLine(ConsoleInput);
+    }
+    EXPECT_EQ(TakeChar(ConsoleInput), kEndOfInput);
+  }
+}
+
 TEST_F(RealTextTest, PutRealWritesTheTextWithTheWidthAsFieldWidth) {
   struct Case {
     double value;
@@ -805,6 +874,312 @@ TEST_F(RealTextTest, ReadRealUnderAStrictControlWordTrapsOnAnInexactTenth) {
     });
     EXPECT_EQ(status, c.status);
   }
+}
+
+// --- the short forms against the steps one by one ---
+
+// A fixed sequence of pseudo-random numbers, the same on every run.
+class Random {
+ public:
+  std::uint64_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_;
+  }
+  unsigned Below(unsigned n) { return static_cast<unsigned>((Next() >> 11) % n); }
+
+ private:
+  std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
+};
+
+// x * 10^n with the table factors, one operation each, as the scaling is described.
+Extended ScaleStepByStep(Extended x, std::int32_t n, FloatEnv& env) {
+  if (n == 0) return x;
+  if (n >= kDecimalExponentLimit) return kExtendedPositiveInfinity;
+  if (n <= -kDecimalExponentLimit) return kExtendedPositiveZero;
+  const std::int32_t m = n < 0 ? -n : n;
+  const Extended factors[3] = {PowerOfTenLow(m % 32),
+                               (m / 32) % 16 != 0 ? PowerOfTenMiddle((m / 32) % 16) : Ext(0, 0),
+                               m / 512 != 0 ? PowerOfTenHigh(m / 512) : Ext(0, 0)};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && IsZero(factors[i])) continue;
+    x = n > 0 ? Multiply(x, factors[i], env) : Divide(x, factors[i], env);
+  }
+  return x;
+}
+
+// A valid number text: the digits x10 and + digit from zero, one operation each, then scaled.
+Extended ParseStepByStep(const std::string& text, FloatEnv& env) {
+  std::size_t i = 0;
+  const bool negative = text[0] == '-';
+  if (text[0] == '-' || text[0] == '+') ++i;
+  Extended accumulator = kExtendedPositiveZero;
+  std::int64_t exponent = 0;
+  for (bool fraction = false; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      fraction = true;
+      continue;
+    }
+    accumulator = Multiply(accumulator, ExtendedFromInt(10), env);
+    accumulator = Add(accumulator, ExtendedFromInt(text[i] - '0'), env);
+    if (fraction) --exponent;
+  }
+  if (i < text.size()) exponent += std::stoll(text.substr(i + 1));
+  if (exponent > kDecimalExponentLimit) exponent = kDecimalExponentLimit;
+  if (exponent < -kDecimalExponentLimit) exponent = -kDecimalExponentLimit;
+  const Extended value = ScaleStepByStep(accumulator, static_cast<std::int32_t>(exponent), env);
+  return negative ? Negate(value) : value;
+}
+
+std::string RandomNumberText(Random& random, unsigned largest_exponent) {
+  std::string text;
+  if (random.Below(3) == 0) text += random.Below(2) != 0 ? '-' : '+';
+  // Mostly short mantissas, some of them past the exact 19 or 20 digits.
+  const unsigned count = random.Below(4) == 0 ? random.Below(45) : random.Below(12);
+  const unsigned point = random.Below(count + 2);
+  for (unsigned i = 0; i < count; ++i) {
+    if (i == point) text += '.';
+    text += static_cast<char>('0' + random.Below(10));
+  }
+  if (random.Below(2) != 0) {
+    text += random.Below(2) != 0 ? 'e' : 'E';
+    const unsigned magnitude =
+        random.Below(3) == 0 ? random.Below(largest_exponent + 1) : random.Below(30);
+    text += random.Below(2) != 0 ? "-" : (random.Below(2) != 0 ? "+" : "");
+    text += std::to_string(magnitude);
+  }
+  return text.size() > 64 ? text.substr(text.size() - 64) : text;
+}
+
+TEST_F(RealTextTest, ParseRealGivesTheStepsValuesAndFlagsUnderEveryControlWord) {
+  const std::uint16_t all_masked_64 = kAllMasked;
+  const struct {
+    std::uint16_t control;
+    unsigned largest_exponent;  // the programs' control word traps an overflow: kept below it
+  } settings[] = {
+      {kDefaultFloatControlWord, 4800},
+      {all_masked_64, 5200},
+      {static_cast<std::uint16_t>((kAllMasked & ~kPrecisionControlMask) | kPrecision53), 5200},
+      {static_cast<std::uint16_t>((kAllMasked & ~kPrecisionControlMask) | kPrecision24), 5200},
+      {static_cast<std::uint16_t>(kAllMasked | kRoundUp), 5200},
+      {static_cast<std::uint16_t>(kAllMasked | kRoundTowardZero), 5200},
+  };
+  Random random;
+  int compared = 0;
+  for (const auto& setting : settings) {
+    for (int round = 0; round < 20000; ++round) {
+      std::string text = RandomNumberText(random, setting.largest_exponent);
+      if (text.find_first_of("0123456789") == std::string::npos) continue;
+      SCOPED_TRACE(text);
+      SCOPED_TRACE(setting.control);
+      FloatEnv steps{setting.control, 0};
+      const Extended expected = ParseStepByStep(text, steps);
+
+      FloatEnv env{setting.control, 0};
+      const RealParse plain = ParseReal(text, env);
+      ASSERT_EQ(plain.error_position, 0);
+      ASSERT_EQ(plain.value, expected);
+      ASSERT_EQ(env.status, steps.status);
+
+      FloatControlWord = setting.control;
+      ResetFloatUnit();
+      ASSERT_EQ(ParseReal(text).value, expected);
+      ASSERT_EQ(FloatUnit().status, steps.status);
+      ResetFloatUnit();
+      ASSERT_EQ(ParseRealStepwise(text).value, expected);
+      ASSERT_EQ(FloatUnit().status, steps.status);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100000);
+}
+
+TEST_F(RealTextTest, ScaleByPowerOfTenGivesTheFactorsProductsAcrossTheRange) {
+  Random random;
+  for (int round = 0; round < 100000; ++round) {
+    // Exponents across the range, many of them next to its ends.
+    const unsigned where = random.Below(4);
+    const std::uint16_t biased = static_cast<std::uint16_t>(where == 0   ? 1 + random.Below(80)
+                                                            : where == 1 ? 32766 - random.Below(80)
+                                                                         : 1 + random.Below(32766));
+    const Extended x = Ext(biased, random.Next() | kExtendedIntegerBit);
+    const auto n = random.Below(2) != 0 ? static_cast<std::int32_t>(random.Below(51)) - 25
+                                        : static_cast<std::int32_t>(random.Below(10241)) - 5120;
+    SCOPED_TRACE(::testing::Message() << x << " n=" << n);
+    FloatEnv steps{kAllMasked, 0};
+    FloatEnv env{kAllMasked, 0};
+    ASSERT_EQ(ScaleByPowerOfTen(x, n, env), ScaleStepByStep(x, n, steps));
+    ASSERT_EQ(env.status, steps.status);
+  }
+}
+
+// The fixed form from the digit string and the normalization as they are described, both taken
+// on the process's unit.
+std::string FixedFormFromDigitString(Extended value, std::int32_t width, std::int32_t decimals) {
+  const bool negative = SignBit(value);
+  Extended x = Abs(value);
+  std::int32_t k = 0;
+  if (!IsBelowTenForTest(x)) {
+    const NormalizedDecimal normalized = NormalizeDecimal(x);
+    k = normalized.k;
+    x = normalized.x;
+  }
+  std::int32_t integer_digits = k + 1;
+  const DigitString digits = MakeDigitString(x, integer_digits + decimals);
+  std::int32_t from = 1;
+  if (digits.chars[0] == '1') {
+    ++integer_digits;
+    from = 0;
+  }
+  std::string text = negative ? "-" : "";
+  text.append(digits.chars + from, static_cast<std::size_t>(integer_digits));
+  if (decimals > 0) {
+    text += '.';
+    text.append(digits.chars + from + integer_digits, static_cast<std::size_t>(decimals));
+  }
+  if (static_cast<std::int32_t>(text.size()) < width) {
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  }
+  return text;
+}
+
+TEST_F(RealTextTest, FormatRealGivesTheDigitStringsTextAndFlags) {
+  Random random;
+  int fixed = 0;
+  for (int round = 0; round < 60000; ++round) {
+    // Doubles as the dialogues hand them over, and extended values of every significand, from
+    // the tiny to 2^125; exact ties of the product with 10^17 among them (odd multiples of 2^-18).
+    Extended value;
+    switch (random.Below(4)) {
+      case 0: {
+        const double d = static_cast<double>(random.Next() >> random.Below(64)) /
+                         static_cast<double>(1ULL << random.Below(64));
+        value = FromDouble(random.Below(2) != 0 ? -d : d);
+        break;
+      }
+      case 1:
+        value = Ext(static_cast<std::uint16_t>(kExtendedExponentBias - 70 + random.Below(196)),
+                    random.Next() | kExtendedIntegerBit, random.Below(2) != 0);
+        break;
+      case 2:
+        value = FromDouble(static_cast<double>(2 * random.Below(1 << 20) + 1) / (1 << 18));
+        break;
+      default:
+        value = Ext(static_cast<std::uint16_t>(random.Below(32767)),
+                    random.Next() | kExtendedIntegerBit);
+        break;
+    }
+    const auto width = static_cast<std::int32_t>(random.Below(31));
+    const std::int32_t choices[] = {-1, 0, 1, 2, 2, 2, 3, 5, 10, 16, 17, 20};
+    const std::int32_t decimals = choices[random.Below(12)];
+    SCOPED_TRACE(::testing::Message() << value << " " << width << " " << decimals);
+
+    ResetFloatUnit();
+    const std::string stepwise = Text(FormatRealStepwise(value, width, decimals));
+    const std::uint16_t stepwise_flags = FloatUnit().status;
+    ResetFloatUnit();
+    ASSERT_EQ(Text(FormatReal(value, width, decimals)), stepwise);
+    ASSERT_EQ(FloatUnit().status, stepwise_flags);
+    FloatEnv env;
+    ASSERT_EQ(Text(FormatReal(value, width, decimals, env)), stepwise);
+    ASSERT_EQ(env.status, stepwise_flags);
+    if (decimals >= 0 && BiasedExponent(value) < kExtendedExponentBias + 120) {
+      ResetFloatUnit();
+      ASSERT_EQ(stepwise, FixedFormFromDigitString(value, width, decimals));
+      ++fixed;
+    }
+  }
+  EXPECT_GT(fixed, 20000);
+}
+
+// --- a number stored as a double and loaded back, directly ---
+
+TEST_F(RealTextTest, DirectDoubleTransfersGiveTheConversionsBitsAndFlags) {
+  Random random;
+  const std::uint16_t controls[] = {kDefaultFloatControlWord, kAllMasked,
+                                    static_cast<std::uint16_t>(kAllMasked | kRoundUp)};
+  int direct = 0;
+  for (int round = 0; round < 200000; ++round) {
+    // Around the double range and its ends, ties of the 53-bit rounding among them.
+    const int where = static_cast<int>(random.Below(4));
+    const int offset = where == 0   ? -1022 - static_cast<int>(random.Below(70))
+                       : where == 1 ? 1023 - static_cast<int>(random.Below(4))
+                                    : static_cast<int>(random.Below(2100)) - 1050;
+    std::uint64_t significand = random.Next() | kExtendedIntegerBit;
+    if (random.Below(4) == 0) significand = (significand & ~0x7FFULL) | 0x400;
+    if (random.Below(8) == 0) significand |= 0x7FF | (~0ULL << 11 >> 1);
+    const Extended value = random.Below(16) == 0
+                               ? Ext(0, 0, random.Below(2) != 0)
+                               : Ext(static_cast<std::uint16_t>(kExtendedExponentBias + offset),
+                                     significand, random.Below(2) != 0);
+    const std::uint16_t control = controls[random.Below(3)];
+    SCOPED_TRACE(::testing::Message() << value << " control " << control);
+    FloatEnv env{control, 0};
+    FloatEnv expected_env{control, 0};
+    const double expected = ExtendedToDouble(value, expected_env);
+    double stored = 0;
+    if (StoreDoubleDirect(value, stored, env)) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(stored), std::bit_cast<std::uint64_t>(expected));
+      ASSERT_EQ(env.status, expected_env.status);
+      ++direct;
+    } else {
+      ASSERT_EQ(env.status, 0);  // declined before anything was raised
+    }
+    Extended loaded;
+    FloatEnv load_env;
+    const Extended expected_load = ExtendedFromDouble(expected, load_env);
+    if (LoadDoubleDirect(expected, loaded)) {
+      ASSERT_EQ(loaded, expected_load);
+      ASSERT_EQ(load_env.status, 0);
+    } else {
+      ASSERT_FALSE(expected == 0 || std::isnormal(expected));
+    }
+  }
+  EXPECT_GT(direct, 80000);
+}
+
+// PutReal hands the operating system the very writes that PutText of the formatted text makes:
+// the same bytes in the same 128-byte blocks, whatever the buffer held before, the texts that
+// end exactly at the buffer's end and the ones wider than the field among them.
+TEST_F(RealTextTest, PutRealWritesAsPutTextOfItsText) {
+  struct Field {
+    double value;
+    std::int32_t width;
+    std::int32_t decimals;
+  };
+  Field fields[400];
+  Random random;
+  const double values[] = {0.5, -12.345, 123456.789, 1e300, -1e17, 9.999, -0.0, 3.25};
+  for (Field& field : fields) {
+    const std::int32_t widths[] = {0, 5, 5, 5, 9, -3, 40, 300};
+    const std::int32_t decimals[] = {2, 2, 2, 0, 7, -1};
+    field = Field{values[random.Below(8)], widths[random.Below(8)], decimals[random.Below(6)]};
+  }
+  // Each write-out as its length and bytes.
+  auto writes = [](const std::vector<std::string>& calls) {
+    std::string all;
+    for (const std::string& call : calls) all += std::to_string(call.size()) + ":" + call + "|";
+    return all;
+  };
+  std::string expected;
+  std::size_t expected_calls = 0;
+  {
+    ScopedFakePlatform fake;
+    for (const Field& f : fields) {
+      const RealText text = FormatReal(FromDouble(f.value), f.width, f.decimals);
+      PutText(ConsoleOutput, text.view(), f.width);
+    }
+    FlushStream(ConsoleOutput);
+    expected = writes(fake->output.writes);
+    expected_calls = fake->output.writes.size();
+  }
+  ScopedFakePlatform fake;
+  for (const Field& f : fields) PutReal(ConsoleOutput, FromDouble(f.value), f.width, f.decimals);
+  FlushStream(ConsoleOutput);
+  EXPECT_EQ(writes(fake->output.writes), expected);
+  EXPECT_GT(expected_calls, 20U);
+  EXPECT_EQ(PendingIoError, 0);
 }
 
 TEST_F(RealTextTest, ConversionsAllocateNothing) {
