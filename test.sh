@@ -19,8 +19,11 @@ for preset in release asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-echo "=== the extended differential against the x87, from the release run's log"
-grep -hE 'cases, [0-9]+ mismatches|x87' build/release/Testing/Temporary/LastTest.log || true
+# release carries out the wide arithmetic natively, asan in the portable code.
+for preset in release asan; do
+  echo "=== the extended differential against the x87, from the $preset run's log"
+  grep -hE 'cases, [0-9]+ mismatches|x87' "build/$preset/Testing/Temporary/LastTest.log" || true
+done
 
 echo "=== fuzz: configure and build"
 cmake --preset fuzz -DTENREALS_WERROR=ON >/dev/null
