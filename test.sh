@@ -25,17 +25,22 @@ for preset in release asan; do
   grep -hE 'cases, [0-9]+ mismatches|x87' "build/$preset/Testing/Temporary/LastTest.log" || true
 done
 
-echo "=== fuzz: configure and build"
-cmake --preset fuzz -DTENREALS_WERROR=ON >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+# The fuzz preset carries out the wide arithmetic natively, fuzz-portable in the portable code; the
+# wide integer target checks both variants in either build, so it runs from the first only.
+for preset in fuzz fuzz-portable; do
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" -DTENREALS_WERROR=ON >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pids=()
-for target in build/fuzz/fuzz/*_fuzz; do
+for target in build/fuzz/fuzz/*_fuzz build/fuzz-portable/fuzz/{extended_differential,real_text}_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target" _fuzz)
+  if [[ $target == build/fuzz-portable/* ]]; then name="$name-portable"; fi
   mkdir -p "$work/$name"
-  cp -r "fuzz/corpus/$name/." "$work/$name/"
+  cp -r "fuzz/corpus/${name%-portable}/." "$work/$name/"
   echo "=== fuzz: $name for ${fuzz_seconds}s"
   "$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$work/$name" \
     >"$work/$name.log" 2>&1 &
