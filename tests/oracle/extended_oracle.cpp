@@ -9,11 +9,15 @@ namespace tenreals::oracle {
 
 namespace {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-constexpr bool kHaveX87 = true;
+// The x87 is part of every x86 processor, 32-bit and 64-bit; the sequences below are GCC and Clang
+// assembly.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TENREALS_HAVE_X87 1
 #else
-constexpr bool kHaveX87 = false;
+#define TENREALS_HAVE_X87 0
 #endif
+
+constexpr bool kHaveX87 = TENREALS_HAVE_X87 != 0;
 
 constexpr const char* kOperationNames[kOperationCount] = {
     "add", "subtract", "multiply",   "divide",      "round-to-integer", "compare",
@@ -42,7 +46,7 @@ Ordering OrderingFromStatus(std::uint16_t status) {
   return c0 ? Ordering::kLess : Ordering::kGreater;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if TENREALS_HAVE_X87
 
 #define TENREALS_X87_CLOBBERS \
   "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory"
