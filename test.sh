@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the tests need (Debian packages, only those missing), then builds the release and
-# sanitizer configurations with warnings as errors, runs every test on both, and runs each fuzz
-# target from its committed seed corpus.
+# sanitizer configurations with warnings as errors, runs every test on both, does the same for the
+# aarch64 cross build under qemu-user, and runs each fuzz target from its committed seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 cmake/install-packages.sh g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
-  clang lld libclang-rt-14-dev strace
+  clang lld libclang-rt-14-dev strace g++-aarch64-linux-gnu qemu-user googletest
 
 jobs=$(nproc)
 fuzz_seconds=${TENREALS_FUZZ_SECONDS:-60}
@@ -24,6 +24,12 @@ for preset in release asan; do
   echo "=== the extended differential against the x87, from the $preset run's log"
   grep -hE 'cases, [0-9]+ mismatches|x87' "build/$preset/Testing/Temporary/LastTest.log" || true
 done
+
+echo "=== aarch64: configure and build (cross, statically linked)"
+cmake --preset aarch64 -DTENREALS_WERROR=ON >/dev/null
+cmake --build --preset aarch64 -j "$jobs"
+echo "=== aarch64: tests under qemu-user"
+ctest --preset aarch64 -j "$jobs"
 
 # The fuzz preset carries out the wide arithmetic natively, fuzz-portable in the portable code; the
 # wide integer target checks both variants in either build, so it runs from the first only.

@@ -39,6 +39,7 @@ inline constexpr std::uint32_t kErrorFileTooLarge = 223;
 inline constexpr std::uint32_t kErrorNoData = 232;
 
 // Platform fault codes, as the Windows structured faults number them.
+inline constexpr std::uint32_t kStatusBreakpoint = 0x80000003u;
 inline constexpr std::uint32_t kStatusAccessViolation = 0xC0000005u;
 inline constexpr std::uint32_t kStatusIllegalInstruction = 0xC000001Du;
 inline constexpr std::uint32_t kStatusArrayBoundsExceeded = 0xC000008Cu;

@@ -24,7 +24,7 @@ namespace {
 alignas(64) unsigned char g_fault_stack[256 * 1024];
 FaultSink g_fault_sink = nullptr;
 
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 
 std::uintptr_t FaultingInstruction(const ucontext_t* context) {
 #if defined(__x86_64__)
@@ -137,6 +137,10 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
     case SIGILL:
       fault.code =
           info->si_code == ILL_PRVOPC ? kStatusPrivilegedInstruction : kStatusIllegalInstruction;
+      break;
+    case SIGTRAP:
+      // A breakpoint instruction (int3, brk; the compiler's trap on aarch64).
+      fault.code = kStatusBreakpoint;
       break;
     case SIGFPE:
       switch (info->si_code) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/testlib/process_harness.h"
+#include "tests/testlib/processor_faults.h"
 #include "tests/testlib/run_ending.h"
 
 namespace tenreals::testing {
@@ -37,11 +39,18 @@ RunResult RunTestProgram(const std::string& program, std::vector<std::string> ar
 const char kFaultProbe[] = "frame_probe";
 
 TEST(FailuresProcessTest, ANullPointerAccessReportsTheAccessViolation) {
+  const bool tells_writes = FaultContextTellsWrites();
+  if (!tells_writes) {
+    std::cout << "note: the fault context here does not tell a write from a read (no fault "
+                 "syndrome record, as under qemu-user), so the access word of the null write is "
+                 "not checked; the rest of its report is\n";
+  }
   struct Case {
     const char* fault;
     const char* access;
   };
-  for (const Case c : {Case{"null-read", "Read"}, Case{"null-write", "Write"}}) {
+  for (const Case c :
+       {Case{"null-read", "Read"}, Case{"null-write", tells_writes ? "Write" : "(?:Read|Write)"}}) {
     const RunResult result = RunTestProgram(kFaultProbe, {"--report", c.fault});
     ASSERT_TRUE(result.exited) << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.fault;
@@ -64,14 +73,30 @@ TEST(FailuresProcessTest, ANullPointerAccessReportsTheAccessViolation) {
   }
 }
 
-TEST(FailuresProcessTest, StackOverflowAndIntegerDivisionByZeroReportTheirFailures) {
+TEST(FailuresProcessTest, ProcessorFaultsReportTheirFailures) {
   struct Case {
     const char* fault;
     const char* class_name;
     const char* message;
   };
-  for (const Case c : {Case{"stack-overflow", "EStackOverflow", "Stack overflow"},
-                       Case{"divide-by-zero", "EDivByZero", "Division by zero"}}) {
+  std::vector<Case> cases = {
+      {"stack-overflow", "EStackOverflow", "Stack overflow"},
+      // Codes that the fault map does not list: the message names the code.
+      {"illegal", "EExternalException", "External exception C000001D"},
+      {"breakpoint", "EExternalException", "External exception 80000003"},
+  };
+  if (kIntegerDivisionByZeroTraps) {
+    cases.push_back({"divide-by-zero", "EDivByZero", "Division by zero"});
+  } else {
+    std::cout << "note: an integer division by zero does not trap on this processor; the probe "
+                 "ends normally with the quotient 0 as its status\n";
+    const RunResult result = RunTestProgram(kFaultProbe, {"--report", "divide-by-zero"});
+    ASSERT_TRUE(result.exited) << result.Describe();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, "") << Printable(result.output);
+    EXPECT_EQ(result.error, "") << Printable(result.error);
+  }
+  for (const Case& c : cases) {
     const RunResult result = RunTestProgram(kFaultProbe, {"--report", c.fault});
     ASSERT_TRUE(result.exited) << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.fault;

@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/testlib/process_harness.h"
+#include "tests/testlib/processor_faults.h"
 #include "tests/testlib/run_ending.h"
 
 namespace tenreals::testing {
@@ -69,11 +71,13 @@ TEST(FrameProcessTest, RunTimeErrorsAndFaultsEndWithTheirNumbers) {
       {{"float", "16"}, 206},                            // underflow
       {{"float", "2"}, 206},                             // denormal operand
       {{"float", "32"}, 207},                            // inexact result
-      {{"null-read"}, 216},      {{"null-write"}, 216}, {{"stack-overflow"}, 202},
-      {{"divide-by-zero"}, 200}, {{"illegal"}, 255},  // no table lists an illegal instruction
+      {{"null-read"}, 216},      {{"null-write"}, 216},
+      {{"stack-overflow"}, 202}, {{"illegal"}, 255},  // no table lists an illegal instruction
+      {{"breakpoint"}, 255},                          // nor a breakpoint
       {{"bad-alloc"}, 203},                           // memory exhausted
       {{"foreign"}, 255},                             // a C++ exception that is no failure
   };
+  if (kIntegerDivisionByZeroTraps) cases.push_back({{"divide-by-zero"}, 200});
 #if defined(__x86_64__)
   cases.push_back({{"privileged"}, 218});
 #endif
@@ -83,6 +87,14 @@ TEST(FrameProcessTest, RunTimeErrorsAndFaultsEndWithTheirNumbers) {
     EXPECT_EQ(result.exit_status, c.number) << c.arguments[0];
     EXPECT_TRUE(IsPlainReport(result.output, c.number))
         << c.arguments[0] << ": " << Printable(result.output);
+  }
+  if (!kIntegerDivisionByZeroTraps) {
+    std::cout << "note: an integer division by zero does not trap on this processor; the probe "
+                 "ends normally with the quotient 0 as its status\n";
+    const RunResult result = RunProbe({"divide-by-zero"});
+    ASSERT_TRUE(result.exited) << result.Describe();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, "") << Printable(result.output);
   }
 }
 
@@ -94,8 +106,12 @@ std::vector<std::size_t> TracedWrites(Channel output) {
   close(fd);
   RunOptions options;
   options.output = output;
-  options.arguments = {"-o", log_name,      "-e",   "trace=write",
-                       "-e", "signal=none", kProbe, "write143"};
+  // strace runs here; the probe runs behind it, through the runner when there is one.
+  options.use_runner = false;
+  options.arguments = {"-o", log_name, "-e", "trace=write", "-e", "signal=none"};
+  for (const std::string& word : ProgramRunner()) options.arguments.push_back(word);
+  options.arguments.push_back(kProbe);
+  options.arguments.push_back("write143");
   const RunResult result = RunProgram("/usr/bin/strace", options);
   EXPECT_TRUE(result.exited && result.exit_status == 0) << result.Describe();
   std::ifstream log(log_name);

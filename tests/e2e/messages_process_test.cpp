@@ -269,10 +269,13 @@ TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
     SetUp();
     const std::string program = PlaceProgram(kKelvarn, c.program);
     for (const auto& [name, content] : c.files) WriteFile(name, content);
-    tenreals::testing::RunOptions options;
-    options.clear_environment = true;
-    options.environment = c.environment;
-    options.script = tenreals::testing::WholeInput("abc\n");
+    // Copied in whole, not assigned member by member: GCC 12 for aarch64 sees a null pointer
+    // that cannot be one inside the copy assignment of the vector of strings. The arguments are
+    // named too: -Wmissing-field-initializers asks for every member without an initializer.
+    const tenreals::testing::RunOptions options{.script = tenreals::testing::WholeInput("abc\n"),
+                                                .clear_environment = true,
+                                                .environment = c.environment,
+                                                .arguments = {}};
     const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
     EXPECT_TRUE(result.exited) << c.name << "\n" << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.name;

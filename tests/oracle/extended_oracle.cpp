@@ -13,16 +13,17 @@ namespace {
 // assembly.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define TENREALS_HAVE_X87 1
+constexpr bool kHaveX87 = true;
 #else
-#define TENREALS_HAVE_X87 0
+constexpr bool kHaveX87 = false;
 #endif
-
-constexpr bool kHaveX87 = TENREALS_HAVE_X87 != 0;
 
 constexpr const char* kOperationNames[kOperationCount] = {
     "add", "subtract", "multiply",   "divide",      "round-to-integer", "compare",
     "abs", "negate",   "from-int32", "load-double", "load-float",       "store-double",
 };
+
+#if defined(TENREALS_HAVE_X87)
 
 // The 10 bytes of an extended value as the x87 stores them.
 struct alignas(16) Tbyte {
@@ -45,8 +46,6 @@ Ordering OrderingFromStatus(std::uint16_t status) {
   if (c3) return Ordering::kEqual;
   return c0 ? Ordering::kLess : Ordering::kGreater;
 }
-
-#if TENREALS_HAVE_X87
 
 #define TENREALS_X87_CLOBBERS \
   "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory"

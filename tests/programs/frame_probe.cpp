@@ -49,6 +49,28 @@ __attribute__((noinline, no_sanitize("undefined"))) int DivideByZero() {
   return dividend / divisor;
 }
 
+// An instruction that is undefined on the processor. The compiler's own trap is no such thing
+// everywhere: on aarch64 it is a breakpoint.
+[[gnu::noinline]] void IllegalInstruction() {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("ud2");
+#elif defined(__aarch64__)
+  asm volatile("udf #0");
+#else
+#error "no undefined instruction known for this processor"
+#endif
+}
+
+[[gnu::noinline]] void Breakpoint() {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("int3");
+#elif defined(__aarch64__)
+  asm volatile("brk #0");
+#else
+#error "no breakpoint instruction known for this processor"
+#endif
+}
+
 void Run(const char* mode, const char* argument) {
   if (std::strcmp(mode, "write143") == 0) {
     // The four lines of one smallest-magnitudes pass: 143 bytes.
@@ -81,7 +103,9 @@ void Run(const char* mode, const char* argument) {
   } else if (std::strcmp(mode, "foreign") == 0) {
     throw 42;  // a C++ exception that is no failure, caught by nothing
   } else if (std::strcmp(mode, "illegal") == 0) {
-    __builtin_trap();
+    IllegalInstruction();
+  } else if (std::strcmp(mode, "breakpoint") == 0) {
+    Breakpoint();
 #if defined(__x86_64__)
   } else if (std::strcmp(mode, "privileged") == 0) {
     asm volatile("hlt");

@@ -735,9 +735,16 @@ void Runner::Finish() {
 
 RunResult Runner::Run() {
   deadline_ = Clock::now() + std::chrono::milliseconds(options_.deadline_ms);
+  const bool behind_runner = options_.use_runner && !ProgramRunner().empty();
+  // The runner starts, whether or not the program behind it can run: ask for the program first.
+  if (behind_runner && ::access(program_.c_str(), X_OK) != 0) {
+    Fail("cannot run " + program_ + ": " + std::strerror(errno));
+    return result_;
+  }
   if (!Prepare()) return result_;
 
   std::vector<std::string> arguments;
+  if (behind_runner) arguments = ProgramRunner();
   arguments.push_back(program_);
   for (const std::string& argument : options_.arguments) arguments.push_back(argument);
   std::vector<char*> argv;
@@ -820,6 +827,39 @@ RunResult Runner::Run() {
 }
 
 }  // namespace
+
+const std::vector<std::string>& ProgramRunner() {
+  static const std::vector<std::string> runner = [] {
+    // The configured runner: its words joined by "|".
+    const std::string text = TENREALS_PROGRAM_RUNNER;
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('|', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) words.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    // The runner's program is started with execve, which does not search PATH.
+    if (!words.empty() && words[0].find('/') == std::string::npos) {
+      const char* path = std::getenv("PATH");
+      std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+      std::size_t from = 0;
+      while (from <= folders.size()) {
+        std::size_t to = folders.find(':', from);
+        if (to == std::string::npos) to = folders.size();
+        const std::string candidate = folders.substr(from, to - from) + "/" + words[0];
+        if (to > from && ::access(candidate.c_str(), X_OK) == 0) {
+          words[0] = candidate;
+          break;
+        }
+        from = to + 1;
+      }
+    }
+    return words;
+  }();
+  return runner;
+}
 
 RunResult RunProgram(const std::string& program, const RunOptions& options) {
   Runner runner(program, options);

@@ -28,7 +28,8 @@
 // at the start of a line then ends the input (EndInput sends it). Without it every written chunk
 // is delivered as it comes.
 //
-// POSIX only for now; the API holds no system types so that another implementation can follow.
+// The harness itself is POSIX; the programs it runs may be built for another system and run
+// through ProgramRunner(). The API holds no system types.
 #pragma once
 
 #include <cstddef>
@@ -89,7 +90,10 @@ struct RunOptions {
   bool clear_environment = false;
   std::vector<std::string> environment;
   std::vector<std::string> arguments;  // after the program's own name
-  int deadline_ms = 10000;             // for the whole run and the default for each wait
+  // Start the program behind ProgramRunner() (a test that puts a host tool such as strace in
+  // front clears it and places the runner's words among the tool's arguments itself).
+  bool use_runner = true;
+  int deadline_ms = 10000;  // for the whole run and the default for each wait
 };
 
 // A piece of output as one read delivered it.
@@ -121,6 +125,11 @@ struct RunResult {
   // A readable account of the run for failure messages.
   std::string Describe() const;
 };
+
+// The words put in front of every program the harness starts: an emulator for programs built for
+// another system (qemu-user, wine), set when the tests are configured; empty when the programs run
+// directly.
+const std::vector<std::string>& ProgramRunner();
 
 // Runs `program` with the options. Never throws for a misbehaving program: problems land in
 // `problem`, `script_ok` and `timed_out`.
