@@ -14,14 +14,9 @@ constexpr std::size_t kModuleNameLimit = 260;
 // The report format and the class name each fit in 256 bytes.
 constexpr std::size_t kReportFormatSize = 256;
 constexpr std::size_t kClassNameLimit = 255;
-
-bool IsSeparator(char c) {
-#if defined(_WIN32)
-  return c == '\\' || c == '/';
-#else
-  return c == '/';
-#endif
-}
+// The title of the report's message box: at most 63 characters.
+constexpr std::size_t kMessageTitleSize = 64;
+constexpr std::uint16_t kMessageApplicationError = 65512;
 
 }  // namespace
 
@@ -33,7 +28,7 @@ std::string_view ModuleNameOf(std::string_view path, const LocaleFacts& locale) 
       ++i;  // the next byte is the second half of a double-byte character
       continue;
     }
-    if (IsSeparator(path[i])) start = i + 1;
+    if (platform::IsPathSeparator(path[i])) start = i + 1;
   }
   std::string_view name = path.substr(start);
   if (name.size() > kModuleNameLimit) name = name.substr(0, kModuleNameLimit);
@@ -74,12 +69,21 @@ std::size_t FormatFailureReport(const TObject* failure, std::uintptr_t place, ch
 void ShowFailureReport(const TObject* failure, std::uintptr_t place) {
   char report[kFailureReportSize];
   const std::size_t length = FormatFailureReport(failure, place, report);
+  platform::Platform& system = platform::CurrentPlatform();
+  if (!ConsoleProgram) {
+    // A program without a console shows the report in a box, and nothing on standard error.
+    char title[kMessageTitleSize];
+    FetchMessage(kMessageApplicationError, title, sizeof title);
+    system.ShowMessageBox(report, title,
+                          platform::kMessageBoxIconError | platform::kMessageBoxTaskModal);
+    return;
+  }
   // What standard output still holds goes out before the report; a failed write-out becomes a
   // failure of its own here, and this report is never shown.
   if (ConsoleOutput.mode == StreamMode::kOutput) FlushStream(ConsoleOutput);
   CheckIo();
-  // The report's texts are passed to standard error as they are: this system has one code page.
-  platform::Platform& system = platform::CurrentPlatform();
+  // The fixed texts are ASCII and pass unchanged; only a module name can change.
+  system.ConvertToOem(report);
   const platform::Handle error = system.GetStdHandle(platform::kStdErrorId);
   std::uint32_t written = 0;
   system.WriteFile(error, report, static_cast<std::uint32_t>(length), written);

@@ -49,14 +49,8 @@ void UtilitiesShutdown();
 EOutOfMemory* ReadyOutOfMemory();
 EInvalidPointer* ReadyInvalidPointer();
 
-// What the report needs of the user's locale: whether the system uses a double-byte character
-// set and, if so, the lead-byte ranges of its code page (pairs, first..last, up to five).
-struct LocaleFacts {
-  bool double_byte = false;
-  std::uint8_t lead_byte_ranges[10] = {};
-  int range_count = 0;
-  bool IsLeadByte(unsigned char byte) const;
-};
+// What the report needs of the user's locale (read at the utilities start-up).
+using platform::LocaleFacts;
 const LocaleFacts& CurrentLocaleFacts();
 
 // --- making failures ---

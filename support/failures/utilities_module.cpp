@@ -96,9 +96,9 @@ alignas(EInvalidPointer) unsigned char g_invalid_pointer_storage[sizeof(EInvalid
 EOutOfMemory* g_out_of_memory = nullptr;
 EInvalidPointer* g_invalid_pointer = nullptr;
 
-// The locale facts. No platform of this system has a double-byte ANSI code page: a separator
-// byte in a path is always a separator.
-constexpr LocaleFacts kLocaleFacts{};
+// The locale facts, read at start-up; outside start-up and shut-down a separator byte in a path is
+// always a separator.
+LocaleFacts g_locale_facts;
 
 void CreateReadyMadeFailures() {
   char text[kMessageBufferSize];
@@ -117,16 +117,8 @@ void ReleaseReadyMadeFailures() {
 
 }  // namespace
 
-bool LocaleFacts::IsLeadByte(unsigned char byte) const {
-  if (!double_byte) return false;
-  for (int i = 0; i + 1 < 2 * range_count && i + 1 < 10; i += 2) {
-    if (byte >= lead_byte_ranges[i] && byte <= lead_byte_ranges[i + 1]) return true;
-  }
-  return false;
-}
-
 const LocaleFacts& CurrentLocaleFacts() {
-  return kLocaleFacts;
+  return g_locale_facts;
 }
 
 EOutOfMemory* ReadyOutOfMemory() {
@@ -145,12 +137,16 @@ void UtilitiesStartup() {
   hooks.fault_to_failure = MakeFaultFailure;
   hooks.uncaught_failure = HandleUncaughtFailure;
   SetFailureHooks(hooks);
+  // Of the user's locale settings only the double-byte facts are used afterwards.
+  g_locale_facts = LocaleFacts{};
+  platform::CurrentPlatform().GetLocaleFacts(g_locale_facts);
 }
 
 void UtilitiesShutdown() {
   ReleaseReadyMadeFailures();
   ClearFailureHooks();
   failure_tables::ReleaseTableTexts();
+  g_locale_facts = LocaleFacts{};
 }
 
 }  // namespace tenreals

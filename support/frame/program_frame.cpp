@@ -321,10 +321,9 @@ std::uint32_t PlaceOffsetIn(std::uintptr_t place, const platform::ModuleInfo* ho
 }
 
 void ShowPlainErrorReport() {
-  if (!ConsoleProgram) return;  // no message boxes on this system
   // "Runtime error NNN at PPPPPPPP": the number right-aligned in three columns.
-  char text[29] = {'R', 'u', 'n', 't', 'i', 'm', 'e', ' ', 'e', 'r', 'r', 'o', 'r', ' ', ' ',
-                   ' ', ' ', ' ', 'a', 't', ' ', '0', '0', '0', '0', '0', '0', '0', '0'};
+  char text[30] = {'R', 'u', 'n', 't', 'i', 'm', 'e', ' ', 'e', 'r', 'r', 'o', 'r', ' ', ' ',
+                   ' ', ' ', ' ', 'a', 't', ' ', '0', '0', '0', '0', '0', '0', '0', '0', '\0'};
   auto number = static_cast<std::uint32_t>(ExitStatus) & 0xFF;
   int column = 16;
   do {
@@ -336,11 +335,15 @@ void ShowPlainErrorReport() {
     text[i] = kHexDigits[offset & 0xF];
     offset >>= 4;
   }
-  FlushStreamQuietly(ConsoleOutput);
   platform::Platform& system = platform::CurrentPlatform();
+  if (!ConsoleProgram) {
+    system.ShowMessageBox(text, "Error", platform::kMessageBoxOk);
+    return;
+  }
+  FlushStreamQuietly(ConsoleOutput);
   const platform::Handle output = system.GetStdHandle(platform::kStdOutputId);
   std::uint32_t written;
-  system.WriteFile(output, text, sizeof text, written);
+  system.WriteFile(output, text, sizeof text - 1, written);
   system.WriteFile(output, "\r\n", 2, written);
 }
 

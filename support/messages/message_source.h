@@ -1,11 +1,11 @@
-// The message source: the program's own table, or a satellite message file beside the program
+// The message source: the program's own table, or a satellite message source beside the program
 // chosen once at the first fetch. Internal to the message texts; the parts marked for tests exist
 // only so that the tests can look inside and start over.
 #pragma once
 
 #include <cstddef>
 
-#include "support/messages/locale_names.h"
+#include "support/platform/platform.h"
 
 namespace tenreals {
 
@@ -14,35 +14,19 @@ namespace tenreals {
 inline constexpr std::size_t kCandidateCapacity = 260 + 1 + 4 + 1;
 inline constexpr std::size_t kProgramNameLimit = 260;
 
-// How the file name of a candidate is formed from the program's full file name.
-enum class CandidateNaming {
-  // Linux: the last path component's last "." is replaced with "." and the code; a last
-  // component without "." gets "." and the code appended. A "." in a directory name never counts.
-  kAppendWithoutDot,
-  // Windows: everything after the last "." of the whole name, which may lie in a directory name,
-  // is replaced by the code; without a "." there is no candidate.
-  kReplaceAfterLastDot,
-};
-
-#ifdef _WIN32
-inline constexpr CandidateNaming kPlatformCandidateNaming = CandidateNaming::kReplaceAfterLastDot;
-#else
-inline constexpr CandidateNaming kPlatformCandidateNaming = CandidateNaming::kAppendWithoutDot;
-#endif
+using platform::CandidateNaming;
 
 struct CandidateList {
   char names[3][kCandidateCapacity] = {};
   int count = 0;
 };
 
-// The satellite message files to try, in order: the locale override, the language abbreviation,
-// its first two characters (each only when not empty). No candidate when the program name is
-// empty, when both codes are empty, or when the name's "." is its first character.
+// The satellite message sources to try, in order: the locale override, the language
+// abbreviation, its first two characters (each only when not empty). No candidate when the
+// program name is empty, when both codes are empty, or when the name's "." is its first
+// character.
 void MakeCandidates(const char* program_name, const char* locale_override, const char* abbreviation,
                     CandidateNaming naming, CandidateList& list);
-
-// Files larger than this are not loaded as message files.
-inline constexpr std::size_t kMessageFileSizeLimit = 16u * 1024 * 1024;
 
 // --- for tests only ---
 
@@ -50,9 +34,9 @@ enum class MessageSourceKind { kNotChosen, kOwnTable, kFile };
 
 // Where fetches are answered from now.
 MessageSourceKind CurrentMessageSourceKind();
-// The file name of the loaded satellite message file; empty unless one is loaded.
+// The file name of the loaded satellite message source; empty unless one is loaded.
 const char* LoadedMessageFileName();
-// Releases a loaded file and forgets the choice, so that the next fetch chooses again.
+// Releases a loaded source and forgets the choice, so that the next fetch chooses again.
 void ResetMessageSourceForTesting();
 
 }  // namespace tenreals

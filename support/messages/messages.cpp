@@ -1,23 +1,18 @@
 #include "support/messages/messages.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "support/frame/program_frame.h"
-#include "support/messages/message_file.h"
 #include "support/messages/message_source.h"
-#include "support/messages/own_messages.h"
 #include "support/platform/platform.h"
 
 namespace tenreals {
 
 namespace {
 
-// The chosen source. A loaded file is held in the one block that the message source allocates,
-// read once at the first fetch and kept until shut-down.
+// The chosen source, and the file name of a loaded satellite message source.
 MessageSourceKind g_kind = MessageSourceKind::kNotChosen;
-char* g_file_data = nullptr;
-std::size_t g_file_size = 0;
+platform::MessageModule g_module = platform::kNoMessageModule;
 char g_file_name[kCandidateCapacity] = {};
 
 void CopyCut(char* target, std::size_t capacity, const char* text, std::size_t length) {
@@ -30,28 +25,10 @@ void AppendCode(const char* program_name, std::size_t keep, const char* code, ch
   std::memcpy(target, program_name, keep);
   std::size_t length = keep;
   target[length++] = '.';
-  for (std::size_t i = 0; i < kAbbreviationCapacity - 1 && code[i] != '\0'; ++i) {
+  for (std::size_t i = 0; i < platform::kCodeCapacity - 1 && code[i] != '\0'; ++i) {
     target[length++] = code[i];
   }
   target[length] = '\0';
-}
-
-// Loads one candidate: true when it can be read whole and is a good message file.
-bool TryLoad(platform::Platform& system, const char* name) {
-  std::size_t size = 0;
-  if (system.GetFileSize(name, size) != 0 || size > kMessageFileSizeLimit) return false;
-  char* data = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
-  if (data == nullptr) return false;
-  std::size_t read = 0;
-  if (system.ReadWholeFile(name, data, size, read) != 0 || read > size ||
-      !CheckMessageFile(data, read)) {
-    std::free(data);
-    return false;
-  }
-  g_file_data = data;
-  g_file_size = read;
-  CopyCut(g_file_name, sizeof g_file_name, name, std::strlen(name));
-  return true;
 }
 
 void ChooseMessageSource() {
@@ -60,15 +37,24 @@ void ChooseMessageSource() {
 
   platform::ModuleInfo own;
   const char* program_name = ProgramOwnModule(own) ? own.path : "";
-  // No platform of these programs offers a locale-override setting outside Windows.
-  const char* locale_override = "";
-  char abbreviation[kAbbreviationCapacity];
-  AbbreviationForLocale(MessageLocaleValue(system), abbreviation);
+  platform::LocaleCode locale_override = {};
+  if (program_name[0] != '\0') {
+    char long_name[sizeof own.path];
+    system.GetLongFileName(program_name, long_name);
+    if (!system.ReadLocaleOverride(long_name, locale_override)) locale_override[0] = '\0';
+    locale_override[platform::kCodeCapacity - 1] = '\0';
+  }
+  platform::LocaleCode abbreviation = {};
+  system.GetLanguageAbbreviation(abbreviation);
+  abbreviation[platform::kCodeCapacity - 1] = '\0';
 
   CandidateList candidates;
-  MakeCandidates(program_name, locale_override, abbreviation, kPlatformCandidateNaming, candidates);
+  MakeCandidates(program_name, locale_override, abbreviation, system.SatelliteNaming(), candidates);
   for (int i = 0; i < candidates.count; ++i) {
-    if (TryLoad(system, candidates.names[i])) {
+    g_module = system.LoadMessageModule(candidates.names[i]);
+    if (g_module != platform::kNoMessageModule) {
+      CopyCut(g_file_name, sizeof g_file_name, candidates.names[i],
+              std::strlen(candidates.names[i]));
       g_kind = MessageSourceKind::kFile;
       return;
     }
@@ -76,9 +62,10 @@ void ChooseMessageSource() {
 }
 
 void ReleaseFile() {
-  std::free(g_file_data);
-  g_file_data = nullptr;
-  g_file_size = 0;
+  if (g_module != platform::kNoMessageModule) {
+    platform::CurrentPlatform().FreeMessageModule(g_module);
+  }
+  g_module = platform::kNoMessageModule;
   g_file_name[0] = '\0';
 }
 
@@ -132,14 +119,11 @@ void MakeCandidates(const char* program_name, const char* locale_override, const
 std::size_t FetchMessage(std::uint16_t number, char* buffer, std::size_t buffer_size) {
   if (buffer_size == 0) return 0;
   if (g_kind == MessageSourceKind::kNotChosen) ChooseMessageSource();
+  platform::Platform& system = platform::CurrentPlatform();
   if (g_kind == MessageSourceKind::kFile) {
-    return CopyFileMessage(g_file_data, g_file_size, number, buffer, buffer_size);
+    return system.LoadModuleString(g_module, number, buffer, buffer_size);
   }
-  const char* text = OwnMessageText(number);
-  if (text == nullptr) text = "";
-  const std::size_t length = std::strlen(text);
-  CopyCut(buffer, buffer_size, text, length);
-  return length < buffer_size - 1 ? length : buffer_size - 1;
+  return system.LoadOwnString(number, buffer, buffer_size);
 }
 
 void ReleaseMessageSource() {

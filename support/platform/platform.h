@@ -74,9 +74,46 @@ using FaultSink = void (*)(const FaultRecord& fault);
 
 // The loaded module (the program itself, or a shared library) that holds a code position.
 struct ModuleInfo {
-  std::uintptr_t base = 0;  // where the module's image starts in memory
+  std::uintptr_t base = 0;  // where the module's image starts in memory (on Windows its handle)
   char path[261] = {};      // its full file name, cut to 260 characters
 };
+
+// A locale code: up to four characters and a NUL byte.
+inline constexpr std::size_t kCodeCapacity = 5;
+using LocaleCode = char[kCodeCapacity];
+
+// How the file name of a candidate satellite message source is formed from the program's full
+// file name.
+enum class CandidateNaming {
+  // Linux: the last path component's last "." is replaced with "." and the code; a last
+  // component without "." gets "." and the code appended. A "." in a directory name never counts.
+  kAppendWithoutDot,
+  // Windows: everything after the last "." of the whole name, which may lie in a directory name,
+  // is replaced by the code; without a "." there is no candidate.
+  kReplaceAfterLastDot,
+};
+
+// A loaded satellite message source: a resource-only module on Windows, a checked message file
+// held in memory on Linux. 0 is none.
+using MessageModule = std::uintptr_t;
+inline constexpr MessageModule kNoMessageModule = 0;
+
+// What the report needs of the user's locale: whether the system uses a double-byte character
+// set and, if so, the lead-byte ranges of its ANSI code page (pairs, first..last, up to five).
+struct LocaleFacts {
+  bool double_byte = false;
+  std::uint8_t lead_byte_ranges[10] = {};
+  int range_count = 0;
+  bool IsLeadByte(unsigned char byte) const;
+};
+
+// The styles of a message box.
+inline constexpr std::uint32_t kMessageBoxOk = 0x0000;
+inline constexpr std::uint32_t kMessageBoxIconError = 0x0010;
+inline constexpr std::uint32_t kMessageBoxTaskModal = 0x2000;
+
+// Whether a byte separates the components of a path on this system ("/"; on Windows "\" and "/").
+bool IsPathSeparator(char c);
 
 class Platform {
  public:
@@ -111,22 +148,46 @@ class Platform {
   virtual bool LastChanceFilterDeclines(const FaultRecord& fault) = 0;
   // Ends the process with this status. Does not return.
   [[noreturn]] virtual void ExitProcess(std::int32_t status) = 0;
+  // Shows a text in a message box (a program that is not a console program).
+  virtual void ShowMessageBox(const char* text, const char* title, std::uint32_t style) = 0;
 
-  // --- modules ---
+  // --- modules and file names ---
   // The module that holds `address`; false when no module holds it.
   virtual bool QueryModule(std::uintptr_t address, ModuleInfo& module) = 0;
-  // The running program's own module.
+  // The running program's own module, with its full file name.
   virtual bool QueryOwnModule(ModuleInfo& module) = 0;
+  // The long form of a full file name into `buffer` (at most 260 characters and a
+  // NUL byte); where the system has none, or cannot tell it, the name as it is.
+  virtual void GetLongFileName(const char* path, char (&buffer)[261]) = 0;
 
   // --- what the message source reads ---
-  // The value of an environment variable, or nullptr when it is not set.
-  virtual const char* GetEnvironment(const char* name) = 0;
-  // The size of a file in bytes. Returns 0, or an error code (kErrorFileNotFound and so on).
-  virtual std::uint32_t GetFileSize(const char* path, std::size_t& size) = 0;
-  // Reads a whole file into `buffer`. Returns 0 and its size, or an error code; a file larger
-  // than `capacity` fails with kErrorFileTooLarge. The file is opened and closed within the call.
-  virtual std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
-                                      std::size_t& size) = 0;
+  // The locale override that the machine's settings give for a program's long file name; false
+  // (and the empty code) when there is none.
+  virtual bool ReadLocaleOverride(const char* long_name, LocaleCode& code) = 0;
+  // The three-letter abbreviation of the language of the running thread's locale, or the empty
+  // code.
+  virtual void GetLanguageAbbreviation(LocaleCode& code) = 0;
+  // How this system names a candidate satellite message source.
+  virtual CandidateNaming SatelliteNaming() = 0;
+  // Loads a candidate satellite message source for its texts only; kNoMessageModule when it is
+  // missing or unusable.
+  virtual MessageModule LoadMessageModule(const char* name) = 0;
+  // Copies the text of `number` from a loaded source into `buffer`, cut to buffer_size - 1 bytes
+  // and ended with a NUL byte, and returns its length; 0 when the source does not hold it.
+  // buffer_size is at least 1.
+  virtual std::size_t LoadModuleString(MessageModule module, std::uint16_t number, char* buffer,
+                                       std::size_t buffer_size) = 0;
+  // Releases a loaded satellite message source.
+  virtual void FreeMessageModule(MessageModule module) = 0;
+  // The same, from the program's own message table.
+  virtual std::size_t LoadOwnString(std::uint16_t number, char* buffer,
+                                    std::size_t buffer_size) = 0;
+
+  // --- code pages ---
+  // Converts a NUL-ended text, in place, from the ANSI to the OEM code page.
+  virtual void ConvertToOem(char* text) = 0;
+  // The double-byte facts of the user's locale.
+  virtual void GetLocaleFacts(LocaleFacts& facts) = 0;
 };
 
 // The platform the library uses now.

@@ -1,7 +1,7 @@
-// The POSIX implementation of the platform layer.
-#include <dlfcn.h>
+// The POSIX implementation of the platform layer (see linux_modules.cpp for what only Linux has).
+#include "support/platform/posix_platform.h"
+
 #include <fcntl.h>
-#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,7 +14,8 @@
 #include <cstring>
 
 #include "support/platform/error_codes.h"
-#include "support/platform/platform.h"
+#include "support/platform/locale_names.h"
+#include "support/platform/own_messages.h"
 
 namespace tenreals::platform {
 
@@ -218,176 +219,187 @@ std::uint32_t Transfer(int fd, short events, std::uint32_t& count, Call call) {
   }
 }
 
-class PosixPlatform final : public Platform {
- public:
-  PosixPlatform() {
-    // A reader that has gone makes a write fail with EPIPE instead of ending the process.
-    signal(SIGPIPE, SIG_IGN);
-  }
-
-  Handle GetStdHandle(std::int32_t id) override {
-    int fd;
-    switch (id) {
-      case kStdInputId:
-        fd = 0;
-        break;
-      case kStdOutputId:
-        fd = 1;
-        break;
-      case kStdErrorId:
-        fd = 2;
-        break;
-      default:
-        return kInvalidHandle;
-    }
-    if (fcntl(fd, F_GETFD) < 0) return kInvalidHandle;
-    return fd;
-  }
-
-  std::uint32_t GetFileType(Handle handle) override {
-    struct stat status;
-    if (fstat(DescriptorOf(handle), &status) != 0) return kFileTypeUnknown;
-    if (S_ISCHR(status.st_mode)) return kFileTypeChar;
-    if (S_ISREG(status.st_mode)) return kFileTypeDisk;
-    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return kFileTypePipe;
-    return kFileTypeUnknown;
-  }
-
-  std::uint32_t ReadFile(Handle handle, void* buffer, std::uint32_t size,
-                         std::uint32_t& read_count) override {
-    const int fd = DescriptorOf(handle);
-    return Transfer(fd, POLLIN, read_count, [&] { return ::read(fd, buffer, size); });
-  }
-
-  std::uint32_t WriteFile(Handle handle, const void* buffer, std::uint32_t size,
-                          std::uint32_t& written) override {
-    const int fd = DescriptorOf(handle);
-    return Transfer(fd, POLLOUT, written, [&] { return ::write(fd, buffer, size); });
-  }
-
-  void CloseHandle(Handle handle) override { ::close(DescriptorOf(handle)); }
-
-  // POSIX has no keyboard-type query, so the mask override is never read here.
-  std::int32_t GetKeyboardType(std::int32_t) override { return 0; }
-  bool ReadMaskOverride(std::uint8_t (&)[4]) override { return false; }
-
-  void SetFaultSink(FaultSink sink) override {
-    g_fault_sink = sink;
-    if (sink != nullptr) {
-      stack_t alternate{};
-      alternate.ss_sp = g_fault_stack;
-      alternate.ss_size = sizeof g_fault_stack;
-      sigaltstack(&alternate, nullptr);
-      struct sigaction action {};
-      action.sa_sigaction = OnFault;
-      action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-      sigemptyset(&action.sa_mask);
-      for (int signal_number : kFaultSignals) sigaction(signal_number, &action, nullptr);
-    } else {
-      for (int signal_number : kFaultSignals) signal(signal_number, SIG_DFL);
-    }
-  }
-
-  // POSIX has no last-chance filter: the trap never declines.
-  bool LastChanceFilterDeclines(const FaultRecord&) override { return false; }
-
-  [[noreturn]] void ExitProcess(std::int32_t status) override { _exit(status); }
-
-  bool QueryModule(std::uintptr_t address, ModuleInfo& module) override {
-    Search search{address, false, false, &module};
-    dl_iterate_phdr(VisitModule, &search);
-    return search.found;
-  }
-
-  bool QueryOwnModule(ModuleInfo& module) override {
-    Search search{0, true, false, &module};
-    dl_iterate_phdr(VisitModule, &search);
-    return search.found;
-  }
-
-  const char* GetEnvironment(const char* name) override { return std::getenv(name); }
-
-  std::uint32_t GetFileSize(const char* path, std::size_t& size) override {
-    struct stat status;
-    if (::stat(path, &status) != 0) return LastError();
-    size = static_cast<std::size_t>(status.st_size);
-    return 0;
-  }
-
-  std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
-                              std::size_t& size) override {
-    size = 0;
-    int fd;
-    do {
-      // Not blocking, so that a FIFO or device of that name cannot hold the program up; only
-      // a regular file is read.
-      fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return LastError();
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-      ::close(fd);
-      return kErrorAccessDenied;
-    }
-    std::uint32_t result = 0;
-    for (;;) {
-      if (size == capacity) {
-        char probe;
-        const ssize_t extra = ::read(fd, &probe, 1);
-        if (extra < 0 && errno == EINTR) continue;
-        if (extra != 0) result = extra < 0 ? LastError() : kErrorFileTooLarge;
-        break;
-      }
-      const ssize_t n = ::read(fd, buffer + size, capacity - size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = LastError();
-        break;
-      }
-      if (n == 0) break;
-      size += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return result;
-  }
-
- private:
-  struct Search {
-    std::uintptr_t address;
-    bool own;  // the first object reported is the program itself
-    bool found;
-    ModuleInfo* module;
-  };
-
-  static int VisitModule(dl_phdr_info* info, std::size_t, void* data) {
-    auto* search = static_cast<Search*>(data);
-    std::uintptr_t low = UINTPTR_MAX;
-    bool holds = false;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-      const ElfW(Phdr)& header = info->dlpi_phdr[i];
-      if (header.p_type != PT_LOAD) continue;
-      const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
-      if (start < low) low = start;
-      if (search->address >= start && search->address < start + header.p_memsz) holds = true;
-    }
-    if (!search->own && !holds) return 0;
-    if (low == UINTPTR_MAX) return search->own ? 1 : 0;
-    search->found = true;
-    search->module->base = low & ~static_cast<std::uintptr_t>(4095);
-    const char* name = info->dlpi_name;
-    if (name == nullptr || name[0] == '\0') {
-      const ssize_t n =
-          readlink("/proc/self/exe", search->module->path, sizeof search->module->path - 1);
-      search->module->path[n > 0 ? n : 0] = '\0';
-    } else {
-      std::strncpy(search->module->path, name, sizeof search->module->path - 1);
-      search->module->path[sizeof search->module->path - 1] = '\0';
-    }
-    return 1;
-  }
-};
+const char* LookUpEnvironment(const char* name, void*) {
+  return std::getenv(name);
+}
 
 }  // namespace
+
+bool IsPathSeparator(char c) {
+  return c == '/';
+}
+
+PosixPlatform::PosixPlatform() {
+  // A reader that has gone makes a write fail with EPIPE instead of ending the process.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+Handle PosixPlatform::GetStdHandle(std::int32_t id) {
+  int fd;
+  switch (id) {
+    case kStdInputId:
+      fd = 0;
+      break;
+    case kStdOutputId:
+      fd = 1;
+      break;
+    case kStdErrorId:
+      fd = 2;
+      break;
+    default:
+      return kInvalidHandle;
+  }
+  if (fcntl(fd, F_GETFD) < 0) return kInvalidHandle;
+  return fd;
+}
+
+std::uint32_t PosixPlatform::GetFileType(Handle handle) {
+  struct stat status;
+  if (fstat(DescriptorOf(handle), &status) != 0) return kFileTypeUnknown;
+  if (S_ISCHR(status.st_mode)) return kFileTypeChar;
+  if (S_ISREG(status.st_mode)) return kFileTypeDisk;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return kFileTypePipe;
+  return kFileTypeUnknown;
+}
+
+std::uint32_t PosixPlatform::ReadFile(Handle handle, void* buffer, std::uint32_t size,
+                                      std::uint32_t& read_count) {
+  const int fd = DescriptorOf(handle);
+  return Transfer(fd, POLLIN, read_count, [&] { return ::read(fd, buffer, size); });
+}
+
+std::uint32_t PosixPlatform::WriteFile(Handle handle, const void* buffer, std::uint32_t size,
+                                       std::uint32_t& written) {
+  const int fd = DescriptorOf(handle);
+  return Transfer(fd, POLLOUT, written, [&] { return ::write(fd, buffer, size); });
+}
+
+void PosixPlatform::CloseHandle(Handle handle) {
+  ::close(DescriptorOf(handle));
+}
+
+// POSIX has no keyboard-type query, so the mask override is never read here.
+std::int32_t PosixPlatform::GetKeyboardType(std::int32_t) {
+  return 0;
+}
+bool PosixPlatform::ReadMaskOverride(std::uint8_t (&)[4]) {
+  return false;
+}
+
+void PosixPlatform::SetFaultSink(FaultSink sink) {
+  g_fault_sink = sink;
+  if (sink != nullptr) {
+    stack_t alternate{};
+    alternate.ss_sp = g_fault_stack;
+    alternate.ss_size = sizeof g_fault_stack;
+    sigaltstack(&alternate, nullptr);
+    struct sigaction action {};
+    action.sa_sigaction = OnFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : kFaultSignals) sigaction(signal_number, &action, nullptr);
+  } else {
+    for (int signal_number : kFaultSignals) signal(signal_number, SIG_DFL);
+  }
+}
+
+// POSIX has no last-chance filter: the trap never declines.
+bool PosixPlatform::LastChanceFilterDeclines(const FaultRecord&) {
+  return false;
+}
+
+void PosixPlatform::ExitProcess(std::int32_t status) {
+  _exit(status);
+}
+
+// POSIX has no message boxes: a program without a console shows nothing.
+void PosixPlatform::ShowMessageBox(const char*, const char*, std::uint32_t) {}
+
+// No machine setting gives a locale override here.
+bool PosixPlatform::ReadLocaleOverride(const char*, LocaleCode& code) {
+  code[0] = '\0';
+  return false;
+}
+
+// The language of the message locale: the first non-empty of LC_ALL, LC_MESSAGES and LANG, under
+// the abbreviation that Windows gives the same locale.
+void PosixPlatform::GetLanguageAbbreviation(LocaleCode& code) {
+  AbbreviationForLocale(MessageLocaleValue(LookUpEnvironment, nullptr), code);
+}
+
+CandidateNaming PosixPlatform::SatelliteNaming() {
+  return CandidateNaming::kAppendWithoutDot;
+}
+
+MessageModule PosixPlatform::LoadMessageModule(const char* name) {
+  return LoadMessageFile(name, *this);
+}
+
+std::size_t PosixPlatform::LoadModuleString(MessageModule module, std::uint16_t number,
+                                            char* buffer, std::size_t buffer_size) {
+  return LoadedFileMessage(module, number, buffer, buffer_size);
+}
+
+void PosixPlatform::FreeMessageModule(MessageModule module) {
+  FreeMessageFile(module);
+}
+
+std::size_t PosixPlatform::LoadOwnString(std::uint16_t number, char* buffer,
+                                         std::size_t buffer_size) {
+  return CopyOwnMessage(number, buffer, buffer_size);
+}
+
+// One code page: the report passes unchanged.
+void PosixPlatform::ConvertToOem(char*) {}
+
+// No double-byte character set: a separator byte in a path is always a separator.
+void PosixPlatform::GetLocaleFacts(LocaleFacts& facts) {
+  facts = LocaleFacts{};
+}
+
+std::uint32_t PosixPlatform::GetFileSize(const char* path, std::size_t& size) {
+  struct stat status;
+  if (::stat(path, &status) != 0) return LastError();
+  size = static_cast<std::size_t>(status.st_size);
+  return 0;
+}
+
+std::uint32_t PosixPlatform::ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
+                                           std::size_t& size) {
+  size = 0;
+  int fd;
+  do {
+    // Not blocking, so that a FIFO or device of that name cannot hold the program up; only a
+    // regular file is read.
+    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return kErrorAccessDenied;
+  }
+  std::uint32_t result = 0;
+  for (;;) {
+    if (size == capacity) {
+      char probe;
+      const ssize_t extra = ::read(fd, &probe, 1);
+      if (extra < 0 && errno == EINTR) continue;
+      if (extra != 0) result = extra < 0 ? LastError() : kErrorFileTooLarge;
+      break;
+    }
+    const ssize_t n = ::read(fd, buffer + size, capacity - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result = LastError();
+      break;
+    }
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return result;
+}
 
 Platform& SystemPlatform() {
   static PosixPlatform platform;

@@ -5,6 +5,8 @@
 #include "support/console/console_stream.h"
 #include "support/fpu/float_unit.h"
 #include "support/messages/message_source.h"
+#include "support/platform/locale_names.h"
+#include "support/platform/own_messages.h"
 
 namespace tenreals::testing {
 
@@ -167,10 +169,86 @@ bool FakePlatform::QueryOwnModule(platform::ModuleInfo& module) {
   return true;
 }
 
-const char* FakePlatform::GetEnvironment(const char* name) {
-  calls.push_back(std::string("GetEnvironment ") + name);
-  auto it = environment.find(name);
-  return it == environment.end() ? nullptr : it->second.c_str();
+const char* FakePlatform::LookUpEnvironment(const char* name, void* context) {
+  auto* fake = static_cast<FakePlatform*>(context);
+  fake->calls.push_back(std::string("GetEnvironment ") + name);
+  auto it = fake->environment.find(name);
+  return it == fake->environment.end() ? nullptr : it->second.c_str();
+}
+
+void FakePlatform::ShowMessageBox(const char* text, const char* title, std::uint32_t style) {
+  calls.push_back("ShowMessageBox");
+  message_boxes.push_back({text, title, style});
+}
+
+void FakePlatform::GetLongFileName(const char* path, char (&buffer)[261]) {
+  calls.push_back(std::string("GetLongFileName ") + path);
+  auto it = long_names.find(path);
+  const std::string& name = it == long_names.end() ? std::string(path) : it->second;
+  std::strncpy(buffer, name.c_str(), sizeof buffer - 1);
+  buffer[sizeof buffer - 1] = '\0';
+}
+
+bool FakePlatform::ReadLocaleOverride(const char* long_name, platform::LocaleCode& code) {
+  calls.push_back(std::string("ReadLocaleOverride ") + long_name);
+  code[0] = '\0';
+  auto it = locale_overrides.find(long_name);
+  if (it == locale_overrides.end()) return false;
+  std::strncpy(code, it->second.c_str(), sizeof code - 1);
+  code[sizeof code - 1] = '\0';
+  return true;
+}
+
+void FakePlatform::GetLanguageAbbreviation(platform::LocaleCode& code) {
+  calls.push_back("GetLanguageAbbreviation");
+  if (thread_language) {
+    std::strncpy(code, thread_language->c_str(), sizeof code - 1);
+    code[sizeof code - 1] = '\0';
+    return;
+  }
+  AbbreviationForLocale(MessageLocaleValue(LookUpEnvironment, this), code);
+}
+
+platform::CandidateNaming FakePlatform::SatelliteNaming() {
+  return naming;
+}
+
+platform::MessageModule FakePlatform::LoadMessageModule(const char* name) {
+  calls.push_back(std::string("LoadMessageModule ") + name);
+  const platform::MessageModule module = LoadMessageFile(name, *this);
+  if (module != platform::kNoMessageModule) ++loaded_modules;
+  return module;
+}
+
+std::size_t FakePlatform::LoadModuleString(platform::MessageModule module, std::uint16_t number,
+                                           char* buffer, std::size_t buffer_size) {
+  calls.push_back("LoadModuleString " + std::to_string(number));
+  return LoadedFileMessage(module, number, buffer, buffer_size);
+}
+
+void FakePlatform::FreeMessageModule(platform::MessageModule module) {
+  calls.push_back("FreeMessageModule");
+  --loaded_modules;
+  FreeMessageFile(module);
+}
+
+std::size_t FakePlatform::LoadOwnString(std::uint16_t number, char* buffer,
+                                        std::size_t buffer_size) {
+  calls.push_back("LoadOwnString " + std::to_string(number));
+  return CopyOwnMessage(number, buffer, buffer_size);
+}
+
+void FakePlatform::ConvertToOem(char* text) {
+  calls.push_back("ConvertToOem");
+  for (char* p = text; *p != '\0'; ++p) {
+    auto it = oem_bytes.find(*p);
+    if (it != oem_bytes.end()) *p = it->second;
+  }
+}
+
+void FakePlatform::GetLocaleFacts(platform::LocaleFacts& facts) {
+  calls.push_back("GetLocaleFacts");
+  facts = locale_facts;
 }
 
 std::uint32_t FakePlatform::GetFileSize(const char* path, std::size_t& size) {
@@ -217,8 +295,9 @@ ScopedFakePlatform::ScopedFakePlatform() {
 }
 
 ScopedFakePlatform::~ScopedFakePlatform() {
-  platform::SetPlatform(nullptr);
+  // A satellite source the fake loaded goes back to the fake.
   ResetProcessState();
+  platform::SetPlatform(nullptr);
 }
 
 std::int32_t RunFrame(const ModuleTable& table, const std::function<void()>& body) {

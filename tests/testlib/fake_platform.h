@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/frame/program_frame.h"
+#include "support/platform/message_file.h"
 #include "support/platform/platform.h"
 
 namespace tenreals::testing {
@@ -52,7 +53,14 @@ struct FakeModule {
   std::string path;
 };
 
-class FakePlatform final : public platform::Platform {
+// A message box the fake was asked to show.
+struct FakeMessageBox {
+  std::string text;
+  std::string title;
+  std::uint32_t style;
+};
+
+class FakePlatform final : public platform::Platform, private MessageFileReader {
  public:
   FakeHandle input;
   FakeHandle output;
@@ -65,10 +73,25 @@ class FakePlatform final : public platform::Platform {
   int mask_override_reads = 0;
 
   std::vector<FakeModule> modules;  // the first one is the program's own
+  // The language comes from the environment as on Linux, unless `thread_language` is set (as on
+  // Windows, from the thread's locale).
   std::map<std::string, std::string> environment;
+  std::optional<std::string> thread_language;
+  // Long file names by full name (a name not listed is its own long form), and locale overrides
+  // by long name.
+  std::map<std::string, std::string> long_names;
+  std::map<std::string, std::string> locale_overrides;
+  platform::CandidateNaming naming = platform::CandidateNaming::kAppendWithoutDot;
+  // Satellite message files, read and checked as the Linux layer reads them.
   std::map<std::string, std::string> files;
   // A file of `files` whose size is given but whose reading fails with this code.
   std::map<std::string, std::uint32_t> file_errors;
+
+  // The ANSI-to-OEM conversion, byte for byte (a byte not listed stays), and the locale facts.
+  std::map<char, char> oem_bytes;
+  platform::LocaleFacts locale_facts;
+  std::vector<FakeMessageBox> message_boxes;
+  int loaded_modules = 0;  // loaded and not yet freed
 
   platform::FaultSink fault_sink = nullptr;
   // Every call, in order, with its main argument: "GetStdHandle -11", "GetFileType", "WriteFile",
@@ -93,12 +116,24 @@ class FakePlatform final : public platform::Platform {
   [[noreturn]] void ExitProcess(std::int32_t status) override;
   bool QueryModule(std::uintptr_t address, platform::ModuleInfo& module) override;
   bool QueryOwnModule(platform::ModuleInfo& module) override;
-  const char* GetEnvironment(const char* name) override;
+  void ShowMessageBox(const char* text, const char* title, std::uint32_t style) override;
+  void GetLongFileName(const char* path, char (&buffer)[261]) override;
+  bool ReadLocaleOverride(const char* long_name, platform::LocaleCode& code) override;
+  void GetLanguageAbbreviation(platform::LocaleCode& code) override;
+  platform::CandidateNaming SatelliteNaming() override;
+  platform::MessageModule LoadMessageModule(const char* name) override;
+  std::size_t LoadModuleString(platform::MessageModule module, std::uint16_t number, char* buffer,
+                               std::size_t buffer_size) override;
+  void FreeMessageModule(platform::MessageModule module) override;
+  std::size_t LoadOwnString(std::uint16_t number, char* buffer, std::size_t buffer_size) override;
+  void ConvertToOem(char* text) override;
+  void GetLocaleFacts(platform::LocaleFacts& facts) override;
+
+ private:
+  static const char* LookUpEnvironment(const char* name, void* context);
   std::uint32_t GetFileSize(const char* path, std::size_t& size) override;
   std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
                               std::size_t& size) override;
-
- private:
   FakeHandle* Lookup(platform::Handle handle);
 };
 

@@ -93,28 +93,6 @@ std::vector<Step> LineByLine(const std::string& input, int pause_ms) {
   return steps;
 }
 
-std::string Printable(const std::string& bytes) {
-  std::string text;
-  for (unsigned char c : bytes) {
-    if (c == '\r') {
-      text += "\\r";
-    } else if (c == '\n') {
-      text += "\\n";
-    } else if (c == '\t') {
-      text += "\\t";
-    } else if (c == '\\') {
-      text += "\\\\";
-    } else if (c >= 32 && c < 127) {
-      text += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      text += hex;
-    }
-  }
-  return text;
-}
-
 std::size_t RunResult::OutputBytesBeforeStep(std::size_t step) const {
   std::size_t total = 0;
   for (const OutputPiece& piece : pieces) {

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/testlib/printable.h"
+
 namespace tenreals::testing {
 
 // What one standard handle of the child is connected to.
@@ -140,8 +142,5 @@ std::vector<Step> WholeInput(std::string input);
 // The script that writes `input` line by line (each chunk ends after an LF), pausing `pause_ms`
 // after each chunk.
 std::vector<Step> LineByLine(const std::string& input, int pause_ms);
-
-// Shows bytes readably: printable ASCII as is, others as \r, \n, \t or \xHH.
-std::string Printable(const std::string& bytes);
 
 }  // namespace tenreals::testing

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tests/testlib/process_harness.h"
+#include "tests/testlib/printable.h"
 
 namespace tenreals::testing {
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -40,6 +41,7 @@ class FailuresTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetMessageSourceForTesting();
+    ConsoleProgram = true;  // as both programs set it
     fake->modules = {FakeModule{kProgramBase, 0x100000, "/opt/bin/prog"},
                      FakeModule{0x7F1234500000, 0x200000, "/usr/lib/x86_64-linux-gnu/libc.so.6"}};
   }
@@ -514,20 +516,20 @@ TEST(ModuleName, IsThePartAfterTheLastSeparator) {
     const char* name;
   };
   const Case cases[] = {
-    {"/opt/bin/kelvarn", "kelvarn"},
-    {"kelvarn", "kelvarn"},
-    {"/kelvarn", "kelvarn"},
-    {"/opt/bin/", ""},
-    {"", ""},
-    {"./a.b/c.d", "c.d"},
-#if defined(_WIN32)
-    {"C:\\Program Files\\kelvarn.exe", "kelvarn.exe"},
-#else
-    // A backslash is an ordinary file-name character here.
-    {"/opt/odd\\name", "odd\\name"},
-#endif
+      {"/opt/bin/kelvarn", "kelvarn"},
+      {"kelvarn", "kelvarn"},
+      {"/kelvarn", "kelvarn"},
+      {"/opt/bin/", ""},
+      {"", ""},
+      {"./a.b/c.d", "c.d"},
   };
   for (const Case& c : cases) EXPECT_EQ(ModuleNameOf(c.path, single_byte), c.name) << c.path;
+  // A backslash separates on Windows and is an ordinary file-name character elsewhere.
+  const bool backslash_separates = platform::IsPathSeparator('\\');
+  EXPECT_EQ(ModuleNameOf("C:\\Program Files\\kelvarn.exe", single_byte),
+            backslash_separates ? "kelvarn.exe" : "C:\\Program Files\\kelvarn.exe");
+  EXPECT_EQ(ModuleNameOf("/opt/odd\\name", single_byte),
+            backslash_separates ? "name" : "odd\\name");
 
   const std::string long_name(300, 'n');
   EXPECT_EQ(ModuleNameOf(long_name, single_byte).size(), 260u);
@@ -541,11 +543,7 @@ TEST(ModuleName, ASeparatorByteInsideADoubleByteCharacterDoesNotCount) {
   double_byte.lead_byte_ranges[1] = 0x9F;
   double_byte.lead_byte_ranges[2] = 0xE0;
   double_byte.lead_byte_ranges[3] = 0xFC;
-#if defined(_WIN32)
-  const char separator = '\\';
-#else
-  const char separator = '/';
-#endif
+  const char separator = platform::IsPathSeparator('\\') ? '\\' : '/';
   const std::string dir = std::string("dir") + separator;
   // "\x83" + separator is one character; the name starts after the real separator only.
   const std::string path = dir + "ab\x83" + separator + "cd";
@@ -560,6 +558,56 @@ TEST(ModuleName, ASeparatorByteInsideADoubleByteCharacterDoesNotCount) {
 }
 
 // --- showing the report ---
+
+// The report is converted to the OEM code page after the write-out of standard output, and the
+// double-byte facts read at start-up decide where the module name starts.
+TEST_F(FailuresTest, TheReportIsConvertedToOemAndCutWithTheLocaleFactsOfStartUp) {
+  fake->modules = {FakeModule{kProgramBase, 0x100000, "/opt/bin/\x83/prog\xE9"}};
+  fake->locale_facts.double_byte = true;
+  fake->locale_facts.range_count = 1;
+  fake->locale_facts.lead_byte_ranges[0] = 0x81;
+  fake->locale_facts.lead_byte_ranges[1] = 0x9F;
+  fake->oem_bytes = {{'\xE9', '\x82'}};
+  EXPECT_EQ(Run([] {
+              PendingIoError = kIoErrorInvalidNumber;
+              RaiseRuntimeError(kKindIoError, kPlace);
+            }),
+            1);
+  // "\x83/" is one double-byte character, so the name starts after "bin/".
+  ExpectReport(ReportAt("EInOutError", "Invalid numeric input.", kPlaceOffset, "\x83/prog\x82"));
+  const auto& calls = fake->calls;
+  const auto facts = std::find(calls.begin(), calls.end(), "GetLocaleFacts");
+  const auto convert = std::find(calls.begin(), calls.end(), "ConvertToOem");
+  ASSERT_NE(facts, calls.end());
+  ASSERT_NE(convert, calls.end());
+  EXPECT_LT(facts, convert);
+  EXPECT_EQ(std::find(convert, calls.end(), "WriteFile") - convert, 2)
+      << "converted before the write";
+}
+
+// A program that is not a console program shows both reports in message boxes and writes nothing.
+TEST_F(FailuresTest, WithoutAConsoleTheReportsGoToMessageBoxes) {
+  UtilitiesStartup();
+  ConsoleProgram = false;
+  PutText(ConsoleOutput, "held");
+  PendingIoError = kIoErrorInvalidNumber;
+  TObject* failure = MakeRuntimeFailure(kKindIoError);
+  ShowFailureReport(failure, kPlace);
+  ReleaseFailure(failure);
+  ExitStatus = 207;
+  RuntimeErrorPlace = kPlace;
+  ShowPlainErrorReport();
+  ASSERT_EQ(fake->message_boxes.size(), 2u);
+  EXPECT_EQ(fake->message_boxes[0].text, ReportAt("EInOutError", "Invalid numeric input."));
+  EXPECT_EQ(fake->message_boxes[0].title, "Application Error");
+  EXPECT_EQ(fake->message_boxes[0].style,
+            platform::kMessageBoxIconError | platform::kMessageBoxTaskModal);
+  EXPECT_EQ(fake->message_boxes[1].text, "Runtime error 207 at 00001234");
+  EXPECT_EQ(fake->message_boxes[1].title, "Error");
+  EXPECT_EQ(fake->message_boxes[1].style, platform::kMessageBoxOk);
+  EXPECT_TRUE(fake->output.writes.empty());
+  EXPECT_TRUE(fake->error.writes.empty());
+}
 
 TEST_F(FailuresTest, WhatStandardOutputHoldsGoesOutBeforeTheReport) {
   EXPECT_EQ(Run([] {

@@ -6,13 +6,14 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "support/messages/locale_names.h"
-#include "support/messages/message_file.h"
 #include "support/messages/message_source.h"
-#include "support/messages/own_messages.h"
+#include "support/platform/locale_names.h"
+#include "support/platform/message_file.h"
+#include "support/platform/own_messages.h"
 #include "support/platform/platform.h"
 #include "tests/testlib/fake_platform.h"
 
@@ -36,13 +37,16 @@ class MessageSourceTest : public ::testing::Test {
   void SetUp() override { fake->modules = {testing::FakeModule{0x400000, 0x100000, kProgram}}; }
   void TearDown() override { ExpectOnlyMessageSourceCalls(); }
 
-  // The message source asks the platform for the program's module, the environment and files,
-  // and for nothing else.
+  // The message source asks the platform for the program's module and names, the locale, and for
+  // its texts, and for nothing else.
   void ExpectOnlyMessageSourceCalls() {
     for (const std::string& call : fake->calls) {
       const std::string name = call.substr(0, call.find(' '));
-      EXPECT_TRUE(name == "QueryOwnModule" || name == "GetEnvironment" || name == "GetFileSize" ||
-                  name == "ReadWholeFile")
+      static const std::set<std::string> kExpected = {
+          "QueryOwnModule",   "GetLongFileName",   "ReadLocaleOverride", "GetLanguageAbbreviation",
+          "GetEnvironment",   "LoadMessageModule", "GetFileSize",        "ReadWholeFile",
+          "LoadModuleString", "LoadOwnString",     "FreeMessageModule"};
+      EXPECT_TRUE(kExpected.count(name) == 1)
           << "the message source made an unexpected call: " << call;
     }
   }
@@ -337,7 +341,13 @@ TEST_F(MessageSourceTest, LocaleValueIsTheFirstNonEmptyVariable) {
   };
   for (const auto& c : cases) {
     fake->environment = c.environment;
-    const char* value = MessageLocaleValue(*fake);
+    const char* value = MessageLocaleValue(
+        [](const char* name, void* context) {
+          auto& environment = *static_cast<std::map<std::string, std::string>*>(context);
+          auto it = environment.find(name);
+          return it == environment.end() ? nullptr : it->second.c_str();
+        },
+        &fake->environment);
     if (c.value == nullptr) {
       EXPECT_EQ(value, nullptr);
     } else {
@@ -616,6 +626,67 @@ TEST_F(MessageSourceTest, ReleaseFreesTheFileAndLeavesTheOwnTable) {
   EXPECT_EQ(fake->CallsOf("ReadWholeFile").size(), reads);
   ReleaseMessageSource();  // a second release is harmless
   EXPECT_EQ(Fetch(65528), "Invalid numeric input");
+}
+
+// The machine's locale override, asked for under the program's long file name, comes before the
+// thread's language; with the Windows rule the name is cut after its last ".".
+TEST_F(MessageSourceTest, LocaleOverrideIsTriedBeforeTheLanguage) {
+  const std::string exe = "C:\\PROGRA~1\\Tenreals\\kelvarn.exe";
+  const std::string long_exe = "C:\\Program Files\\Tenreals\\kelvarn.exe";
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> overrides;  // by long name
+    std::map<std::string, std::string> files;
+    std::string text;
+    std::vector<std::string> tried;
+  } cases[] = {
+      {"override first",
+       {{long_exe, "RUS"}},
+       {{"C:\\PROGRA~1\\Tenreals\\kelvarn.RUS", "65528=ru\n"},
+        {"C:\\PROGRA~1\\Tenreals\\kelvarn.DEU", "65528=de\n"}},
+       "ru",
+       {"C:\\PROGRA~1\\Tenreals\\kelvarn.RUS"}},
+      {"override without a file, then the language",
+       {{long_exe, "RUS"}},
+       {{"C:\\PROGRA~1\\Tenreals\\kelvarn.DEU", "65528=de\n"}},
+       "de",
+       {"C:\\PROGRA~1\\Tenreals\\kelvarn.RUS", "C:\\PROGRA~1\\Tenreals\\kelvarn.DEU"}},
+      {"an override under the short name does not count",
+       {{exe, "RUS"}},
+       {{"C:\\PROGRA~1\\Tenreals\\kelvarn.RUS", "65528=ru\n"},
+        {"C:\\PROGRA~1\\Tenreals\\kelvarn.DEU", "65528=de\n"}},
+       "de",
+       {"C:\\PROGRA~1\\Tenreals\\kelvarn.DEU"}},
+      {"an override alone is enough",
+       {{long_exe, "ENG"}},
+       {{"C:\\PROGRA~1\\Tenreals\\kelvarn.ENG", "65528=en\n"}},
+       "en",
+       {"C:\\PROGRA~1\\Tenreals\\kelvarn.ENG"}},
+  };
+  for (const auto& c : cases) {
+    ResetMessageSourceForTesting();
+    fake->modules = {testing::FakeModule{0x400000, 0x100000, exe}};
+    fake->naming = platform::CandidateNaming::kReplaceAfterLastDot;
+    fake->long_names = {{exe, long_exe}};
+    fake->locale_overrides = c.overrides;
+    fake->thread_language = std::string(c.overrides.begin()->second == "ENG" ? "" : "DEU");
+    fake->files = c.files;
+    fake->calls.clear();
+    EXPECT_EQ(Fetch(65528), c.text) << c.name;
+    EXPECT_EQ(fake->CallsOf("ReadLocaleOverride"), std::vector<std::string>{long_exe}) << c.name;
+    EXPECT_EQ(fake->CallsOf("LoadMessageModule"), c.tried) << c.name;
+  }
+}
+
+TEST_F(MessageSourceTest, ShutDownReleasesTheLoadedSourceOnce) {
+  fake->environment = {{"LANG", "de_DE"}};
+  fake->files = {{"/usr/local/bin/kelvarn.DE", kGermanFile}};
+  EXPECT_EQ(Fetch(65528), "Ungueltige numerische Eingabe");
+  EXPECT_EQ(fake->loaded_modules, 1);
+  ReleaseMessageSource();
+  ReleaseMessageSource();
+  EXPECT_EQ(fake->loaded_modules, 0);
+  EXPECT_EQ(fake->CallsOf("FreeMessageModule").size(), 1u);
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <cstddef>
 
-#include "support/platform/platform.h"
-
 namespace tenreals {
 
 // Up to four characters and a NUL byte.
@@ -32,6 +30,7 @@ void AbbreviationForLocale(const char* value, char (&abbreviation)[kAbbreviation
 
 // The locale value that chooses the message language: the first non-empty of LC_ALL,
 // LC_MESSAGES and LANG, or nullptr.
-const char* MessageLocaleValue(platform::Platform& platform);
+using EnvironmentLookup = const char* (*)(const char* name, void* context);
+const char* MessageLocaleValue(EnvironmentLookup lookup, void* context);
 
 }  // namespace tenreals

@@ -1,5 +1,6 @@
-#include "support/messages/message_file.h"
+#include "support/platform/message_file.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace tenreals {
@@ -157,6 +158,43 @@ std::size_t CopyFileMessage(const char* data, std::size_t size, std::uint16_t nu
   }
   buffer[copied] = '\0';
   return copied;
+}
+
+namespace {
+
+// A loaded file: its size, then its bytes, in one block.
+struct LoadedFile {
+  std::size_t size;
+  char* Data() { return reinterpret_cast<char*>(this + 1); }
+};
+
+}  // namespace
+
+platform::MessageModule LoadMessageFile(const char* name, MessageFileReader& reader) {
+  std::size_t size = 0;
+  if (reader.GetFileSize(name, size) != 0 || size > kMessageFileSizeLimit) {
+    return platform::kNoMessageModule;
+  }
+  auto* file = static_cast<LoadedFile*>(std::malloc(sizeof(LoadedFile) + (size == 0 ? 1 : size)));
+  if (file == nullptr) return platform::kNoMessageModule;
+  std::size_t read = 0;
+  if (reader.ReadWholeFile(name, file->Data(), size, read) != 0 || read > size ||
+      !CheckMessageFile(file->Data(), read)) {
+    std::free(file);
+    return platform::kNoMessageModule;
+  }
+  file->size = read;
+  return reinterpret_cast<platform::MessageModule>(file);
+}
+
+std::size_t LoadedFileMessage(platform::MessageModule module, std::uint16_t number, char* buffer,
+                              std::size_t buffer_size) {
+  auto* file = reinterpret_cast<LoadedFile*>(module);
+  return CopyFileMessage(file->Data(), file->size, number, buffer, buffer_size);
+}
+
+void FreeMessageFile(platform::MessageModule module) {
+  std::free(reinterpret_cast<LoadedFile*>(module));
 }
 
 }  // namespace tenreals

@@ -1,4 +1,6 @@
-#include "support/messages/own_messages.h"
+#include "support/platform/own_messages.h"
+
+#include <cstring>
 
 namespace tenreals {
 
@@ -71,6 +73,15 @@ const char* OwnMessageText(std::uint16_t number) {
   }
   if (low < kOwnMessageCount && kOwnMessages[low].number == number) return kOwnMessages[low].text;
   return nullptr;
+}
+
+std::size_t CopyOwnMessage(std::uint16_t number, char* buffer, std::size_t buffer_size) {
+  const char* text = OwnMessageText(number);
+  std::size_t length = text == nullptr ? 0 : std::strlen(text);
+  if (length > buffer_size - 1) length = buffer_size - 1;
+  if (length > 0) std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+  return length;
 }
 
 }  // namespace tenreals

@@ -1,4 +1,4 @@
-#include "support/messages/locale_names.h"
+#include "support/platform/locale_names.h"
 
 #include <cstring>
 
@@ -88,10 +88,10 @@ void AbbreviationForLocale(const char* value, char (&abbreviation)[kAbbreviation
   abbreviation[3] = '\0';
 }
 
-const char* MessageLocaleValue(platform::Platform& platform) {
+const char* MessageLocaleValue(EnvironmentLookup lookup, void* context) {
   static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
   for (const char* name : kNames) {
-    const char* value = platform.GetEnvironment(name);
+    const char* value = lookup(name, context);
     if (value != nullptr && value[0] != '\0') return value;
   }
   return nullptr;

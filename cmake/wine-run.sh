@@ -1,0 +1,45 @@
+#!/bin/sh
+# Runs a Windows program under wine in a private prefix:
+#
+#   wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+#
+# The prefix is created on first use (under a lock, since tests start many programs at once), its
+# debugger set to none so that an unhandled fault ends the program instead of starting winedbg,
+# and a persistent wine server is kept running for it, so that each program starts in a fraction
+# of a second. Standard input, output and error and the exit status are the program's own.
+set -eu
+prefix=$1
+shift
+case $prefix in
+  /*) ;;
+  *) prefix=$(pwd)/$prefix ;;
+esac
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko installer, no desktop integration.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The server is found by a path that depends on TMPDIR: keep it fixed.
+export TMPDIR=/tmp
+export PATH="${PATH:-/usr/bin:/bin}"
+[ -n "${HOME:-}" ] || export HOME="$prefix"
+
+if [ ! -f "$prefix/.tenreals-ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  until mkdir "$prefix.lock" 2>/dev/null; do sleep 0.2; done
+  trap 'rmdir "$prefix.lock"' EXIT
+  if [ ! -f "$prefix/.tenreals-ready" ]; then
+    wineboot --init >/dev/null 2>&1 </dev/null || true
+    wineserver -w
+    # No debugger: the last-chance filter declines nothing to winedbg.
+    key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+    wine reg add "$key" /v Debugger /t REG_SZ /d none /f >/dev/null 2>&1 </dev/null
+    wine reg add "$key" /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1 </dev/null
+    wineserver -w
+    touch "$prefix/.tenreals-ready"
+  fi
+  rmdir "$prefix.lock"
+  trap - EXIT
+fi
+# A persistent server; starting one while it runs does nothing.
+wineserver -p >/dev/null 2>&1 </dev/null || true
+exec wine "$@"
