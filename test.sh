@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the tests need (Debian packages, only those missing), then builds the release and
-# sanitizer configurations with warnings as errors, runs every test on both, does the same for the
-# aarch64 cross build under qemu-user, and runs each fuzz target from its committed seed corpus.
+# sanitizer configurations with warnings as errors, runs every test on both, checks an install of
+# the release build and its Debian package, does the same tests for the aarch64 cross build under
+# qemu-user and for the Windows x64 cross build under wine, and runs each fuzz target from its
+# committed seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 cmake/install-packages.sh g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
-  clang lld libclang-rt-14-dev strace g++-aarch64-linux-gnu qemu-user googletest
+  clang lld libclang-rt-14-dev strace g++-aarch64-linux-gnu qemu-user googletest \
+  man-db groff dpkg-dev file
+# The Windows x64 build and wine to run it.
+cmake/install-packages.sh g++-mingw-w64-x86-64-posix wine wine64
 
 jobs=$(nproc)
 fuzz_seconds=${TENREALS_FUZZ_SECONDS:-60}
@@ -19,6 +24,9 @@ for preset in release asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
+echo "=== release: install, the installed programs, manual pages and the Debian package"
+tests/install/check_install.sh build/release
+
 # release carries out the wide arithmetic natively, asan in the portable code.
 for preset in release asan; do
   echo "=== the extended differential against the x87, from the $preset run's log"
@@ -30,6 +38,14 @@ cmake --preset aarch64 -DTENREALS_WERROR=ON >/dev/null
 cmake --build --preset aarch64 -j "$jobs"
 echo "=== aarch64: tests under qemu-user"
 ctest --preset aarch64 -j "$jobs"
+
+echo "=== windows: configure and build (mingw-w64, statically linked)"
+cmake --preset windows -DTENREALS_WERROR=ON >/dev/null
+cmake --build --preset windows -j "$jobs"
+echo "=== windows: unit tests under wine, process tests running the Windows programs under wine"
+ctest --preset windows -j "$jobs"
+echo "=== windows: the ZIP package, its programs in English, German and Russian under wine"
+tests/install/check_windows_zip.sh build/windows
 
 # The fuzz preset carries out the wide arithmetic natively, fuzz-portable in the portable code; the
 # wide integer target checks both variants in either build, so it runs from the first only.

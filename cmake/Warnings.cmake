@@ -18,9 +18,10 @@ function(tenreals_target_warnings target)
   target_compile_options(${target} PRIVATE ${TENREALS_WARNINGS})
 endfunction()
 
-# A program of the project: warnings, and a static link where asked for.
+# A program of the project: warnings, its own message table, and a static link where asked for.
 function(tenreals_program target)
   tenreals_target_warnings(${target})
+  tenreals_program_messages(${target})
   if(TENREALS_STATIC)
     target_link_options(${target} PRIVATE -static)
   endif()

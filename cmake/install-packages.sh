@@ -14,6 +14,20 @@ done
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
+# A package of another architecture (wine32:i386) needs that architecture known to dpkg before
+# the update; adding one that is known already is skipped.
+for package in "${missing[@]}"; do
+  case $package in
+    *:*)
+      arch=${package##*:}
+      if [ "$arch" != "$(dpkg --print-architecture)" ] &&
+        ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        echo "Adding the architecture $arch" >&2
+        $sudo dpkg --add-architecture "$arch"
+      fi
+      ;;
+  esac
+done
 echo "Installing: ${missing[*]}" >&2
 $sudo apt-get update -q >&2
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \

@@ -30,10 +30,13 @@ if [ ! -f "$prefix/.tenreals-ready" ]; then
   if [ ! -f "$prefix/.tenreals-ready" ]; then
     wineboot --init >/dev/null 2>&1 </dev/null || true
     wineserver -w
-    # No debugger: the last-chance filter declines nothing to winedbg.
+    # No debugger: an unhandled fault starts no winedbg.
     key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
-    wine reg add "$key" /v Debugger /t REG_SZ /d none /f >/dev/null 2>&1 </dev/null
-    wine reg add "$key" /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1 </dev/null
+    # Both registry views: the 64-bit programs read the one, 32-bit programs the other.
+    for view in 64 32; do
+      wine reg add "$key" /v Debugger /t REG_SZ /d none /f /reg:$view >/dev/null 2>&1 </dev/null
+      wine reg add "$key" /v Auto /t REG_SZ /d 1 /f /reg:$view >/dev/null 2>&1 </dev/null
+    done
     wineserver -w
     touch "$prefix/.tenreals-ready"
   fi

@@ -60,13 +60,12 @@ bool OpenForOutput(TConsoleStream& stream) {
   return true;
 }
 
-// Hands the waiting bytes to the system in one call. Bytes the call did not take are dropped:
-// a short write is neither reported nor repeated. Returns false when the write failed.
+// Hands the waiting bytes to the system, all of them (a short count is followed by writes of the
+// rest). After a failure the bytes not taken are dropped. Returns false when the write failed.
 bool WriteOutBuffer(TConsoleStream& stream) {
   if (stream.position == 0) return true;
-  std::uint32_t written = 0;
-  const std::uint32_t error =
-      platform::CurrentPlatform().WriteFile(stream.handle, stream.buffer, stream.position, written);
+  const std::uint32_t error = platform::WriteAll(platform::CurrentPlatform(), stream.handle,
+                                                 stream.buffer, stream.position);
   stream.position = 0;
   if (error != 0) {
     PendingIoError = static_cast<std::int32_t>(error);
@@ -208,8 +207,8 @@ void FlushStream(TConsoleStream& stream) {
   if (stream.mode == StreamMode::kOutput) WriteOutBuffer(stream);
 }
 
-void CloseStream(TConsoleStream& stream) {
-  FlushStream(stream);
+bool CloseStream(TConsoleStream& stream) {
+  return stream.mode != StreamMode::kOutput || WriteOutBuffer(stream);
 }
 
 void FlushStreamQuietly(TConsoleStream& stream) {

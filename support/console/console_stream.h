@@ -66,8 +66,9 @@ void PutInteger(TConsoleStream& stream, std::int32_t value, std::int32_t width =
 void PutLineEnd(TConsoleStream& stream);
 // Writes out the buffer of an output stream, whatever the handle.
 void FlushStream(TConsoleStream& stream);
-// Writes out what an output stream holds; the handle stays open.
-void CloseStream(TConsoleStream& stream);
+// Writes out what an output stream holds; the handle stays open. False when that write-out
+// failed (its code is left in PendingIoError).
+bool CloseStream(TConsoleStream& stream);
 // Writes out the buffer of an output stream and ignores a failure: PendingIoError stays as it
 // was (the plain run-time error report).
 void FlushStreamQuietly(TConsoleStream& stream);

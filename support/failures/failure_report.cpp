@@ -85,9 +85,8 @@ void ShowFailureReport(const TObject* failure, std::uintptr_t place) {
   // The fixed texts are ASCII and pass unchanged; only a module name can change.
   system.ConvertToOem(report);
   const platform::Handle error = system.GetStdHandle(platform::kStdErrorId);
-  std::uint32_t written = 0;
-  system.WriteFile(error, report, static_cast<std::uint32_t>(length), written);
-  system.WriteFile(error, "\r\n", 2, written);
+  platform::WriteAll(system, error, report, static_cast<std::uint32_t>(length));
+  platform::WriteAll(system, error, "\r\n", 2);
 }
 
 void HandleUncaughtFailure(TObject* failure, std::uintptr_t place) {

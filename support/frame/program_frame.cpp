@@ -185,6 +185,21 @@ void RunShutdownSteps() {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// Closes standard output at shut-down. `place` becomes the position just after this call, where
+// a failed write-out is reported.
+TENREALS_PLACE_FUNCTION bool CloseOutputAtShutdown(std::uintptr_t& place) {
+  place = TENREALS_CALLER_PLACE();
+  return CloseStream(ConsoleOutput);
+}
+
+// The run-time error number of a failed final write-out: the low 8 bits of its code, as for any
+// pending I/O error, except that a code whose low 8 bits are 0 gives 255, so that a failure can
+// never end with the status of success.
+std::int32_t FinalWriteOutErrorNumber(std::int32_t code) {
+  const std::int32_t number = code & 0xFF;
+  return number != 0 ? number : 255;
+}
+
 }  // namespace
 
 void SetFailureHooks(const FailureHooks& hooks) {
@@ -209,8 +224,18 @@ void CoreStartup() {
 
 void CoreShutdown() {
   CloseStream(ConsoleInput);
-  CloseStream(ConsoleOutput);
+  std::uintptr_t place = 0;
+  const bool written = CloseOutputAtShutdown(place);
   CloseStream(ConsoleError);
+  // At a normal end the last lines leave here. If they cannot, the run did not do its work: it
+  // ends as a plain run-time error with the write's code. A run that already ends with a failure
+  // keeps its status.
+  if (!written && ExitStatus == 0) {
+    ExitStatus = FinalWriteOutErrorNumber(PendingIoError);
+    RuntimeErrorPlace = place;
+    ShowPlainErrorReport();
+    RuntimeErrorPlace = 0;
+  }
 }
 
 void ProgramModuleShutdown() {}
@@ -342,9 +367,8 @@ void ShowPlainErrorReport() {
   }
   FlushStreamQuietly(ConsoleOutput);
   const platform::Handle output = system.GetStdHandle(platform::kStdOutputId);
-  std::uint32_t written;
-  system.WriteFile(output, text, sizeof text - 1, written);
-  system.WriteFile(output, "\r\n", 2, written);
+  platform::WriteAll(system, output, text, sizeof text - 1);
+  platform::WriteAll(system, output, "\r\n", 2);
 }
 
 }  // namespace tenreals

@@ -23,8 +23,8 @@ struct CandidateList {
 
 // The satellite message sources to try, in order: the locale override, the language
 // abbreviation, its first two characters (each only when not empty). No candidate when the
-// program name is empty, when both codes are empty, or when the name's "." is its first
-// character.
+// program name is empty or longer than kProgramNameLimit, when both codes are empty, or when the
+// name's "." is its first character.
 void MakeCandidates(const char* program_name, const char* locale_override, const char* abbreviation,
                     CandidateNaming naming, CandidateList& list);
 

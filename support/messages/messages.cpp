@@ -36,7 +36,8 @@ void ChooseMessageSource() {
   platform::Platform& system = platform::CurrentPlatform();
 
   platform::ModuleInfo own;
-  const char* program_name = ProgramOwnModule(own) ? own.path : "";
+  // A cut file name names another file, perhaps in another folder: no candidate then.
+  const char* program_name = ProgramOwnModule(own) && !own.path_cut ? own.path : "";
   platform::LocaleCode locale_override = {};
   if (program_name[0] != '\0') {
     char long_name[sizeof own.path];
@@ -75,8 +76,11 @@ void MakeCandidates(const char* program_name, const char* locale_override, const
                     CandidateNaming naming, CandidateList& list) {
   list.count = 0;
   std::size_t length = 0;
-  while (length < kProgramNameLimit && program_name[length] != '\0') ++length;
-  if (length == 0 || (locale_override[0] == '\0' && abbreviation[0] == '\0')) return;
+  while (length <= kProgramNameLimit && program_name[length] != '\0') ++length;
+  // A name longer than the limit did not fit its buffer: whatever is built from it names another
+  // file.
+  if (length == 0 || length > kProgramNameLimit) return;
+  if (locale_override[0] == '\0' && abbreviation[0] == '\0') return;
 
   // How much of the program name each candidate keeps before its "." and code.
   std::size_t keep = 0;

@@ -35,13 +35,17 @@ int VisitModule(dl_phdr_info* info, std::size_t, void* data) {
   search->found = true;
   search->module->base = low & ~static_cast<std::uintptr_t>(4095);
   const char* name = info->dlpi_name;
+  char* path = search->module->path;
+  constexpr std::size_t kLimit = sizeof search->module->path - 1;
   if (name == nullptr || name[0] == '\0') {
-    const ssize_t n =
-        readlink("/proc/self/exe", search->module->path, sizeof search->module->path - 1);
-    search->module->path[n > 0 ? n : 0] = '\0';
+    // One byte more than fits tells a name that was cut.
+    const ssize_t n = readlink("/proc/self/exe", path, kLimit + 1);
+    search->module->path_cut = n > static_cast<ssize_t>(kLimit);
+    path[n > 0 ? (search->module->path_cut ? kLimit : static_cast<std::size_t>(n)) : 0] = '\0';
   } else {
-    std::strncpy(search->module->path, name, sizeof search->module->path - 1);
-    search->module->path[sizeof search->module->path - 1] = '\0';
+    search->module->path_cut = std::strlen(name) > kLimit;
+    std::strncpy(path, name, kLimit);
+    path[kLimit] = '\0';
   }
   return 1;
 }

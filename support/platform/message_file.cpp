@@ -127,6 +127,7 @@ bool CheckMessageFile(const char* data, std::size_t size) {
   std::size_t position = 0;
   const char* line = nullptr;
   std::size_t length = 0;
+  bool any_entry = false;
   while (NextLine(data, size, position, line, length)) {
     const MessageLine parsed = ParseMessageLine(line, length);
     if (parsed.kind == MessageLineKind::kMalformed) return false;
@@ -135,8 +136,9 @@ bool CheckMessageFile(const char* data, std::size_t size) {
     const std::uint64_t bit = std::uint64_t{1} << (parsed.number % 64);
     if ((word & bit) != 0) return false;
     word |= bit;
+    any_entry = true;
   }
-  return true;
+  return any_entry;
 }
 
 std::size_t CopyFileMessage(const char* data, std::size_t size, std::uint16_t number, char* buffer,

@@ -33,7 +33,8 @@ MessageLine ParseMessageLine(const char* line, std::size_t length);
 std::size_t DecodeMessageText(const char* text, std::size_t length, char* out,
                               std::size_t capacity);
 
-// True when the whole file is usable: every line good and every number given at most once.
+// True when the whole file is usable: every line good, every number given at most once, and at
+// least one entry (a file of nothing but comments and empty lines would silence every text).
 bool CheckMessageFile(const char* data, std::size_t size);
 
 // Copies the text of `number` from a checked file into `buffer`, cut to buffer_size - 1 bytes

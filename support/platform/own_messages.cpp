@@ -4,46 +4,10 @@
 
 namespace tenreals {
 
-// Month and day names are not held: no path of these programs asks for them.
+// The entries come from support/messages/own_messages.txt, the one source of these texts, which
+// the build also turns into each Windows program's string table.
 constexpr OwnMessage kOwnMessages[] = {
-    {65488, "Invalid variant type conversion"},
-    {65489, "Invalid variant operation"},
-    {65490, "Invalid argument"},
-    {65491, "External exception %x"},
-    {65492, "Assertion failed"},
-    {65493, "Interface not supported"},
-    {65494, "Exception in safecall method"},
-    {65497, "Access violation at address %p in module '%s'. %s of address %p"},
-    {65504, "Invalid pointer operation"},
-    {65505, "Invalid class typecast"},
-    {65506, "Access violation at address %p. %s of address %p"},
-    {65507, "Access violation"},
-    {65508, "Stack overflow"},
-    {65509, "Control-C hit"},
-    {65510, "Privileged instruction"},
-    {65511, "Exception %s in module %s at %p.\r\n%s%s\r\n"},
-    {65512, "Application Error"},
-    {65515, "Variant method calls not supported"},
-    {65516, "Read"},
-    {65517, "Write"},
-    {65518, "Error creating variant or safe array"},
-    {65519, "Variant or safe array index out of bounds"},
-    {65520, "Out of memory"},
-    {65521, "I/O error %d"},
-    {65522, "File not found"},
-    {65523, "Invalid filename"},
-    {65524, "Too many open files"},
-    {65525, "File access denied"},
-    {65526, "Read beyond end of file"},
-    {65527, "Disk full"},
-    {65528, "Invalid numeric input"},
-    {65529, "Division by zero"},
-    {65530, "Range check error"},
-    {65531, "Integer overflow"},
-    {65532, "Invalid floating point operation"},
-    {65533, "Floating point division by zero"},
-    {65534, "Floating point overflow"},
-    {65535, "Floating point underflow"},
+#include "own_message_table.inc"
 };
 
 const std::size_t kOwnMessageCount = sizeof kOwnMessages / sizeof kOwnMessages[0];

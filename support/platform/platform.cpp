@@ -6,6 +6,20 @@ namespace {
 Platform* g_current = nullptr;
 }  // namespace
 
+std::uint32_t WriteAll(Platform& system, Handle handle, const void* buffer, std::uint32_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  while (size > 0) {
+    std::uint32_t written = 0;
+    const std::uint32_t error = system.WriteFile(handle, bytes, size, written);
+    if (error != 0) return error;
+    if (written == 0) return kErrorGenFailure;
+    if (written >= size) return 0;
+    bytes += written;
+    size -= written;
+  }
+  return 0;
+}
+
 Platform& CurrentPlatform() {
   if (g_current == nullptr) g_current = &SystemPlatform();
   return *g_current;

@@ -76,6 +76,7 @@ using FaultSink = void (*)(const FaultRecord& fault);
 struct ModuleInfo {
   std::uintptr_t base = 0;  // where the module's image starts in memory (on Windows its handle)
   char path[261] = {};      // its full file name, cut to 260 characters
+  bool path_cut = false;    // the full file name did not fit: `path` names another file
 };
 
 // A locale code: up to four characters and a NUL byte.
@@ -127,7 +128,8 @@ class Platform {
   // Reads up to `size` bytes. Returns 0 and the count read (0 at end of input), or an error code.
   virtual std::uint32_t ReadFile(Handle handle, void* buffer, std::uint32_t size,
                                  std::uint32_t& read) = 0;
-  // Writes `size` bytes in one call. Returns 0 and the count written, or an error code.
+  // Writes `size` bytes in one call. Returns 0 and the count written, or an error code. The
+  // count may be short; WriteAll below writes the rest.
   virtual std::uint32_t WriteFile(Handle handle, const void* buffer, std::uint32_t size,
                                   std::uint32_t& written) = 0;
   // Releases a handle.
@@ -189,6 +191,12 @@ class Platform {
   // The double-byte facts of the user's locale.
   virtual void GetLocaleFacts(LocaleFacts& facts) = 0;
 };
+
+// Hands all `size` bytes to `handle`: one WriteFile, and after a short count further ones for
+// the rest, until every byte is taken or a call fails. Returns 0, or the code of the call that
+// failed; a call that takes nothing and reports no error counts as failing with
+// kErrorGenFailure. Every write of the library goes through here, on every platform.
+std::uint32_t WriteAll(Platform& system, Handle handle, const void* buffer, std::uint32_t size);
 
 // The platform the library uses now.
 Platform& CurrentPlatform();

@@ -230,8 +230,10 @@ bool IsPathSeparator(char c) {
 }
 
 PosixPlatform::PosixPlatform() {
-  // A reader that has gone makes a write fail with EPIPE instead of ending the process.
+  // A reader that has gone makes a write fail with EPIPE, and a write past the file-size limit
+  // fails with EFBIG, instead of ending the process.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 Handle PosixPlatform::GetStdHandle(std::int32_t id) {

@@ -95,6 +95,24 @@ bool LongNameByComponents(const char* path, char (&buffer)[261]) {
   return true;
 }
 
+// A module's full file name into module.path, at most 260 characters; a longer one is cut, and
+// says so. False when the system gives no name.
+bool ModuleFileName(HMODULE holder, ModuleInfo& module) {
+  // The buffer holds 261 characters: a name of 260 fits with its NUL byte, and a count of 261
+  // (the whole buffer) tells one that was cut.
+  const DWORD length = GetModuleFileNameA(holder, module.path, sizeof module.path);
+  module.path[sizeof module.path - 1] = '\0';
+  module.path_cut = length >= sizeof module.path;
+  if (length == 0) module.path[0] = '\0';
+  return length != 0;
+}
+
+// Called for each string-table block of a module: one is enough.
+BOOL CALLBACK NoteStringBlock(HMODULE, LPCSTR, LPSTR, LONG_PTR found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
 }  // namespace
 
 bool IsPathSeparator(char c) {
@@ -166,12 +184,7 @@ bool Win32Platform::QueryModule(std::uintptr_t address, ModuleInfo& module) {
     return false;
   }
   HMODULE holder = static_cast<HMODULE>(region.AllocationBase);
-  const DWORD length = GetModuleFileNameA(holder, module.path, sizeof module.path);
-  module.path[sizeof module.path - 1] = '\0';
-  if (length == 0) {
-    module.path[0] = '\0';
-    return false;
-  }
+  if (!ModuleFileName(holder, module)) return false;
   module.base = reinterpret_cast<std::uintptr_t>(holder);
   return true;
 }
@@ -180,8 +193,7 @@ bool Win32Platform::QueryOwnModule(ModuleInfo& module) {
   HMODULE own = GetModuleHandleA(nullptr);
   if (own == nullptr) return false;
   module.base = reinterpret_cast<std::uintptr_t>(own);
-  if (GetModuleFileNameA(own, module.path, sizeof module.path) == 0) module.path[0] = '\0';
-  module.path[sizeof module.path - 1] = '\0';
+  ModuleFileName(own, module);
   return true;
 }
 
@@ -237,6 +249,16 @@ CandidateNaming Win32Platform::SatelliteNaming() {
 MessageModule Win32Platform::LoadMessageModule(const char* name) {
   // For its resources only: no code of it runs.
   HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) return kNoMessageModule;
+  // A module without a string table holds no text: it does not load, as a message file without
+  // entries does not.
+  bool holds_texts = false;
+  EnumResourceNamesA(module, MAKEINTRESOURCEA(6) /* RT_STRING */, NoteStringBlock,
+                     reinterpret_cast<LONG_PTR>(&holds_texts));
+  if (!holds_texts) {
+    FreeLibrary(module);
+    return kNoMessageModule;
+  }
   return reinterpret_cast<MessageModule>(module);
 }
 

@@ -10,6 +10,7 @@
 
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
+#include "tests/testlib/tested_system.h"
 
 namespace tenreals::testing {
 namespace {
@@ -60,6 +61,10 @@ TEST_P(OnePass, WritesExactlyItsTranscriptToAFileAPipeAndATerminal) {
   for (const std::string& line : kNumberLines) input += line;
   input += "y\n";
   for (Channel channel : {Channel::kFile, Channel::kPipe, Channel::kTerminal}) {
+    if (channel == Channel::kTerminal && !Tested().terminal_bytes_exact) {
+      NoteTerminalCaseSkipped();
+      continue;
+    }
     RunOptions options;
     options.input = channel;
     options.output = channel;
@@ -75,6 +80,7 @@ TEST_P(OnePass, WritesExactlyItsTranscriptToAFileAPipeAndATerminal) {
 // On a terminal: the prompt before any input, nothing while the numbers are read, all result
 // lines and the question before the answer, the next prompt before the next numbers.
 TEST_P(OnePass, OnATerminalEveryLineArrivesBeforeTheNextInputIsAwaited) {
+  if (!Tested().terminal_bytes_exact) GTEST_SKIP() << kTerminalNotExact;
   const ProgramPass& p = GetParam();
   RunOptions options;
   options.input = Channel::kTerminal;

@@ -18,6 +18,7 @@
 
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
+#include "tests/testlib/tested_system.h"
 
 namespace tenreals::testing {
 namespace {
@@ -143,6 +144,9 @@ class Transcript : public ::testing::TestWithParam<std::tuple<TranscriptCase, Ch
 TEST_P(Transcript, ProgramWritesExactlyTheTranscript) {
   const auto& [c, channels] = GetParam();
   ASSERT_TRUE(c.fixture_problem.empty()) << c.name << ": " << c.fixture_problem;
+  if (channels.input == Channel::kTerminal && !Tested().terminal_bytes_exact) {
+    GTEST_SKIP() << kTerminalNotExact;
+  }
   RunOptions options;
   options.input = channels.input;
   options.output = channels.output;

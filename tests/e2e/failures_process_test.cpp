@@ -1,9 +1,11 @@
 // The failure report as a process shows it: processor faults and stream failures end with the
 // report's exact bytes on standard error and status 1; a standard error that is closed shows
-// nothing; a normal end whose last write-out fails still ends with status 0.
+// nothing; a normal end whose last write-out fails ends as a plain run-time error with the
+// write's code.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iostream>
 #include <iostream>
 #include <regex>
 #include <string>
@@ -12,12 +14,13 @@
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/processor_faults.h"
 #include "tests/testlib/run_ending.h"
+#include "tests/testlib/tested_system.h"
 
 namespace tenreals::testing {
 namespace {
 
 std::string ProgramPath(const std::string& name) {
-  return std::string(TENREALS_TEST_PROGRAM_DIR) + "/" + name;
+  return std::string(TENREALS_TEST_PROGRAM_DIR) + "/" + ProgramFile(name);
 }
 
 // A run with a clean environment, so that no satellite message file can be chosen.
@@ -56,10 +59,11 @@ TEST(FailuresProcessTest, ANullPointerAccessReportsTheAccessViolation) {
     EXPECT_EQ(result.exit_status, 1) << c.fault;
     EXPECT_EQ(result.output, "") << c.fault;
     // The report's offset and the message's raw position are captured to be compared below.
-    const std::regex pattern(std::string("Exception EAccessViolation in module ") + kFaultProbe +
+    const std::regex pattern(std::string("Exception EAccessViolation in module ") +
+                             ModuleName(ProgramFile(kFaultProbe)) +
                              " at ([0-9A-F]{8})\\.\\r\\n"
                              "Access violation at address ([0-9A-F]{8}|[0-9A-F]{16}) in module '" +
-                             kFaultProbe + "'\\. " + c.access +
+                             ModuleName(ProgramFile(kFaultProbe)) + "'\\. " + c.access +
                              " of address 00000000\\.\\r\\n\\r\\n");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(result.error, match, pattern))
@@ -102,7 +106,7 @@ TEST(FailuresProcessTest, ProcessorFaultsReportTheirFailures) {
     EXPECT_EQ(result.exit_status, 1) << c.fault;
     EXPECT_EQ(result.output, "") << c.fault;
     EXPECT_TRUE(
-        MatchesExpectedText(FailureReport(kFaultProbe, {0, c.class_name, c.message}), result.error))
+        MatchesExpectedText(FailureReport(ProgramFile(kFaultProbe), {0, c.class_name, c.message}), result.error))
         << c.fault << ": " << Printable(result.error);
   }
 }
@@ -117,20 +121,26 @@ TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
     std::vector<std::string> arguments;
     Channel input, output;
     const char* message;
+    bool unusable_descriptor;  // the case starts the program with a descriptor it cannot use
   };
   const Case cases[] = {
-      {"stdout closed", {"lines", "1"}, Channel::kPipe, Channel::kClosed, "I/O error 105"},
-      {"stdout a directory", {"lines", "1"}, Channel::kPipe, Channel::kDirectory, "I/O error 105"},
-      {"stdin closed", {"read"}, Channel::kClosed, Channel::kPipe, "I/O error 104"},
-      {"stdout full", {"lines", "1"}, Channel::kPipe, Channel::kDevFull, "I/O error 112"},
+      {"stdout closed", {"lines", "1"}, Channel::kPipe, Channel::kClosed, "I/O error 105", true},
+      {"stdout a directory", {"lines", "1"}, Channel::kPipe, Channel::kDirectory, "I/O error 105",
+       true},
+      {"stdin closed", {"read"}, Channel::kClosed, Channel::kPipe, "I/O error 104", true},
+      {"stdout full", {"lines", "1"}, Channel::kPipe, Channel::kDevFull, "I/O error 112", false},
   };
   for (const Case& c : cases) {
+    if (c.unusable_descriptor && !Tested().unusable_descriptors_seen) {
+      std::cout << "note: " << c.name << " skipped: wine hands the program no unusable handle\n";
+      continue;
+    }
     const RunResult result = RunTestProgram(kProbe, c.arguments, c.input, c.output);
     ASSERT_TRUE(result.exited) << c.name << ": " << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.name;
     EXPECT_EQ(result.output, "") << c.name;
     EXPECT_TRUE(
-        MatchesExpectedText(FailureReport(kProbe, {0, "EInOutError", c.message}), result.error))
+        MatchesExpectedText(FailureReport(ProgramFile(kProbe), {0, "EInOutError", c.message}), result.error))
         << c.name << ": " << Printable(result.error);
   }
 }
@@ -139,6 +149,10 @@ TEST(FailuresProcessTest, TheLinesWrittenBeforeAFailureComeBeforeItsReport) {
   std::string lines;
   for (int i = 1; i <= 3; ++i) lines += "stroka nomer   " + std::to_string(i) + "\r\n";
   for (Channel output : {Channel::kPipe, Channel::kFile, Channel::kTerminal}) {
+    if (output == Channel::kTerminal && !Tested().terminal_bytes_exact) {
+      NoteTerminalCaseSkipped();
+      continue;
+    }
     RunOptions options;
     options.arguments = {"fail", "3", "8"};
     options.output = output;
@@ -148,7 +162,7 @@ TEST(FailuresProcessTest, TheLinesWrittenBeforeAFailureComeBeforeItsReport) {
     ASSERT_TRUE(result.exited) << result.Describe();
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_TRUE(MatchesExpectedText(
-        lines + FailureReport(kProbe, {0, "EOverflow", "Floating point overflow"}), result.output))
+        lines + FailureReport(ProgramFile(kProbe), {0, "EOverflow", "Floating point overflow"}), result.output))
         << Printable(result.output);
   }
 }
@@ -162,10 +176,11 @@ TEST(FailuresProcessTest, AClosedStandardErrorShowsNothingAndStillEndsWithStatus
   EXPECT_EQ(result.error, "");
 }
 
-TEST(FailuresProcessTest, ANormalEndWhoseLastWriteOutFailsEndsWithStatusZero) {
+TEST(FailuresProcessTest, ANormalEndWhoseLastWriteOutFailsEndsWithTheWritesCode) {
+  // The plain report is tried on the same full standard output, and fails there too.
   const RunResult result = RunTestProgram(kProbe, {"partial"}, Channel::kPipe, Channel::kDevFull);
   ASSERT_TRUE(result.exited) << result.Describe();
-  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.exit_status, 112);
   EXPECT_EQ(result.error, "");
 }
 
@@ -183,21 +198,27 @@ RunResult RunWithGoneReader(std::vector<std::string> arguments) {
   return RunProgram(ProgramPath(kProbe), options);
 }
 
+// The code is ERROR_NO_DATA, 232, on Windows and for EPIPE; wine answers 233 (see Tested()).
 TEST(FailuresProcessTest, AReaderThatHasGoneEndsWithIoError232) {
   // Twenty lines of 18 bytes fill the 128-byte buffer: the first write-out meets the gone reader.
   const RunResult run = RunWithGoneReader({"lines", "20"});
   ASSERT_TRUE(run.exited) << run.Describe();
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(
-      MatchesExpectedText(FailureReport(kProbe, {0, "EInOutError", "I/O error 232"}), run.error))
+      MatchesExpectedText(FailureReport(ProgramFile(kProbe),
+                                        {0, "EInOutError",
+                                         "I/O error " + std::to_string(Tested().gone_reader_code)}),
+                          run.error))
       << Printable(run.error);
 }
 
-TEST(FailuresProcessTest, AGoneReaderAtTheFinalWriteOutLeavesStatusZero) {
-  // Two lines stay in the buffer until the shut-down writes them out, which fails unreported.
+TEST(FailuresProcessTest, AGoneReaderAtTheFinalWriteOutEndsWithIoError232) {
+  // Two lines stay in the buffer until the shut-down writes them out, which fails: the run ends
+  // as a plain run-time error 232 (the tested system's code), whose report cannot reach the gone
+  // reader either.
   const RunResult run = RunWithGoneReader({"lines", "2"});
   ASSERT_TRUE(run.exited) << run.Describe();
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, static_cast<int>(Tested().gone_reader_code & 0xFF));
   EXPECT_EQ(run.error, "");
 }
 

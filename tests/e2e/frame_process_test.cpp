@@ -14,11 +14,12 @@
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/processor_faults.h"
 #include "tests/testlib/run_ending.h"
+#include "tests/testlib/tested_system.h"
 
 namespace tenreals::testing {
 namespace {
 
-const std::string kProbe = std::string(TENREALS_TEST_PROGRAM_DIR) + "/frame_probe";
+const std::string kProbe = std::string(TENREALS_TEST_PROGRAM_DIR) + "/" + ProgramFile("frame_probe");
 
 const std::string kTranscript =
     "vvedite 10 elementov massiva\r\n"
@@ -40,6 +41,10 @@ bool IsPlainReport(const std::string& text, int number) {
 
 TEST(FrameProcessTest, ANormalEndWritesOutEverythingAndExitsZero) {
   for (Channel output : {Channel::kPipe, Channel::kFile, Channel::kTerminal}) {
+    if (output == Channel::kTerminal && !Tested().terminal_bytes_exact) {
+      NoteTerminalCaseSkipped();
+      continue;
+    }
     const RunResult result = RunProbe({"write143"}, output);
     ASSERT_TRUE(result.exited) << result.Describe();
     EXPECT_EQ(result.exit_status, 0);
@@ -108,18 +113,34 @@ std::vector<std::size_t> TracedWrites(Channel output) {
   options.output = output;
   // strace runs here; the probe runs behind it, through the runner when there is one.
   options.use_runner = false;
-  options.arguments = {"-o", log_name, "-e", "trace=write", "-e", "signal=none"};
+  // Every thread: under wine the program's main thread is not the process's first.
+  options.arguments = {"-f", "-o", log_name, "-e", "trace=write", "-e", "signal=none"};
   for (const std::string& word : ProgramRunner()) options.arguments.push_back(word);
   options.arguments.push_back(kProbe);
   options.arguments.push_back("write143");
   const RunResult result = RunProgram("/usr/bin/strace", options);
   EXPECT_TRUE(result.exited && result.exit_status == 0) << result.Describe();
   std::ifstream log(log_name);
+  // Standard output is the descriptor that the transcript's first bytes are written on: 1 for a
+  // program of this machine, a descriptor of wine's own for a program under wine. Only its writes
+  // count: a sanitizer's run-time or wine's server traffic writes on descriptors of their own.
   std::vector<std::size_t> sizes;
+  std::string output_descriptor;
   std::string line;
   while (std::getline(log, line)) {
-    // Only descriptor 1 counts: a sanitizer's run-time writes on descriptors of its own.
-    if (line.rfind("write(1, ", 0) != 0) continue;
+    // With -f each line starts with the thread's id.
+    const std::size_t id_end = line.find_first_not_of("0123456789 ");
+    if (id_end == std::string::npos) continue;
+    line.erase(0, id_end);
+    if (line.rfind("write(", 0) != 0) continue;
+    const std::size_t descriptor_end = line.find(", ");
+    if (descriptor_end == std::string::npos) continue;
+    const std::string descriptor = line.substr(6, descriptor_end - 6);
+    if (output_descriptor.empty()) {
+      if (line.compare(descriptor_end + 2, 8, "\"vvedite") != 0) continue;
+      output_descriptor = descriptor;
+    }
+    if (descriptor != output_descriptor) continue;
     const std::size_t close_paren = line.rfind(") = ");
     const std::size_t comma = line.rfind(", ", close_paren);
     sizes.push_back(std::stoul(line.substr(comma + 2, close_paren - comma - 2)));
@@ -139,11 +160,13 @@ TEST(FrameProcessTest, AFileGetsWholeBlocksThenTheRestAtShutdown) {
 }
 
 TEST(FrameProcessTest, ATerminalGetsOneWritePerLine) {
+  if (!Tested().terminal_bytes_exact) GTEST_SKIP() << kTerminalNotExact;
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   EXPECT_EQ(TracedWrites(Channel::kTerminal), (std::vector<std::size_t>{30, 45, 56, 12}));
 }
 
 TEST(FrameProcessTest, InputLinesReachATerminalAtTheirLineEnds) {
+  if (!Tested().terminal_bytes_exact) GTEST_SKIP() << kTerminalNotExact;
   RunOptions options;
   options.arguments = {"echo"};
   options.input = Channel::kTerminal;

@@ -13,6 +13,7 @@
 
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
+#include "tests/testlib/tested_system.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ RunResult RunWithEnvironment(const std::string& program, std::vector<std::string
   tenreals::testing::RunOptions options;
   options.arguments = std::move(arguments);
   options.clear_environment = true;
-  options.environment = std::move(environment);
+  options.environment = tenreals::testing::MessageLocaleEnvironment(std::move(environment));
   options.error = tenreals::testing::Channel::kJoinOutput;
   options.script = std::move(script);
   RunResult result = tenreals::testing::RunProgram(program, options);
@@ -57,24 +58,29 @@ class MessageFilesProcessTest : public ::testing::Test {
     fs::remove_all(directory_, ignored);
   }
 
-  // Copies the probe into the temporary directory under `name` (which may hold directories).
+  // Copies the probe into the temporary directory under `name` (which may hold directories); a
+  // name without "." gets the tested system's suffix for programs.
   std::string PlaceProgram(const std::string& source, const std::string& name) {
-    const fs::path target = directory_ / name;
+    const std::string file = fs::path(name).filename().string();
+    const fs::path target =
+        directory_ / (file.find('.') == std::string::npos ? tenreals::testing::ProgramFile(name)
+                                                          : name);
     fs::create_directories(target.parent_path());
     fs::copy_file(source, target, fs::copy_options::overwrite_existing);
     return target.string();
   }
+  // A message file beside the programs, made from its text as the tested system takes it.
   void WriteFile(const std::string& name, const std::string& content) {
     const fs::path target = directory_ / name;
     fs::create_directories(target.parent_path());
-    std::ofstream file(target, std::ios::binary);
-    file << content;
+    tenreals::testing::WriteMessageFile(target.string(), content);
   }
 
   fs::path directory_;
 };
 
-const std::string kProbe = std::string(TENREALS_TEST_PROGRAM_DIR) + "/message_probe";
+const std::string kProbe =
+    std::string(TENREALS_TEST_PROGRAM_DIR) + "/" + tenreals::testing::ProgramFile("message_probe");
 
 // A German file with the report format and the malformed-number text; the escapes decode to CR LF.
 const std::string kGermanFile =
@@ -156,13 +162,16 @@ TEST_F(MessageFilesProcessTest, ProbeChoosesTheFileBesideTheExecutable) {
 }
 
 TEST_F(MessageFilesProcessTest, ProbeFindsTheFileBesideTheRealExecutableNotBesideALink) {
+  if (!tenreals::testing::Tested().program_name_resolves_links) {
+    GTEST_SKIP() << "a Windows program's file name is the name it was started by";
+  }
   const std::string program = PlaceProgram(kProbe, "real/kelvarn");
   fs::create_directories(directory_ / "links");
-  fs::create_symlink(program, directory_ / "links" / "kelvarn");
+  const fs::path link = directory_ / "links" / tenreals::testing::ProgramFile("kelvarn");
+  fs::create_symlink(program, link);
   WriteFile("links/kelvarn.DE", "65528=beside the link\n");
   WriteFile("real/kelvarn.DE", "65528=beside the program\n");
-  const RunResult result =
-      RunWithEnvironment((directory_ / "links" / "kelvarn").string(), {"65528"}, {"LANG=de_DE"});
+  const RunResult result = RunWithEnvironment(link.string(), {"65528"}, {"LANG=de_DE"});
   EXPECT_EQ(result.output, Line(65528, "beside the program"));
 }
 
@@ -208,6 +217,8 @@ TEST_F(MessageFilesProcessTest, ProbeKeepsItsChoiceWhenAFileAppearsLater) {
 // --- the failure report of a real program ---
 
 const std::string kKelvarn = TENREALS_KELVARN;
+// The module name a copy of kelvarn named "kelvarn" reports.
+const std::string kKelvarnModule = tenreals::testing::ProgramFile("kelvarn");
 
 // The report in the program's own texts, with any offset.
 std::string OwnReport(const std::string& module) {
@@ -230,39 +241,49 @@ TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
        {{"kelvarn.DE", kGermanFile}},
-       GermanReport("kelvarn", "Ungueltige Eingabe (DE).")},
+       GermanReport(kKelvarnModule, "Ungueltige Eingabe (DE).")},
       {"three-letter file wins",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
        {{"kelvarn.DE", kGermanFile},
         {"kelvarn.DEU", "65511=DEU %s %s %p.\\r\\n%s%s|\n65528=Falsche Zahl.\n"}},
-       "DEU EInOutError kelvarn ########.\r\nFalsche Zahl.|\r\n"},
+       "DEU EInOutError " + kKelvarnModule + " ########.\r\nFalsche Zahl.|\r\n"},
       {"missing number leaves the second line empty",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
        {{"kelvarn.DE", "65511=Ausnahme %s in Modul %s bei %p.\\r\\n%s%s\\r\\n\n"}},
-       GermanReport("kelvarn", "")},
+       GermanReport(kKelvarnModule, "")},
       {"malformed file passed over",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
        {{"kelvarn.DEU", "65511=x\n65511=y\n"}, {"kelvarn.DE", kGermanFile}},
-       GermanReport("kelvarn", "Ungueltige Eingabe (DE).")},
+       GermanReport(kKelvarnModule, "Ungueltige Eingabe (DE).")},
       {"LC_ALL=C uses the own table",
        "kelvarn",
        {"LC_ALL=C", "LANG=de_DE.UTF-8"},
        {{"kelvarn.DE", kGermanFile}, {"kelvarn.DEU", kGermanFile}},
-       OwnReport("kelvarn")},
+       OwnReport(kKelvarnModule)},
       {"de_AT finds DE after DEA fails",
        "kelvarn",
        {"LANG=de_AT.UTF-8"},
        {{"kelvarn.DEA", "65528=\\z\n"}, {"kelvarn.DE", kGermanFile}},
-       GermanReport("kelvarn", "Ungueltige Eingabe (DE).")},
+       GermanReport(kKelvarnModule, "Ungueltige Eingabe (DE).")},
       {"a program named k.bin uses k.DE",
        "k.bin",
        {"LANG=de_DE.UTF-8"},
        {{"k.DE", kGermanFile}, {"k.bin.DE", "65528=wrong\n"}},
        GermanReport("k.bin", "Ungueltige Eingabe (DE).")},
-      {"no file", "kelvarn", {"LANG=de_DE.UTF-8"}, {}, OwnReport("kelvarn")},
+      {"no file", "kelvarn", {"LANG=de_DE.UTF-8"}, {}, OwnReport(kKelvarnModule)},
+      {"an empty file is passed over",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DEU", ""}, {"kelvarn.DE", kGermanFile}},
+       GermanReport(kKelvarnModule, "Ungueltige Eingabe (DE).")},
+      {"files of comments only are passed over",
+       "kelvarn",
+       {"LANG=de_DE.UTF-8"},
+       {{"kelvarn.DEU", "# Deutsch\n"}, {"kelvarn.DE", "\r\n# leer\r\n"}},
+       OwnReport(kKelvarnModule)},
   };
   for (const auto& c : cases) {
     TearDown();
@@ -274,7 +295,7 @@ TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
     // named too: -Wmissing-field-initializers asks for every member without an initializer.
     const tenreals::testing::RunOptions options{.script = tenreals::testing::WholeInput("abc\n"),
                                                 .clear_environment = true,
-                                                .environment = c.environment,
+                                                .environment = tenreals::testing::MessageLocaleEnvironment(c.environment),
                                                 .arguments = {}};
     const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
     EXPECT_TRUE(result.exited) << c.name << "\n" << result.Describe();
@@ -285,18 +306,46 @@ TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
   }
 }
 
+TEST_F(MessageFilesProcessTest, AProgramPathOfMoreThan260CharactersUsesTheOwnTexts) {
+  if (!tenreals::testing::Tested().long_program_paths_start) {
+    GTEST_SKIP() << "the tested system cannot start a program from a path of more than 260 "
+                    "characters (the cut name is covered through the fake platform)";
+  }
+  // The program's full file name does not fit in 260 characters; its first 260 end inside the
+  // long directory's name, and a file named after them lies in the parent directory.
+  const std::string long_directory(240, 'D');
+  const std::string program = PlaceProgram(kKelvarn, long_directory + "/kelvarn");
+  const std::string system_name = tenreals::testing::SystemFileName(program);
+  ASSERT_GT(system_name.size(), 260u);
+  // The cut name, as a path of this machine.
+  const std::string cut = tenreals::testing::HostFileName(system_name.substr(0, 260));
+  ASSERT_EQ(cut.substr(0, directory_.string().size() + 1), directory_.string() + "/");
+  WriteFile(cut.substr(directory_.string().size() + 1) + ".DEU", kGermanFile);
+  tenreals::testing::RunOptions options;
+  options.clear_environment = true;
+  options.environment = tenreals::testing::MessageLocaleEnvironment({"LANG=de_DE.UTF-8"});
+  options.script = tenreals::testing::WholeInput("abc\n");
+  const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.exit_status, 1);
+  // The report names the module by what follows the last "/" of the cut name.
+  EXPECT_TRUE(tenreals::testing::MatchesExpectedText(OwnReport(tenreals::testing::ModuleName(cut)),
+                                                     result.error))
+      << tenreals::testing::Printable(result.error);
+}
+
 TEST_F(MessageFilesProcessTest, PindrelReadsTheFileNamedAfterItself) {
   const std::string program = PlaceProgram(TENREALS_PINDREL, "pindrel");
   WriteFile("pindrel.DE", kGermanFile);
   WriteFile("kelvarn.DE", "65528=wrong\n");
   tenreals::testing::RunOptions options;
   options.clear_environment = true;
-  options.environment = {"LC_MESSAGES=de_CH.UTF-8"};
+  options.environment = tenreals::testing::MessageLocaleEnvironment({"LC_MESSAGES=de_CH.UTF-8"});
   options.script = tenreals::testing::WholeInput("1e\n");
   const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
   EXPECT_EQ(result.exit_status, 1) << result.Describe();
   EXPECT_TRUE(tenreals::testing::MatchesExpectedText(
-      GermanReport("pindrel", "Ungueltige Eingabe (DE)."), result.error))
+      GermanReport(tenreals::testing::ProgramFile("pindrel"), "Ungueltige Eingabe (DE)."), result.error))
       << result.Describe();
 }
 
@@ -314,11 +363,82 @@ TEST_F(MessageFilesProcessTest, MessageFileCreatedAfterStartUpChangesNothing) {
                           }),
                           Step::Write("n\nabc\n")});
   EXPECT_EQ(result.exit_status, 1);
-  const std::string report = OwnReport("kelvarn");
+  const std::string report = OwnReport(kKelvarnModule);
   ASSERT_GE(result.output.size(), report.size()) << result.output;
   EXPECT_TRUE(tenreals::testing::MatchesExpectedText(
       report, std::string_view(result.output).substr(result.output.size() - report.size())))
       << result.output;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs wine's reg in the tested programs' prefix, through the runner.
+bool RunRegistryTool(std::vector<std::string> arguments) {
+  // wine's own reg, which is no file of this machine: the runner is started with it as its
+  // program.
+  const std::vector<std::string>& runner = tenreals::testing::ProgramRunner();
+  std::vector<std::string> words(runner.begin() + 1, runner.end());
+  words.push_back("reg");
+  for (std::string& argument : arguments) words.push_back(std::move(argument));
+  // Made whole, as in the report test above: GCC 12 sees a null pointer in the member-wise
+  // assignment of the vectors.
+  const tenreals::testing::RunOptions options{.input = tenreals::testing::Channel::kDevNull,
+                                              .script = {},
+                                              .environment = {},
+                                              .arguments = std::move(words),
+                                              .use_runner = false};
+  const tenreals::testing::RunResult result = tenreals::testing::RunProgram(runner[0], options);
+  return result.exited && result.exit_status == 0;
+}
+
+// A locale override in the registry, for the program's long file name or as the key's default
+// value, is tried before the thread's language. Windows only: elsewhere no machine setting gives
+// an override (the fake platform covers the order of the keys and the value rules).
+TEST_F(MessageFilesProcessTest, ARegistryLocaleOverrideComesBeforeTheThreadsLanguage) {
+  if (!tenreals::testing::Tested().under_wine) {
+    GTEST_SKIP() << "the locale override is a registry setting of Windows";
+  }
+  const struct {
+    const char* name;
+    const char* key;
+    bool named_after_program;  // else the key's default value
+  } cases[] = {
+      {"maker key, value named after the program", "HKCU\\Software\\Tenreals\\Language Override",
+       true},
+      {"product key, default value",
+       "HKCU\\Software\\Tenreals\\Console Support\\Language Override", false},
+  };
+  // The first key that opens is the one read, so each case starts with neither key there.
+  const auto remove_keys = [&] {
+    for (const auto& c : cases) RunRegistryTool({"delete", c.key, "/f"});
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    remove_keys();
+    const std::string program = PlaceProgram(kProbe, "kelvarn");
+    WriteFile("kelvarn.DEU", "65528=from the language\n");
+    WriteFile("kelvarn.RUS", "65528=from the override\n");
+    const std::string value_name = tenreals::testing::SystemFileName(program);
+    std::vector<std::string> value = {c.key};
+    if (c.named_after_program) {
+      value.insert(value.end(), {"/v", value_name});
+    } else {
+      value.push_back("/ve");
+    }
+    std::vector<std::string> add = {"add"};
+    add.insert(add.end(), value.begin(), value.end());
+    add.insert(add.end(), {"/t", "REG_SZ", "/d", "RUS", "/f"});
+    ASSERT_TRUE(RunRegistryTool(add)) << c.name;
+    const RunResult result = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE.UTF-8"});
+    remove_keys();
+    EXPECT_EQ(result.output, Line(65528, "from the override")) << c.name;
+    // Without the override, the thread's language chooses.
+    const RunResult without = RunWithEnvironment(program, {"65528"}, {"LANG=de_DE.UTF-8"});
+    EXPECT_EQ(without.output, Line(65528, "from the language")) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/testlib/fake_platform.h"
 
 #include <cstring>
+#include <utility>
 
 #include "support/console/console_stream.h"
 #include "support/fpu/float_unit.h"
@@ -47,6 +48,21 @@ FakeHandle& FakePlatform::HandleFor(std::int32_t id) {
   return error;
 }
 
+bool FakePlatform::Record(std::string call) {
+  calls.push_back(std::move(call));
+  return injection.call == calls.size() - 1;
+}
+
+bool FakePlatform::CanFail(const std::string& call) {
+  const std::string name = call.substr(0, call.find(' '));
+  for (const char* failing :
+       {"GetStdHandle", "GetFileType", "ReadFile", "WriteFile", "ReadMaskOverride", "QueryModule",
+        "QueryOwnModule", "GetEnvironment", "GetFileSize", "ReadWholeFile"}) {
+    if (name == failing) return true;
+  }
+  return false;
+}
+
 FakeHandle* FakePlatform::Lookup(platform::Handle handle) {
   if (handle == kInputHandle) return &input;
   if (handle == kOutputHandle) return &output;
@@ -55,7 +71,8 @@ FakeHandle* FakePlatform::Lookup(platform::Handle handle) {
 }
 
 platform::Handle FakePlatform::GetStdHandle(std::int32_t id) {
-  calls.push_back("GetStdHandle " + std::to_string(id));
+  const bool fail = Record("GetStdHandle " + std::to_string(id));
+  if (fail) return platform::kInvalidHandle;
   if (id != platform::kStdInputId && id != platform::kStdOutputId && id != platform::kStdErrorId) {
     return platform::kInvalidHandle;
   }
@@ -66,15 +83,16 @@ platform::Handle FakePlatform::GetStdHandle(std::int32_t id) {
 }
 
 std::uint32_t FakePlatform::GetFileType(platform::Handle handle) {
-  calls.push_back("GetFileType");
+  if (Record("GetFileType")) return platform::kFileTypeUnknown;
   FakeHandle* h = Lookup(handle);
   return h != nullptr ? h->file_type : platform::kFileTypeUnknown;
 }
 
 std::uint32_t FakePlatform::ReadFile(platform::Handle handle, void* buffer, std::uint32_t size,
                                      std::uint32_t& read) {
-  calls.push_back("ReadFile");
+  const bool fail = Record("ReadFile");
   read = 0;
+  if (fail) return injection.code;
   FakeHandle* h = Lookup(handle);
   if (h == nullptr || h->closed) return platform::kErrorInvalidHandle;
   ++h->read_calls;
@@ -96,8 +114,9 @@ std::uint32_t FakePlatform::ReadFile(platform::Handle handle, void* buffer, std:
 
 std::uint32_t FakePlatform::WriteFile(platform::Handle handle, const void* buffer,
                                       std::uint32_t size, std::uint32_t& written) {
-  calls.push_back("WriteFile");
+  const bool fail = Record("WriteFile");
   written = 0;
+  if (fail && !injection.short_count) return injection.code;
   FakeHandle* h = Lookup(handle);
   if (h == nullptr || h->closed) return platform::kErrorInvalidHandle;
   std::uint32_t code = h->every_write_error;
@@ -106,8 +125,12 @@ std::uint32_t FakePlatform::WriteFile(platform::Handle handle, const void* buffe
     h->write_errors.pop_front();
   }
   if (code != 0) return code;
-  const std::uint32_t taken = h->short_write && *h->short_write < size ? *h->short_write : size;
-  h->writes.emplace_back(static_cast<const char*>(buffer), taken);
+  std::uint32_t taken = h->short_write && *h->short_write < size ? *h->short_write : size;
+  if (fail && *injection.short_count < taken) taken = *injection.short_count;
+  if (taken > 0) {
+    h->writes.emplace_back(static_cast<const char*>(buffer), taken);
+    write_order += h == &error ? 'e' : 'o';
+  }
   written = taken;
   return 0;
 }
@@ -123,9 +146,9 @@ std::int32_t FakePlatform::GetKeyboardType(std::int32_t which) {
 }
 
 bool FakePlatform::ReadMaskOverride(std::uint8_t (&value)[4]) {
-  calls.push_back("ReadMaskOverride");
+  const bool fail = Record("ReadMaskOverride");
   ++mask_override_reads;
-  if (!mask_key_present) return false;
+  if (fail || !mask_key_present) return false;
   if (mask_value && mask_value->size() <= 4) {
     std::memcpy(value, mask_value->data(), mask_value->size());
   }
@@ -148,12 +171,13 @@ void FakePlatform::ExitProcess(std::int32_t status) {
 }
 
 bool FakePlatform::QueryModule(std::uintptr_t address, platform::ModuleInfo& module) {
-  calls.push_back("QueryModule");
+  if (Record("QueryModule")) return false;
   for (const FakeModule& m : modules) {
     if (address >= m.base && address - m.base < m.size) {
       module.base = m.base;
       std::strncpy(module.path, m.path.c_str(), sizeof module.path - 1);
       module.path[sizeof module.path - 1] = '\0';
+      module.path_cut = m.path.size() > sizeof module.path - 1;
       return true;
     }
   }
@@ -161,17 +185,17 @@ bool FakePlatform::QueryModule(std::uintptr_t address, platform::ModuleInfo& mod
 }
 
 bool FakePlatform::QueryOwnModule(platform::ModuleInfo& module) {
-  calls.push_back("QueryOwnModule");
-  if (modules.empty()) return false;
+  if (Record("QueryOwnModule") || modules.empty()) return false;
   module.base = modules.front().base;
   std::strncpy(module.path, modules.front().path.c_str(), sizeof module.path - 1);
   module.path[sizeof module.path - 1] = '\0';
+  module.path_cut = modules.front().path.size() > sizeof module.path - 1;
   return true;
 }
 
 const char* FakePlatform::LookUpEnvironment(const char* name, void* context) {
   auto* fake = static_cast<FakePlatform*>(context);
-  fake->calls.push_back(std::string("GetEnvironment ") + name);
+  if (fake->Record(std::string("GetEnvironment ") + name)) return nullptr;
   auto it = fake->environment.find(name);
   return it == fake->environment.end() ? nullptr : it->second.c_str();
 }
@@ -222,7 +246,7 @@ platform::MessageModule FakePlatform::LoadMessageModule(const char* name) {
 
 std::size_t FakePlatform::LoadModuleString(platform::MessageModule module, std::uint16_t number,
                                            char* buffer, std::size_t buffer_size) {
-  calls.push_back("LoadModuleString " + std::to_string(number));
+  if (record_text_fetches) calls.push_back("LoadModuleString " + std::to_string(number));
   return LoadedFileMessage(module, number, buffer, buffer_size);
 }
 
@@ -234,7 +258,7 @@ void FakePlatform::FreeMessageModule(platform::MessageModule module) {
 
 std::size_t FakePlatform::LoadOwnString(std::uint16_t number, char* buffer,
                                         std::size_t buffer_size) {
-  calls.push_back("LoadOwnString " + std::to_string(number));
+  if (record_text_fetches) calls.push_back("LoadOwnString " + std::to_string(number));
   return CopyOwnMessage(number, buffer, buffer_size);
 }
 
@@ -252,7 +276,7 @@ void FakePlatform::GetLocaleFacts(platform::LocaleFacts& facts) {
 }
 
 std::uint32_t FakePlatform::GetFileSize(const char* path, std::size_t& size) {
-  calls.push_back(std::string("GetFileSize ") + path);
+  if (Record(std::string("GetFileSize ") + path)) return injection.code;
   auto it = files.find(path);
   if (it == files.end()) return platform::kErrorFileNotFound;
   size = it->second.size();
@@ -261,8 +285,9 @@ std::uint32_t FakePlatform::GetFileSize(const char* path, std::size_t& size) {
 
 std::uint32_t FakePlatform::ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
                                           std::size_t& size) {
-  calls.push_back(std::string("ReadWholeFile ") + path);
+  const bool fail = Record(std::string("ReadWholeFile ") + path);
   size = 0;
+  if (fail) return injection.code;
   auto it = files.find(path);
   if (it == files.end()) return platform::kErrorFileNotFound;
   auto failed = file_errors.find(path);

@@ -34,7 +34,7 @@ struct FakeHandle {
   std::uint32_t file_type = platform::kFileTypeDisk;
   std::deque<ReadStep> reads;  // used up in order; when empty, reads give 0 bytes
   int read_calls = 0;
-  std::vector<std::string> writes;           // the bytes of every WriteFile call, in order
+  std::vector<std::string> writes;           // the bytes every WriteFile call took, in order
   std::deque<std::uint32_t> write_errors;    // per call, in order; 0 lets that call succeed
   std::uint32_t every_write_error = 0;       // the code of each write once write_errors is used up
   std::optional<std::uint32_t> short_write;  // report this many bytes written (a short write)
@@ -92,6 +92,24 @@ class FakePlatform final : public platform::Platform, private MessageFileReader 
   platform::LocaleFacts locale_facts;
   std::vector<FakeMessageBox> message_boxes;
   int loaded_modules = 0;  // loaded and not yet freed
+  // Whether the fetches of numbered texts (LoadOwnString, LoadModuleString) stand in `calls`; a
+  // test that follows only the calls that can fail leaves them out.
+  bool record_text_fetches = true;
+  // One injected failure: the call recorded at index `call` of `calls` fails. A call that gives
+  // a code gives `code`; GetStdHandle gives the invalid handle, GetFileType 0, the module queries
+  // false and GetEnvironment no value. A WriteFile given `short_count` takes only that many bytes
+  // instead (without an error).
+  struct Injection {
+    std::size_t call = SIZE_MAX;
+    std::uint32_t code = platform::kErrorGenFailure;
+    std::optional<std::uint32_t> short_count;
+  };
+  Injection injection;
+  // The names of the calls that can be made to fail, as they stand in `calls`.
+  static bool CanFail(const std::string& call);
+
+  // One letter per WriteFile that took bytes, in order: 'o' standard output, 'e' standard error.
+  std::string write_order;
 
   platform::FaultSink fault_sink = nullptr;
   // Every call, in order, with its main argument: "GetStdHandle -11", "GetFileType", "WriteFile",
@@ -135,6 +153,8 @@ class FakePlatform final : public platform::Platform, private MessageFileReader 
   std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
                               std::size_t& size) override;
   FakeHandle* Lookup(platform::Handle handle);
+  // Records a call; true when it is the one to fail.
+  bool Record(std::string call);
 };
 
 // Puts the support library's process-wide state back to its state at load: streams, pending

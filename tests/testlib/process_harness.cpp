@@ -2,10 +2,13 @@
 // temporary files, and one poll loop that feeds the input and collects the output.
 #include "tests/testlib/process_harness.h"
 
+#include "tests/testlib/tested_system.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -45,6 +48,13 @@ Step Step::WaitForBytes(std::size_t count, int deadline_ms) {
   step.kind = Kind::kWaitForBytes;
   step.count = count;
   step.milliseconds = deadline_ms;
+  return step;
+}
+
+Step Step::Hold(int ms) {
+  Step step;
+  step.kind = Kind::kHold;
+  step.milliseconds = ms;
   return step;
 }
 
@@ -648,6 +658,9 @@ void Runner::RunScript() {
           Pump(std::min(left(), 20), false);
         }
         break;
+      case Step::Kind::kHold:
+        ::poll(nullptr, 0, std::min(step.milliseconds, RemainingMs()));
+        break;
       case Step::Kind::kPause: {
         Clock::time_point pause_end =
             std::min(deadline_, Clock::now() + std::chrono::milliseconds(step.milliseconds));
@@ -746,6 +759,8 @@ RunResult Runner::Run() {
   int fds[3] = {child_fds_[0], child_fds_[1], child_fds_[2]};
   const bool join_error = options_.error == Channel::kJoinOutput;
   const int slave = terminal_slave_;
+  const long long file_size_limit = options_.file_size_limit;
+  const bool nonblocking_output = options_.nonblocking_output;
   child_ = ::fork();
   if (child_ == 0) {
     ::setsid();
@@ -766,6 +781,13 @@ RunResult Runner::Run() {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &standard, nullptr);
+    ::sigaction(SIGXFSZ, &standard, nullptr);
+    if (file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(file_size_limit),
+                         static_cast<rlim_t>(file_size_limit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (nonblocking_output) ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -841,7 +863,13 @@ const std::vector<std::string>& ProgramRunner() {
 
 RunResult RunProgram(const std::string& program, const RunOptions& options) {
   Runner runner(program, options);
-  return runner.Run();
+  RunResult result = runner.Run();
+  if (options.use_runner) {
+    // What the runner itself says on standard error is not the program's.
+    result.error = WithoutRunnerDiagnostics(result.error);
+    if (options.error == Channel::kJoinOutput) result.output = WithoutRunnerDiagnostics(result.output);
+  }
+  return result;
 }
 
 }  // namespace tenreals::testing

@@ -57,11 +57,20 @@ enum class Channel {
 
 // One step of the input script.
 struct Step {
-  enum class Kind { kWrite, kWaitForText, kWaitForBytes, kPause, kEndInput, kWaitForEnd, kCall };
+  enum class Kind {
+    kWrite,
+    kWaitForText,
+    kWaitForBytes,
+    kPause,
+    kHold,
+    kEndInput,
+    kWaitForEnd,
+    kCall
+  };
   Kind kind = Kind::kWrite;
   std::string bytes;             // kWrite: the bytes, written in one chunk; kWaitForText: the text
   std::size_t count = 0;         // kWaitForBytes: total output bytes to wait for
-  int milliseconds = 0;          // kPause: the pause; waits: the deadline (0 = the run's default)
+  int milliseconds = 0;          // kPause, kHold: the pause; waits: the deadline (0: the default)
   std::function<void()> action;  // kCall
 
   static Step Write(std::string bytes);
@@ -71,6 +80,9 @@ struct Step {
   static Step WaitForBytes(std::size_t count, int deadline_ms = 0);
   // Reads output for `ms` milliseconds without writing anything.
   static Step Pause(int ms);
+  // Reads nothing for `ms` milliseconds, like a slow reader: what the program writes meanwhile
+  // waits in its channel until that is full.
+  static Step Hold(int ms);
   // Ends the input: closes the pipe, or sends the end-of-file character to a terminal.
   static Step EndInput();
   // Waits until the program has ended (without ending its input).
@@ -96,6 +108,11 @@ struct RunOptions {
   // front clears it and places the runner's words among the tool's arguments itself).
   bool use_runner = true;
   int deadline_ms = 10000;  // for the whole run and the default for each wait
+  // The child's limit on the size of the files it writes, in bytes (RLIMIT_FSIZE); none when
+  // negative.
+  long long file_size_limit = -1;
+  // Standard output's open file description is made non-blocking before the program starts.
+  bool nonblocking_output = false;
 };
 
 // A piece of output as one read delivered it.

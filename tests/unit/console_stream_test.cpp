@@ -198,13 +198,47 @@ TEST(ConsoleOutputTest, AFailedWriteOutLosesTheBufferAndTheStreamGoesOn) {
   EXPECT_EQ(fake->output.Written(), "after");
 }
 
-TEST(ConsoleOutputTest, AShortWriteIsNeitherReportedNorRepeated) {
+TEST(ConsoleOutputTest, AShortWriteIsFollowedByWritesOfTheRestUntilAllIsTaken) {
   ScopedFakePlatform fake;
   fake->output.short_write = 3;
-  PutText(ConsoleOutput, "abcdef");
+  PutText(ConsoleOutput, "abcdefgh");
   FlushStream(ConsoleOutput);
   EXPECT_EQ(PendingIoError, 0);
-  EXPECT_EQ(fake->output.writes, (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(fake->output.writes, (std::vector<std::string>{"abc", "def", "gh"}));
+  EXPECT_EQ(ConsoleOutput.position, 0u);
+}
+
+TEST(ConsoleOutputTest, AWriteOutThatStopsPartWayFailsAndDropsTheRest) {
+  struct Case {
+    const char* name;
+    std::uint32_t first_count;   // what the first call takes
+    std::uint32_t second_error;  // the second call's code; 0: it takes nothing without one
+    std::int32_t pending;
+  };
+  for (const Case c :
+       {Case{"the rest fails", 100, platform::kErrorFileTooLarge, 223},
+        Case{"the rest is not taken", 100, 0, 31}, Case{"nothing is taken", 0, 0, 31}}) {
+    ScopedFakePlatform fake;
+    fake->output.short_write = c.first_count;
+    if (c.second_error != 0) {
+      fake->output.write_errors = {0, c.second_error};
+    } else if (c.first_count > 0) {
+      // Calls: GetStdHandle, GetFileType, the first WriteFile, the second.
+      fake->injection.call = 3;
+      fake->injection.short_count = 0;
+    }
+    PutText(ConsoleOutput, std::string(128, 'a'));  // a full block is written out at once
+    EXPECT_EQ(PendingIoError, c.pending) << c.name;
+    EXPECT_EQ(fake->output.Written(), std::string(c.first_count, 'a')) << c.name;
+    EXPECT_EQ(fake->CallsOf("WriteFile").size(), c.first_count == 0 ? 1u : 2u) << c.name;
+    // The failed write-out dropped the buffer; the stream goes on.
+    PendingIoError = 0;
+    fake->output.short_write.reset();
+    PutText(ConsoleOutput, "next");
+    FlushStream(ConsoleOutput);
+    ASSERT_FALSE(fake->output.writes.empty()) << c.name;
+    EXPECT_EQ(fake->output.writes.back(), "next") << c.name;
+  }
 }
 
 TEST(ConsoleOutputTest, ALaterErrorReplacesAnEarlierOneWithinAStatement) {

@@ -698,6 +698,12 @@ TEST_F(FailuresTest, StandardErrorThatFailsShowsNothingAndStillEndsWithStatusOne
   }
 }
 
+TEST_F(FailuresTest, TheReportReachesStandardErrorWholeThroughShortWrites) {
+  fake->error.short_write = 7;
+  EXPECT_EQ(Run([] { RaiseRuntimeError(3, kPlace); }), 1);
+  EXPECT_EQ(fake->error.Written(), ReportAt("EDivByZero", "Division by zero.") + "\r\n");
+}
+
 TEST_F(FailuresTest, AStandardOutputNeverOpenedIsLeftAlone) {
   EXPECT_EQ(Run([] { RaiseRuntimeError(3, kPlace); }), 1);
   for (const std::string& call : fake->calls) EXPECT_NE(call, "GetStdHandle -11");

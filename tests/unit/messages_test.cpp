@@ -177,14 +177,16 @@ TEST(MessageFileLineTest, ClassifiesAndDecodesLines) {
   }
 }
 
-TEST(MessageFileTest, WholeFileIsUsableOnlyWhenEveryLineIsGoodAndNumbersAreUnique) {
+TEST(MessageFileTest, WholeFileIsUsableOnlyWhenEveryLineIsGoodNumbersAreUniqueAndOneIsThere) {
   const struct {
     const char* name;
     std::string file;
     bool usable;
   } cases[] = {
-      {"empty file", "", true},
-      {"only blank lines", "\n\r\n\n", true},
+      {"empty file", "", false},
+      {"only blank lines", "\n\r\n\n", false},
+      {"only comments", "# German\r\n#65528=a\r\n", false},
+      {"one entry among comments", "# German\n\n5=\n# end\n", true},
       {"comments and entries, CR LF", "# German\r\n65528=a\r\n\r\n65511=b\r\n", true},
       {"last line without line end", "1=a\n2=b", true},
       {"every number once", "1=a\n2=a\n65535=a\n0=a\n", true},
@@ -435,11 +437,31 @@ TEST(CandidateNamesTest, LongestProgramNameFits) {
   MakeCandidates(path.c_str(), "ABCD", "DEU", CandidateNaming::kAppendWithoutDot, list);
   ASSERT_EQ(list.count, 3);
   EXPECT_EQ(std::string(list.names[0]), path + ".ABCD");
-  // A longer name counts with its first 260 characters only.
+  // A longer name did not fit the program's file name: its first 260 characters name another
+  // file, so nothing is built from it.
   const std::string longer = path + "tail";
   MakeCandidates(longer.c_str(), "", "DEU", CandidateNaming::kAppendWithoutDot, list);
-  ASSERT_EQ(list.count, 2);
-  EXPECT_EQ(std::string(list.names[0]), path + ".DEU");
+  EXPECT_EQ(list.count, 0);
+}
+
+TEST_F(MessageSourceTest, AProgramNameThatWasCutLooksForNoFile) {
+  // The program lives in a directory whose name takes the cut: the first 260 characters end
+  // inside it, and a file named after them would lie in the parent directory.
+  const std::string parent = "/home/u/" + std::string(40, 'p') + "/";
+  const std::string directory = parent + std::string(240, 'D');
+  const std::string program = directory + "/kelvarn";
+  ASSERT_GT(program.size(), 260u);
+  const std::string cut = program.substr(0, 260);
+  for (const bool fits : {false, true}) {
+    ResetMessageSourceForTesting();
+    const std::string path = fits ? cut : program;  // a name of 260 characters fits exactly
+    fake->modules = {testing::FakeModule{0x400000, 0x100000, path}};
+    fake->environment = {{"LANG", "de_DE.UTF-8"}};
+    fake->files = {{cut + ".DEU", "65528=planted\n"}};
+    fake->calls.clear();
+    EXPECT_EQ(Fetch(65528), fits ? "planted" : "Invalid numeric input") << path.size();
+    EXPECT_EQ(fake->CallsOf("GetFileSize").empty(), !fits) << path.size();
+  }
 }
 
 // --- choosing the source ---
@@ -519,12 +541,18 @@ TEST_F(MessageSourceTest, ChoosesTheFirstCandidateThatLoads) {
        "",
        {k + ".DEU", k + ".DE"},
        "Invalid numeric input"},
-      {"empty file loads and holds nothing",
+      {"empty file passed over",
        {{"LANG", "de_DE.UTF-8"}},
        {{k + ".DEU", ""}, {k + ".DE", good_de}},
-       k + ".DEU",
-       {k + ".DEU"},
-       ""},
+       k + ".DE",
+       {k + ".DEU", k + ".DE"},
+       "de"},
+      {"file of comments only passed over",
+       {{"LANG", "de_DE.UTF-8"}},
+       {{k + ".DEU", "# Deutsch\n\n"}, {k + ".DE", "#\n"}},
+       "",
+       {k + ".DEU", k + ".DE"},
+       "Invalid numeric input"},
   };
   for (const auto& c : cases) {
     ResetMessageSourceForTesting();

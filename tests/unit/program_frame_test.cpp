@@ -72,6 +72,64 @@ TEST(ProgramFrameTest, ThePlainReportIgnoresAFailedWriteOutOfTheHeldText) {
   EXPECT_EQ(fake->output.writes[0].substr(0, 17), "Runtime error   2");
 }
 
+// A normal end whose final write-out of standard output fails ends as a plain run-time error
+// with the write's code: the report is tried on standard output, the status is its number.
+TEST(ProgramFrameTest, AFailedFinalWriteOutEndsAsAPlainRunTimeErrorWithItsCode) {
+  struct Case {
+    std::uint32_t code;
+    int status;  // and the number the report shows
+  };
+  const Case cases[] = {
+      {platform::kErrorDiskFull, 112},
+      {platform::kErrorNoData, 232},
+      {platform::kErrorFileTooLarge, 223},
+      {platform::kErrorAccessDenied, 5},
+      {platform::kErrorGenFailure, 31},
+      {0x1E7, 0xE7},  // only the low 8 bits count
+      {0x100, 255},
+      {0x4500, 255},  // low 8 bits 0 must not read success
+  };
+  for (const Case c : cases) {
+    ScopedFakePlatform fake;
+    CoverAllCode(*fake);
+    fake->output.write_errors = {c.code};
+    const int status = RunFrame(kCoreOnlyTable, [] {
+      PutText(ConsoleOutput, "Exit?(y/n)");
+      PutLineEnd(ConsoleOutput);
+      CheckIo();
+    });
+    EXPECT_EQ(status, c.status) << c.code;
+    ASSERT_EQ(fake->output.writes.size(), 2u) << c.code;
+    const std::string report = fake->output.writes[0] + fake->output.writes[1];
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(report, match, kPlainReport)) << report;
+    EXPECT_EQ(std::stoi(match[1].str()), c.status) << report;
+  }
+}
+
+TEST(ProgramFrameTest, AFailedFinalWriteOutKeepsTheStatusOfARunThatAlreadyFailed) {
+  ScopedFakePlatform fake;
+  fake->output.write_errors = {platform::kErrorDiskFull};
+  const int status = RunFrame(kCoreOnlyTable, [] {
+    PutText(ConsoleOutput, "held");
+    ExitWithStatus(3);
+  });
+  EXPECT_EQ(status, 3);
+  EXPECT_TRUE(fake->output.writes.empty());
+}
+
+TEST(ProgramFrameTest, ThePlainReportIsWrittenWholeAfterShortWrites) {
+  ScopedFakePlatform fake;
+  CoverAllCode(*fake);
+  fake->output.short_write = 4;
+  const int status = RunFrame(kCoreOnlyTable, [] {
+    PendingIoError = 2;
+    CheckIo();
+  });
+  EXPECT_EQ(status, 2);
+  EXPECT_TRUE(std::regex_match(fake->output.Written(), kPlainReport)) << fake->output.Written();
+}
+
 // The number of every kind while the hooks are empty.
 TEST(ProgramFrameTest, EachKindEndsWithItsRunTimeErrorNumber) {
   const std::vector<std::pair<int, int>> cases = {

@@ -1,0 +1,132 @@
+// Writes that the system takes only in part, and write-outs that fail at the end of a run, as a
+// process meets them: a file-size limit that falls inside a block, a terminal that is read
+// slowly through a non-blocking descriptor, and a standard output that refuses the shut-down's
+// write-out.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+#include "tests/testlib/process_harness.h"
+#include "tests/testlib/run_ending.h"
+#include "tests/testlib/tested_system.h"
+
+namespace tenreals::testing {
+namespace {
+
+const std::string kKelvarnPassInput = "3.5\n-1.25\n7\n0.5\n-0.5\n2\n-8\n4.75\n1.25\n10\n";
+const std::string kKelvarnPassOutput =
+    "vvedite 10 elementov massiva\r\n"
+    "minimalnye po modulu elementy:  0.50,  1.25\r\n"
+    "summa minimalyh po modulu elementov:  0.50+ 1.25= 1.75\r\n"
+    "Exit?(y/n)\r\n";
+const std::string kPindrelPassOutput =
+    "vvedite 10 elementov massiva\r\n"
+    "max=10.00\r\n"
+    "min=-8.00\r\n"
+    "srednee arifmeti4eskoe ravno:  1.00\r\n"
+    "Exit?(y/n)\r\n";
+
+// The input of `passes` passes of the worked example: each but the last answered "n".
+std::string Passes(int passes) {
+  std::string input;
+  for (int i = 1; i <= passes; ++i) input += kKelvarnPassInput + (i < passes ? "n\n" : "y\n");
+  return input;
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+TEST(ShortWritesProcessTest, AFileSizeLimitInsideABlockWritesUpToTheLimitThenReportsIoError223) {
+  // Two passes write 286 bytes in blocks of 128: a limit of 100 cuts the first block, a limit of
+  // 200 the second. The write that meets the limit takes the bytes below it; the next one fails.
+  if (!Tested().file_size_limits) GTEST_SKIP() << "the tested system has no file-size limit";
+  for (const long long limit : {100LL, 200LL}) {
+    RunOptions options;
+    options.input = Channel::kFile;
+    options.output = Channel::kFile;
+    options.clear_environment = true;
+    options.file_size_limit = limit;
+    options.script = WholeInput(Passes(2));
+    const RunResult result = RunProgram(TENREALS_KELVARN, options);
+    ASSERT_TRUE(result.exited) << limit << ": " << result.Describe();
+    EXPECT_EQ(result.exit_status, 1) << limit;
+    EXPECT_EQ(result.output, Repeated(kKelvarnPassOutput, 2).substr(0, limit)) << limit;
+    EXPECT_TRUE(MatchesExpectedText(FailureReport(ModuleName(TENREALS_KELVARN), {0, "EInOutError", "I/O error 223"}),
+                                    result.error))
+        << limit << ": " << Printable(result.error);
+  }
+}
+
+TEST(ShortWritesProcessTest, ANonBlockingTerminalReadSlowlyGetsEveryByte) {
+  // 600 passes write about 86 kB to the terminal, more than it holds unread: while the harness
+  // reads nothing, the program's writes are taken in part and then refused until it reads again.
+  if (!Tested().terminal_bytes_exact) GTEST_SKIP() << kTerminalNotExact;
+  constexpr int kPasses = 600;
+  RunOptions options;
+  options.input = Channel::kFile;
+  options.output = Channel::kTerminal;
+  options.nonblocking_output = true;
+  options.clear_environment = true;
+  options.deadline_ms = 60000;
+  options.script = {Step::Write(Passes(kPasses)), Step::Hold(1500)};
+  const RunResult result = RunProgram(TENREALS_KELVARN, options);
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.error, "");
+  const std::string expected = Repeated(kKelvarnPassOutput, kPasses);
+  EXPECT_EQ(result.output.size(), expected.size());
+  EXPECT_TRUE(result.output == expected) << "the output differs from the transcript";
+}
+
+TEST(ShortWritesProcessTest, APassWhoseOutputLeavesOnlyAtShutDownFailsWithTheWritesCode) {
+  // pindrel's one pass (101 bytes) stays in the buffer until the shut-down: a standard output that
+  // refuses it ends the run as a plain run-time error with the write's code, and the plain report
+  // meets the same refusal. A file that may grow to 50 bytes takes those first.
+  struct Case {
+    const char* name;
+    Channel output;
+    long long file_size_limit;
+    int status;
+    std::string output_bytes;
+  };
+  const Case cases[] = {
+      {"reader gone", Channel::kGoneReader, -1, static_cast<int>(Tested().gone_reader_code & 0xFF),
+       ""},
+      {"file full", Channel::kFile, 50, 223, kPindrelPassOutput.substr(0, 50)},
+  };
+  for (const Case& c : cases) {
+    if (c.file_size_limit >= 0 && !Tested().file_size_limits) {
+      std::cout << "note: " << c.name << " skipped: the tested system has no file-size limit\n";
+      continue;
+    }
+    RunOptions options;
+    options.output = c.output;
+    options.file_size_limit = c.file_size_limit;
+    options.clear_environment = true;
+    options.script = WholeInput(Passes(1));
+    const RunResult result = RunProgram(TENREALS_PINDREL, options);
+    ASSERT_TRUE(result.exited) << c.name << ": " << result.Describe();
+    EXPECT_EQ(result.exit_status, c.status) << c.name;
+    EXPECT_EQ(result.output, c.output_bytes) << c.name;
+    EXPECT_EQ(result.error, "") << c.name;
+  }
+}
+
+TEST(ShortWritesProcessTest, APassWhoseOutputReachesAFileEndsNormally) {
+  // The same pass with a working standard output: everything arrives at shut-down, status 0.
+  RunOptions options;
+  options.output = Channel::kFile;
+  options.clear_environment = true;
+  options.script = WholeInput(Passes(1));
+  const RunResult result = RunProgram(TENREALS_PINDREL, options);
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, kPindrelPassOutput);
+}
+
+}  // namespace
+}  // namespace tenreals::testing
