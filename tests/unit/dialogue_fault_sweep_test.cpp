@@ -12,12 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,21 +60,30 @@ struct Scenario {
   const char* name;
   Program program;
   bool device;  // standard output is a character device
+  // The input's chunking: 0 delivers one line per read, any other count that many bytes per
+  // read, so that reads fail inside numbers and between a CR and its LF.
+  std::size_t chunk;
   Ending ending;
 };
 
 const Scenario kScenarios[] = {
-    {"KelvarnToAFile", Program::kKelvarn, false, Ending::kInputEnds},
-    {"KelvarnToATerminal", Program::kKelvarn, true, Ending::kInputEnds},
-    {"KelvarnMalformedToAFile", Program::kKelvarn, false, Ending::kMalformed},
-    {"KelvarnMalformedToATerminal", Program::kKelvarn, true, Ending::kMalformed},
-    {"KelvarnFileFullAtTheEnd", Program::kKelvarn, false, Ending::kFullAtTheEnd},
-    {"PindrelToAFile", Program::kPindrel, false, Ending::kInputEnds},
-    {"PindrelToATerminal", Program::kPindrel, true, Ending::kInputEnds},
-    {"PindrelMalformedToAFile", Program::kPindrel, false, Ending::kMalformed},
-    {"PindrelMalformedToATerminal", Program::kPindrel, true, Ending::kMalformed},
-    {"PindrelFileFullAtTheEnd", Program::kPindrel, false, Ending::kFullAtTheEnd},
+    {"KelvarnToAFile", Program::kKelvarn, false, 0, Ending::kInputEnds},
+    {"KelvarnToATerminal", Program::kKelvarn, true, 0, Ending::kInputEnds},
+    {"KelvarnMalformedToAFile", Program::kKelvarn, false, 0, Ending::kMalformed},
+    {"KelvarnMalformedToATerminal", Program::kKelvarn, true, 0, Ending::kMalformed},
+    {"KelvarnFileFullAtTheEnd", Program::kKelvarn, false, 0, Ending::kFullAtTheEnd},
+    {"PindrelToAFile", Program::kPindrel, false, 0, Ending::kInputEnds},
+    {"PindrelToATerminal", Program::kPindrel, true, 0, Ending::kInputEnds},
+    {"PindrelMalformedToAFile", Program::kPindrel, false, 0, Ending::kMalformed},
+    {"PindrelMalformedToATerminal", Program::kPindrel, true, 0, Ending::kMalformed},
+    {"PindrelFileFullAtTheEnd", Program::kPindrel, false, 0, Ending::kFullAtTheEnd},
+    {"KelvarnInThreeByteReads", Program::kKelvarn, false, 3, Ending::kInputEnds},
+    {"PindrelMalformedInThreeByteReads", Program::kPindrel, false, 3, Ending::kMalformed},
 };
+
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
 
 std::string ProgramPath(Program program) {
   return program == Program::kKelvarn ? "/opt/tenreals/kelvarn" : "/opt/tenreals/pindrel";
@@ -90,6 +102,19 @@ std::vector<std::string> InputLines(Ending ending) {
   lines.push_back(ending == Ending::kMalformed ? "1x\n" : "64\n");
   // No answer line after the last pass: the answer is the end of input.
   return lines;
+}
+
+// What each read delivers.
+std::vector<std::string> InputChunks(const Scenario& scenario) {
+  const std::vector<std::string> lines = InputLines(scenario.ending);
+  if (scenario.chunk == 0) return lines;
+  std::string all;
+  for (const std::string& line : lines) all += line;
+  std::vector<std::string> chunks;
+  for (std::size_t at = 0; at < all.size(); at += scenario.chunk) {
+    chunks.push_back(all.substr(at, scenario.chunk));
+  }
+  return chunks;
 }
 
 // The language of the run and the two candidate message files for it: the three-letter one
@@ -152,7 +177,7 @@ class RuleModel {
   RuleModel(const Scenario& scenario, const Injection& injection,
             const std::deque<std::uint32_t>& output_write_errors)
       : scenario_(scenario), injection_(injection), output_write_errors_(output_write_errors) {
-    for (const std::string& line : InputLines(scenario.ending)) chunks_.push_back(line);
+    for (const std::string& chunk : InputChunks(scenario)) chunks_.push_back(chunk);
   }
 
   RunEnding Run() {
@@ -415,7 +440,9 @@ class RuleModel {
     }
   }
 
-  // The numbers of these scenarios are plain decimals; anything else is malformed.
+  // The numbers of these scenarios are decimals without an exponent, or what a failed read
+  // leaves of one: a sign, digits, a "." and digits, where the digits may be missing on either
+  // side (a lone "." or "-." is zero). A sign alone, and anything else, is malformed.
   double ReadReal() {
     if (SkipBlanks()) return 0;
     std::string token;
@@ -428,13 +455,20 @@ class RuleModel {
       }
       token += static_cast<char>(c);
     }
-    char* end = nullptr;
-    const double value = std::strtod(token.c_str(), &end);
-    if (token.empty() || *end != '\0') {
+    const std::size_t sign = token[0] == '-' || token[0] == '+' ? 1 : 0;
+    const std::size_t point = token.find('.');
+    bool good = token.size() > sign;
+    for (std::size_t i = sign; i < token.size(); ++i) {
+      if (!(std::isdigit(static_cast<unsigned char>(token[i])) || i == point)) good = false;
+    }
+    if (!good) {
       pending_ = 106;
       return 0;
     }
-    return value;
+    const double magnitude = token.find_first_of("0123456789") == std::string::npos
+                                 ? 0.0
+                                 : std::strtod(token.c_str() + sign, nullptr);
+    return token[0] == '-' ? -magnitude : magnitude;
   }
 
   // The check after every statement: a pending code becomes an I/O failure, which takes it.
@@ -598,8 +632,8 @@ RunEnding RunProgram(const Scenario& scenario, const Injection& injection,
   fake->environment["LANG"] = kLanguage;
   fake->files[path + ".DEU"] = kCommentsOnly;
   fake->files[path + ".DE"] = MessageFileContent(kFileTexts);
-  for (const std::string& line : InputLines(scenario.ending)) {
-    fake->input.reads.push_back(testing::ReadStep{line});
+  for (const std::string& chunk : InputChunks(scenario)) {
+    fake->input.reads.push_back(testing::ReadStep{chunk});
   }
   fake->output.file_type = scenario.device ? platform::kFileTypeChar : platform::kFileTypeDisk;
   fake->output.write_errors = output_write_errors;
@@ -687,6 +721,24 @@ TEST_P(DialogueFaultSweep, EveryFailingCallEndsTheRunAsTheRulesSay) {
       for (std::uint32_t count : kShortCounts) injections.push_back(Injection{n, 0, count});
     }
   }
+
+  // Every kind of call the run makes is failed: start-up, message source, both streams and,
+  // where a report is made, the report's own calls.
+  std::set<std::string> failed;
+  for (const Injection& injection : injections) failed.insert(baseline.calls[injection.call]);
+  std::vector<std::string> kinds = {"QueryOwnModule",
+                                    "ReadMaskOverride",
+                                    "GetEnvironment LANG",
+                                    "GetFileSize " + ProgramPath(scenario.program) + ".DE",
+                                    "ReadWholeFile " + ProgramPath(scenario.program) + ".DE",
+                                    "GetStdHandle -11",
+                                    "GetFileType",
+                                    "GetStdHandle -10",
+                                    "ReadFile",
+                                    "WriteFile"};
+  if (scenario.ending != Ending::kInputEnds) kinds.push_back("QueryModule");
+  if (scenario.ending == Ending::kMalformed) kinds.push_back("GetStdHandle -12");
+  for (const std::string& kind : kinds) EXPECT_EQ(failed.count(kind), 1u) << kind;
 
   int red = 0;
   for (const Injection& injection : injections) {
