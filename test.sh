@@ -47,6 +47,18 @@ ctest --preset windows -j "$jobs"
 echo "=== windows: the ZIP package, its programs in English, German and Russian under wine"
 tests/install/check_windows_zip.sh build/windows
 
+# --- Windows x86: the 32-bit build (i686 mingw-w64, statically linked), its unit tests under wine
+# in a 32-bit prefix of its own, its process tests host-built running the 32-bit programs there;
+# the differential against the x87 runs on the 32-bit processor's own unit.
+cmake/install-packages.sh g++-mingw-w64-i686-posix wine wine32:i386
+echo "=== windows-x86: configure and build (mingw-w64 i686, statically linked)"
+cmake --preset windows-x86 -DTENREALS_WERROR=ON >/dev/null
+cmake --build --preset windows-x86 -j "$jobs"
+echo "=== windows-x86: unit tests under wine, process tests running the 32-bit programs under wine"
+ctest --preset windows-x86 -j "$jobs"
+echo "=== the extended differential against the x87, from the windows-x86 run's log"
+grep -hE 'cases, [0-9]+ mismatches|x87' build/windows-x86/Testing/Temporary/LastTest.log || true
+
 # The fuzz preset carries out the wide arithmetic natively, fuzz-portable in the portable code; the
 # wide integer target checks both variants in either build, so it runs from the first only.
 for preset in fuzz fuzz-portable; do
