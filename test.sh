@@ -10,8 +10,9 @@ cd "$(dirname "$0")"
 cmake/install-packages.sh g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
   clang lld libclang-rt-14-dev strace g++-aarch64-linux-gnu qemu-user googletest \
   man-db groff dpkg-dev file
-# The Windows x64 build and wine to run it.
-cmake/install-packages.sh g++-mingw-w64-x86-64-posix wine wine64
+# The Windows builds and wine to run them (wine32, of the i386 architecture, for 32-bit programs;
+# install-packages.sh adds the architecture first when it is missing).
+cmake/install-packages.sh g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
 
 jobs=$(nproc)
 fuzz_seconds=${TENREALS_FUZZ_SECONDS:-60}

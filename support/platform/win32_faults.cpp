@@ -55,7 +55,8 @@ void CALLBACK RunFaultSink(void*) {
 
 LONG CALLBACK OnException(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
-  if (g_fault_sink == nullptr || g_fault_fiber == nullptr || !IsProcessorFault(record->ExceptionCode)) {
+  if (g_fault_sink == nullptr || g_fault_fiber == nullptr ||
+      !IsProcessorFault(record->ExceptionCode)) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
   // A fault while a fault is handled is left to the system.
@@ -83,8 +84,7 @@ void Win32Platform::SetFaultSink(FaultSink sink) {
   if (g_fault_fiber == nullptr) {
     // Only a fiber can switch to another one.
     if (ConvertThreadToFiber(nullptr) == nullptr && GetLastError() != ERROR_ALREADY_FIBER) return;
-    g_fault_fiber =
-        CreateFiberEx(kFaultStackCommit, kFaultStackReserve, 0, RunFaultSink, nullptr);
+    g_fault_fiber = CreateFiberEx(kFaultStackCommit, kFaultStackReserve, 0, RunFaultSink, nullptr);
     ULONG guarantee = kStackGuarantee;
     SetThreadStackGuarantee(&guarantee);
   }

@@ -69,8 +69,8 @@ bool LongNameByComponents(const char* path, char (&buffer)[261]) {
   const char* rest = path + root;
   while (*rest != '\0') {
     const char* end = std::strchr(rest, '\\');
-    const std::size_t component = end != nullptr ? static_cast<std::size_t>(end - rest)
-                                                 : std::strlen(rest);
+    const std::size_t component =
+        end != nullptr ? static_cast<std::size_t>(end - rest) : std::strlen(rest);
     // The name so far with the short component, asked for its long name.
     char query[MAX_PATH + 1];
     if (length + component >= sizeof query) return false;
@@ -222,9 +222,9 @@ bool Win32Platform::ReadLocaleOverride(const char* long_name, LocaleCode& code) 
   // At most five bytes: four characters and a NUL byte; a longer value counts as absent.
   char value[kCodeCapacity] = {};
   DWORD length = 0;
-  const bool found = QueryValue(key, long_name, reinterpret_cast<BYTE*>(value), sizeof value,
-                                length) ||
-                     QueryValue(key, nullptr, reinterpret_cast<BYTE*>(value), sizeof value, length);
+  const bool found =
+      QueryValue(key, long_name, reinterpret_cast<BYTE*>(value), sizeof value, length) ||
+      QueryValue(key, nullptr, reinterpret_cast<BYTE*>(value), sizeof value, length);
   RegCloseKey(key);
   if (!found) return false;
   std::size_t kept = 0;

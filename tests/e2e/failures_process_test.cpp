@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <iostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -105,8 +104,8 @@ TEST(FailuresProcessTest, ProcessorFaultsReportTheirFailures) {
     ASSERT_TRUE(result.exited) << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.fault;
     EXPECT_EQ(result.output, "") << c.fault;
-    EXPECT_TRUE(
-        MatchesExpectedText(FailureReport(ProgramFile(kFaultProbe), {0, c.class_name, c.message}), result.error))
+    EXPECT_TRUE(MatchesExpectedText(
+        FailureReport(ProgramFile(kFaultProbe), {0, c.class_name, c.message}), result.error))
         << c.fault << ": " << Printable(result.error);
   }
 }
@@ -125,7 +124,11 @@ TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
   };
   const Case cases[] = {
       {"stdout closed", {"lines", "1"}, Channel::kPipe, Channel::kClosed, "I/O error 105", true},
-      {"stdout a directory", {"lines", "1"}, Channel::kPipe, Channel::kDirectory, "I/O error 105",
+      {"stdout a directory",
+       {"lines", "1"},
+       Channel::kPipe,
+       Channel::kDirectory,
+       "I/O error 105",
        true},
       {"stdin closed", {"read"}, Channel::kClosed, Channel::kPipe, "I/O error 104", true},
       {"stdout full", {"lines", "1"}, Channel::kPipe, Channel::kDevFull, "I/O error 112", false},
@@ -139,8 +142,8 @@ TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
     ASSERT_TRUE(result.exited) << c.name << ": " << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.name;
     EXPECT_EQ(result.output, "") << c.name;
-    EXPECT_TRUE(
-        MatchesExpectedText(FailureReport(ProgramFile(kProbe), {0, "EInOutError", c.message}), result.error))
+    EXPECT_TRUE(MatchesExpectedText(
+        FailureReport(ProgramFile(kProbe), {0, "EInOutError", c.message}), result.error))
         << c.name << ": " << Printable(result.error);
   }
 }
@@ -162,7 +165,8 @@ TEST(FailuresProcessTest, TheLinesWrittenBeforeAFailureComeBeforeItsReport) {
     ASSERT_TRUE(result.exited) << result.Describe();
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_TRUE(MatchesExpectedText(
-        lines + FailureReport(ProgramFile(kProbe), {0, "EOverflow", "Floating point overflow"}), result.output))
+        lines + FailureReport(ProgramFile(kProbe), {0, "EOverflow", "Floating point overflow"}),
+        result.output))
         << Printable(result.output);
   }
 }
@@ -204,11 +208,10 @@ TEST(FailuresProcessTest, AReaderThatHasGoneEndsWithIoError232) {
   const RunResult run = RunWithGoneReader({"lines", "20"});
   ASSERT_TRUE(run.exited) << run.Describe();
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_TRUE(
-      MatchesExpectedText(FailureReport(ProgramFile(kProbe),
-                                        {0, "EInOutError",
-                                         "I/O error " + std::to_string(Tested().gone_reader_code)}),
-                          run.error))
+  EXPECT_TRUE(MatchesExpectedText(
+      FailureReport(ProgramFile(kProbe),
+                    {0, "EInOutError", "I/O error " + std::to_string(Tested().gone_reader_code)}),
+      run.error))
       << Printable(run.error);
 }
 

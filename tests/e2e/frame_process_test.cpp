@@ -19,7 +19,8 @@
 namespace tenreals::testing {
 namespace {
 
-const std::string kProbe = std::string(TENREALS_TEST_PROGRAM_DIR) + "/" + ProgramFile("frame_probe");
+const std::string kProbe =
+    std::string(TENREALS_TEST_PROGRAM_DIR) + "/" + ProgramFile("frame_probe");
 
 const std::string kTranscript =
     "vvedite 10 elementov massiva\r\n"

@@ -63,8 +63,8 @@ class MessageFilesProcessTest : public ::testing::Test {
   std::string PlaceProgram(const std::string& source, const std::string& name) {
     const std::string file = fs::path(name).filename().string();
     const fs::path target =
-        directory_ / (file.find('.') == std::string::npos ? tenreals::testing::ProgramFile(name)
-                                                          : name);
+        directory_ /
+        (file.find('.') == std::string::npos ? tenreals::testing::ProgramFile(name) : name);
     fs::create_directories(target.parent_path());
     fs::copy_file(source, target, fs::copy_options::overwrite_existing);
     return target.string();
@@ -293,10 +293,11 @@ TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
     // Copied in whole, not assigned member by member: GCC 12 for aarch64 sees a null pointer
     // that cannot be one inside the copy assignment of the vector of strings. The arguments are
     // named too: -Wmissing-field-initializers asks for every member without an initializer.
-    const tenreals::testing::RunOptions options{.script = tenreals::testing::WholeInput("abc\n"),
-                                                .clear_environment = true,
-                                                .environment = tenreals::testing::MessageLocaleEnvironment(c.environment),
-                                                .arguments = {}};
+    const tenreals::testing::RunOptions options{
+        .script = tenreals::testing::WholeInput("abc\n"),
+        .clear_environment = true,
+        .environment = tenreals::testing::MessageLocaleEnvironment(c.environment),
+        .arguments = {}};
     const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
     EXPECT_TRUE(result.exited) << c.name << "\n" << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.name;
@@ -345,7 +346,8 @@ TEST_F(MessageFilesProcessTest, PindrelReadsTheFileNamedAfterItself) {
   const tenreals::testing::RunResult result = tenreals::testing::RunProgram(program, options);
   EXPECT_EQ(result.exit_status, 1) << result.Describe();
   EXPECT_TRUE(tenreals::testing::MatchesExpectedText(
-      GermanReport(tenreals::testing::ProgramFile("pindrel"), "Ungueltige Eingabe (DE)."), result.error))
+      GermanReport(tenreals::testing::ProgramFile("pindrel"), "Ungueltige Eingabe (DE)."),
+      result.error))
       << result.Describe();
 }
 
@@ -407,8 +409,8 @@ TEST_F(MessageFilesProcessTest, ARegistryLocaleOverrideComesBeforeTheThreadsLang
   } cases[] = {
       {"maker key, value named after the program", "HKCU\\Software\\Tenreals\\Language Override",
        true},
-      {"product key, default value",
-       "HKCU\\Software\\Tenreals\\Console Support\\Language Override", false},
+      {"product key, default value", "HKCU\\Software\\Tenreals\\Console Support\\Language Override",
+       false},
   };
   // The first key that opens is the one read, so each case starts with neither key there.
   const auto remove_keys = [&] {

@@ -55,8 +55,9 @@ TEST(ShortWritesProcessTest, AFileSizeLimitInsideABlockWritesUpToTheLimitThenRep
     ASSERT_TRUE(result.exited) << limit << ": " << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << limit;
     EXPECT_EQ(result.output, Repeated(kKelvarnPassOutput, 2).substr(0, limit)) << limit;
-    EXPECT_TRUE(MatchesExpectedText(FailureReport(ModuleName(TENREALS_KELVARN), {0, "EInOutError", "I/O error 223"}),
-                                    result.error))
+    EXPECT_TRUE(MatchesExpectedText(
+        FailureReport(ModuleName(TENREALS_KELVARN), {0, "EInOutError", "I/O error 223"}),
+        result.error))
         << limit << ": " << Printable(result.error);
   }
 }

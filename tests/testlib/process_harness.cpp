@@ -2,8 +2,6 @@
 // temporary files, and one poll loop that feeds the input and collects the output.
 #include "tests/testlib/process_harness.h"
 
-#include "tests/testlib/tested_system.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +21,8 @@
 #include <cstring>
 #include <functional>
 #include <utility>
+
+#include "tests/testlib/tested_system.h"
 
 extern char** environ;
 
@@ -867,7 +867,8 @@ RunResult RunProgram(const std::string& program, const RunOptions& options) {
   if (options.use_runner) {
     // What the runner itself says on standard error is not the program's.
     result.error = WithoutRunnerDiagnostics(result.error);
-    if (options.error == Channel::kJoinOutput) result.output = WithoutRunnerDiagnostics(result.output);
+    if (options.error == Channel::kJoinOutput)
+      result.output = WithoutRunnerDiagnostics(result.output);
   }
   return result;
 }

@@ -56,7 +56,6 @@ TestedSystem Describe() {
       system.windows && std::string_view(TENREALS_PROGRAM_RUNNER).find("wine") != std::string::npos;
   system.program_suffix = TENREALS_PROGRAM_SUFFIX;
   if (system.windows) {
-    system.satellite_naming = platform::CandidateNaming::kReplaceAfterLastDot;
     system.program_name_resolves_links = false;
     system.long_program_paths_start = false;
     system.file_size_limits = false;
@@ -172,7 +171,8 @@ std::string WithoutRunnerDiagnostics(const std::string& text) {
     end = end == std::string::npos ? text.size() : end + 1;
     const std::string_view line = std::string_view(text).substr(start, end - start);
     // wine's own lines end with LF alone; a program's report line ends with CR LF.
-    const bool own_line_end = line.size() >= 2 && line[line.size() - 2] != '\r' && line.back() == '\n';
+    const bool own_line_end =
+        line.size() >= 2 && line[line.size() - 2] != '\r' && line.back() == '\n';
     if (!(own_line_end && IsWineDiagnostic(line))) kept.append(line);
     start = end;
   }

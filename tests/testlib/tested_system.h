@@ -1,8 +1,9 @@
 // The system the tested programs are built for, as far as the process tests must know it. The
 // process tests are built for this machine; the programs they run may be Windows programs, run
 // under wine through the runner (ProgramRunner()). What differs there by right (the programs'
-// file names, the names of candidate message files, the code a gone reader gives, what a terminal
-// shows) comes from here, so that one test states one behaviour for every system.
+// file names, and with them the names of their candidate message files; what a message file is;
+// the code a gone reader gives; what a terminal shows) comes from here, so that one test states
+// one behaviour for every system.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +15,9 @@
 namespace tenreals::testing {
 
 struct TestedSystem {
-  bool windows = false;     // the programs are Windows programs
-  bool under_wine = false;  // and wine runs them on this machine
+  bool windows = false;        // the programs are Windows programs
+  bool under_wine = false;     // and wine runs them on this machine
   std::string program_suffix;  // what the build appends to a program's name (".exe")
-  // How the programs name a candidate satellite message file.
-  platform::CandidateNaming satellite_naming = platform::CandidateNaming::kAppendWithoutDot;
   // The code a write to a pipe whose reader has gone fails with: ERROR_NO_DATA (232) on Windows,
   // and the code the POSIX layer gives EPIPE; wine answers ERROR_PIPE_NOT_CONNECTED (233).
   std::uint32_t gone_reader_code = platform::kErrorNoData;

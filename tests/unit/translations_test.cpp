@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/platform/message_file.h"
 #include "support/messages/messages.h"
+#include "support/platform/message_file.h"
 #include "support/platform/own_messages.h"
 
 namespace tenreals {
