@@ -28,8 +28,11 @@ done
 echo "=== release: install, the installed programs, manual pages and the Debian package"
 tests/install/check_install.sh build/release
 
-echo "=== the extended differential against the x87, from the release run's log"
-grep -hE 'cases, [0-9]+ mismatches|x87' build/release/Testing/Temporary/LastTest.log || true
+# release carries out the wide arithmetic natively, asan in the portable code.
+for preset in release asan; do
+  echo "=== the extended differential against the x87, from the $preset run's log"
+  grep -hE 'cases, [0-9]+ mismatches|x87' "build/$preset/Testing/Temporary/LastTest.log" || true
+done
 
 echo "=== aarch64: configure and build (cross, statically linked)"
 cmake --preset aarch64 -DTENREALS_WERROR=ON >/dev/null
@@ -45,17 +48,34 @@ ctest --preset windows -j "$jobs"
 echo "=== windows: the ZIP package, its programs in English, German and Russian under wine"
 tests/install/check_windows_zip.sh build/windows
 
-echo "=== fuzz: configure and build"
-cmake --preset fuzz -DTENREALS_WERROR=ON >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+# --- Windows x86: the 32-bit build (i686 mingw-w64, statically linked), its unit tests under wine
+# in a 32-bit prefix of its own, its process tests host-built running the 32-bit programs there;
+# the differential against the x87 runs on the 32-bit processor's own unit.
+cmake/install-packages.sh g++-mingw-w64-i686-posix wine wine32:i386
+echo "=== windows-x86: configure and build (mingw-w64 i686, statically linked)"
+cmake --preset windows-x86 -DTENREALS_WERROR=ON >/dev/null
+cmake --build --preset windows-x86 -j "$jobs"
+echo "=== windows-x86: unit tests under wine, process tests running the 32-bit programs under wine"
+ctest --preset windows-x86 -j "$jobs"
+echo "=== the extended differential against the x87, from the windows-x86 run's log"
+grep -hE 'cases, [0-9]+ mismatches|x87' build/windows-x86/Testing/Temporary/LastTest.log || true
+
+# The fuzz preset carries out the wide arithmetic natively, fuzz-portable in the portable code; the
+# wide integer target checks both variants in either build, so it runs from the first only.
+for preset in fuzz fuzz-portable; do
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" -DTENREALS_WERROR=ON >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pids=()
-for target in build/fuzz/fuzz/*_fuzz; do
+for target in build/fuzz/fuzz/*_fuzz build/fuzz-portable/fuzz/{extended_differential,real_text}_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target" _fuzz)
+  if [[ $target == build/fuzz-portable/* ]]; then name="$name-portable"; fi
   mkdir -p "$work/$name"
-  cp -r "fuzz/corpus/$name/." "$work/$name/"
+  cp -r "fuzz/corpus/${name%-portable}/." "$work/$name/"
   echo "=== fuzz: $name for ${fuzz_seconds}s"
   "$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$work/$name" \
     >"$work/$name.log" 2>&1 &

@@ -3,6 +3,9 @@
 #
 #   wine-run.sh PREFIX PROGRAM [ARGUMENT...]
 #
+# A new prefix has the architecture WINEARCH names (win32 for the 32-bit build's own prefix), by
+# default wine's 64-bit one.
+#
 # The prefix is created on first use (under a lock, since tests start many programs at once), its
 # debugger set to none so that an unhandled fault ends the program instead of starting winedbg,
 # and a persistent wine server is kept running for it, so that each program starts in a fraction
@@ -38,6 +41,11 @@ if [ ! -f "$prefix/.tenreals-ready" ]; then
       wine reg add "$key" /v Auto /t REG_SZ /d 1 /f /reg:$view >/dev/null 2>&1 </dev/null
     done
     wineserver -w
+    # The persistent server, and with it the prefix's own services, started here with none of the
+    # caller's descriptors: services that a test's first program started would hold its output
+    # open long after it ended.
+    wineserver -p >/dev/null 2>&1 </dev/null
+    wine cmd /c exit >/dev/null 2>&1 </dev/null || true
     touch "$prefix/.tenreals-ready"
   fi
   rmdir "$prefix.lock"

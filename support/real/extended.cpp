@@ -6,12 +6,11 @@
 #include <bit>
 
 #include "support/frame/program_frame.h"
+#include "support/real/wide_integer.h"
 
 namespace tenreals {
 
 namespace {
-
-__extension__ typedef unsigned __int128 Wide;
 
 // The top bit of a word of lost bits, left-aligned: half a step of the last kept bit.
 constexpr std::uint64_t kHalfStep = 1ULL << 63;
@@ -165,19 +164,6 @@ struct Packed {
   std::uint64_t significand;
 };
 
-Wide ShiftRightJam(Wide x, int count) {
-  if (count <= 0) return x;
-  if (count >= 128) return x != 0 ? 1 : 0;
-  const Wide lost = x & ((Wide{1} << count) - 1);
-  return (x >> count) | (lost != 0 ? 1 : 0);
-}
-
-int BitLength(Wide x) {
-  const auto high = static_cast<std::uint64_t>(x >> 64);
-  if (high != 0) return 128 - std::countl_zero(high);
-  return 64 - std::countl_zero(static_cast<std::uint64_t>(x));
-}
-
 // What a rounding step loses, against half a step of the last kept bit.
 enum class Lost { kNothing, kBelowHalf, kHalf, kAboveHalf };
 
@@ -206,25 +192,26 @@ constexpr bool RoundsUp(int rounding, bool sign, Lost lost, bool odd) {
 
 // Rounds significand * 2^(exponent - 127) (bit 127 set) to a multiple of 2^lsb in the direction
 // `rounding`. Returns the multiple; `inexact` tells whether anything was lost.
-Wide RoundAt(Wide significand, int exponent, int lsb, bool sign, int rounding, bool& inexact) {
+WideInteger RoundAt(WideInteger significand, int exponent, int lsb, bool sign, int rounding,
+                    bool& inexact) {
   // Bit index of 2^lsb within the significand.
   const int index = lsb - (exponent - 127);
-  const Wide t = ShiftRightJam(significand, index - 2);
-  Wide m = t >> 2;
-  const auto rest = static_cast<std::uint64_t>(t & 3);
+  const WideInteger t = ShiftRightSticky(significand, index - 2);
+  WideInteger m = ShiftRight(t, 2);
+  const std::uint64_t rest = t.low & 3;
   inexact = rest != 0;
-  if (RoundsUp(rounding, sign, LostPart(rest << 62), (m & 1) != 0)) ++m;
+  if (RoundsUp(rounding, sign, LostPart(rest << 62), (m.low & 1) != 0)) m = m + WideFromWord(1);
   return m;
 }
 
 // The one rounding step of every operation: value = significand * 2^(exponent - 127) (any
 // non-zero significand; sticky bits jammed into bit 0 by the caller), rounded for `format` under
 // env's rounding control. Raises precision, underflow and overflow as the x87 does.
-Packed RoundAndPack(bool sign, int exponent, Wide significand, const Format& format,
+Packed RoundAndPack(bool sign, int exponent, WideInteger significand, const Format& format,
                     FloatEnv& env) {
-  if (significand == 0) return Packed{sign, 0, 0};
+  if (significand == WideInteger{}) return Packed{sign, 0, 0};
   const int lz = 128 - BitLength(significand);
-  significand <<= lz;
+  significand = ShiftLeft(significand, lz);
   exponent -= lz;
 
   const int rounding = RoundingControl(env);
@@ -238,7 +225,7 @@ Packed RoundAndPack(bool sign, int exponent, Wide significand, const Format& for
     lsb = denormal_lsb;
   }
   bool inexact = false;
-  const Wide m = RoundAt(significand, exponent, lsb, sign, rounding, inexact);
+  const WideInteger m = RoundAt(significand, exponent, lsb, sign, rounding, inexact);
 
   bool tiny = false;
   if (!format.integral && exponent < format.min_exponent) {
@@ -246,7 +233,7 @@ Packed RoundAndPack(bool sign, int exponent, Wide significand, const Format& for
     // stays below the smallest normal.
     bool unused = false;
     const int free_lsb = exponent - (format.precision - 1);
-    const Wide free_m = RoundAt(significand, exponent, free_lsb, sign, rounding, unused);
+    const WideInteger free_m = RoundAt(significand, exponent, free_lsb, sign, rounding, unused);
     const int free_exponent = free_lsb + BitLength(free_m) - 1;
     tiny = free_exponent < format.min_exponent;
   }
@@ -255,7 +242,7 @@ Packed RoundAndPack(bool sign, int exponent, Wide significand, const Format& for
   const bool underflow_masked = (env.control & kFloatUnderflow) != 0;
   if (tiny && (inexact || !underflow_masked)) Raise(env, kFloatUnderflow);
 
-  if (m == 0) return Packed{sign, 0, 0};
+  if (m == WideInteger{}) return Packed{sign, 0, 0};
   const int length = BitLength(m);
   const int top = lsb + length - 1;
   if (top > format.max_exponent) {
@@ -267,10 +254,10 @@ Packed RoundAndPack(bool sign, int exponent, Wide significand, const Format& for
     return Packed{sign, max_field - 1, ~0ULL << (64 - format.precision)};
   }
   if (top >= format.min_exponent) {
-    const auto sig = static_cast<std::uint64_t>((m << (128 - length)) >> 64);
+    const std::uint64_t sig = ShiftLeft(m, 128 - length).high;
     return Packed{sign, top + format.bias, sig};
   }
-  const auto sig = static_cast<std::uint64_t>(m << (lsb - (format.min_exponent - 63)));
+  const std::uint64_t sig = ShiftLeft(m, lsb - (format.min_exponent - 63)).low;
   return Packed{sign, 0, sig};
 }
 
@@ -279,7 +266,7 @@ Extended ToExtended(const Packed& p) {
 }
 
 // The general rounding of an operation's result for the extended format.
-[[gnu::noinline]] Extended RoundExtendedInGeneral(bool sign, int exponent, Wide significand,
+[[gnu::noinline]] Extended RoundExtendedInGeneral(bool sign, int exponent, WideInteger significand,
                                                   FloatEnv& env) {
   return ToExtended(
       RoundAndPack(sign, exponent, significand, ExtendedFormat(ControlPrecision(env)), env));
@@ -290,14 +277,14 @@ Extended ToExtended(const Packed& p) {
 // beyond). The kept bits are then the upper half of the normalized significand and the lower half
 // alone decides the rounding; nothing can be tiny or overflow, so only the precision flag is
 // possible.
-inline Extended RoundExtended(bool sign, int exponent, Wide significand, FloatEnv& env) {
-  if (ControlPrecision(env) == 64 && significand != 0) {
+inline Extended RoundExtended(bool sign, int exponent, WideInteger significand, FloatEnv& env) {
+  if (ControlPrecision(env) == 64 && significand != WideInteger{}) {
     const int lz = 128 - BitLength(significand);
     int top = exponent - lz;
     if (top >= kExtendedMinExponent && top < kExtendedMaxExponent) {
-      const Wide normalized = significand << lz;
-      std::uint64_t kept = static_cast<std::uint64_t>(normalized >> 64);
-      const auto rest = static_cast<std::uint64_t>(normalized);
+      const WideInteger normalized = ShiftLeft(significand, lz);
+      std::uint64_t kept = normalized.high;
+      const std::uint64_t rest = normalized.low;
       if (rest != 0) {
         Raise(env, kFloatPrecision);
         if (RoundsUp(RoundingControl(env), sign, LostPart(rest), (kept & 1) != 0) && ++kept == 0) {
@@ -327,38 +314,18 @@ int NormalExponent(Extended x) {
 // bit of the significand set.
 inline Extended MultiplyFinite(bool sign, int x_exponent, std::uint64_t x_significand,
                                int y_exponent, std::uint64_t y_significand, FloatEnv& env) {
-  const Wide product = Wide{x_significand} * y_significand;
+  const WideInteger product = MultiplyWords(x_significand, y_significand);
   // product * 2^(x_exponent + y_exponent - 126)
   return RoundExtended(sign, x_exponent + y_exponent + 1, product, env);
 }
 
 // The significand argument of RoundAndPack for a finite operand taken as it is.
-Wide WideSignificand(const Operand& x) {
-  return Wide{x.significand};
+WideInteger WideSignificand(const Operand& x) {
+  return WideFromWord(x.significand);
 }
 // The exponent argument of RoundAndPack that goes with it.
 int WideExponent(const Operand& x) {
   return x.exponent + 64;
-}
-
-// (high * 2^64 + low) / divisor for high < divisor, so that the quotient fits in 64 bits; the
-// remainder goes to `remainder`. The x86-64 divide instruction does exactly this in one step;
-// elsewhere the quotient is a 128-bit division and the remainder follows by multiplication.
-std::uint64_t DivideTwoWords(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
-                             std::uint64_t& remainder) {
-#if defined(__x86_64__) && !defined(TENREALS_PORTABLE_DIVISION)
-  std::uint64_t quotient;
-  __asm__("divq %[divisor]"
-          : "=a"(quotient), "=d"(remainder)
-          : [divisor] "rm"(divisor), "a"(low), "d"(high)
-          : "cc");
-  return quotient;
-#else
-  const Wide dividend = (Wide{high} << 64) | low;
-  const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
-  remainder = low - quotient * divisor;  // exact modulo 2^64, and the true remainder is below it
-  return quotient;
-#endif
 }
 
 // The quotient of two finite non-zero values, each significand * 2^(exponent - 63) with the top
@@ -372,16 +339,17 @@ inline Extended DivideFinite(bool sign, int x_exponent, std::uint64_t x_signific
   // when the remainder is neither zero nor exactly half.
   const bool shifted = x_significand < y_significand;
   std::uint64_t remainder = 0;
-  const std::uint64_t q =
-      shifted ? DivideTwoWords(x_significand, 0, y_significand, remainder)
-              : DivideTwoWords(x_significand >> 1, x_significand << 63, y_significand, remainder);
+  const std::uint64_t q = shifted
+                              ? DivideWords(WideInteger{x_significand, 0}, y_significand, remainder)
+                              : DivideWords(WideInteger{x_significand >> 1, x_significand << 63},
+                                            y_significand, remainder);
   const std::uint64_t complement = y_significand - remainder;  // remainder < divisor
   std::uint64_t rest = 0;
   if (remainder != 0) {
     if (remainder >= complement) rest = kHalfStep;  // at least half
     if (remainder != complement) rest |= 1;         // not exactly half
   }
-  const Wide quotient = (Wide{q} << 64) | rest;
+  const WideInteger quotient{q, rest};
   // quotient * 2^(exponent - 127) is x / y.
   return RoundExtended(sign, x_exponent - y_exponent - (shifted ? 1 : 0), quotient, env);
 }
@@ -412,8 +380,9 @@ Extended AddOperands(const Operand& a, Operand b, bool subtract, FloatEnv& env) 
 
   const Operand& big = a.exponent >= b.exponent ? a : b;
   const Operand& small = a.exponent >= b.exponent ? b : a;
-  const Wide x = Wide{big.significand} << 63;
-  const Wide y = ShiftRightJam(Wide{small.significand} << 63, big.exponent - small.exponent);
+  const WideInteger x = ShiftLeft(WideFromWord(big.significand), 63);
+  const WideInteger y = ShiftRightSticky(ShiftLeft(WideFromWord(small.significand), 63),
+                                         big.exponent - small.exponent);
   // x and y are aligned with 2^big.exponent at bit 126.
   if (big.sign == small.sign) return RoundExtended(big.sign, big.exponent + 1, x + y, env);
   if (x == y) return SignedZero(rounding == kRoundDown);

@@ -9,7 +9,9 @@ namespace tenreals::oracle {
 
 namespace {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The x87 is part of every x86 processor, 32-bit and 64-bit; the sequences below are GCC and Clang
+// assembly.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define TENREALS_HAVE_X87 1
 constexpr bool kHaveX87 = true;
 #else

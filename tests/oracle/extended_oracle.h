@@ -5,8 +5,8 @@
 // control word; `CheckCase` compares the two bit for bit, flags included, and, for a control word
 // that leaves conditions unmasked, also compares which condition would trap.
 //
-// The x87 exists only on x86-64 (with GCC or Clang); elsewhere `X87Available` is false and the
-// oracle runs nothing.
+// The x87 exists only on x86 processors, 32-bit and 64-bit (with GCC or Clang); elsewhere
+// `X87Available` is false and the oracle runs nothing.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +49,7 @@ struct Outcome {
   std::uint16_t flags = 0;               // exception flags raised (status bits 0-5)
 };
 
-// True where the x87 oracle can run (x86-64).
+// True where the x87 oracle can run (32-bit and 64-bit x86).
 bool X87Available();
 
 // The case on the x87 with every exception masked (the control word's masks are ignored).

@@ -106,7 +106,7 @@ void Run(const char* mode, const char* argument) {
     IllegalInstruction();
   } else if (std::strcmp(mode, "breakpoint") == 0) {
     Breakpoint();
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   } else if (std::strcmp(mode, "privileged") == 0) {
     asm volatile("hlt");
 #endif

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/real/wide_integer.h"
 #include "tests/oracle/extended_oracle.h"
 
 namespace tenreals::oracle {
@@ -39,8 +40,9 @@ void RunCases(Operation op, long count, bool product_only, std::uint64_t seed) {
       if (++mismatches <= 10) ADD_FAILURE() << message;
     }
   }
-  std::printf("%-16s %s: %ld cases, %ld mismatches\n", OperationName(op),
-              product_only ? "programs' control word" : "other control words", count, mismatches);
+  std::printf("%-16s %s: %ld cases, %ld mismatches (%s wide arithmetic)\n", OperationName(op),
+              product_only ? "programs' control word" : "other control words", count, mismatches,
+              kWideArithmetic);
   EXPECT_EQ(mismatches, 0);
 }
 

@@ -29,6 +29,17 @@ using testing::ScopedFakePlatform;
 constexpr std::uintptr_t kProgramBase = 0x400000;
 constexpr std::uintptr_t kPlace = 0x401234;
 constexpr const char* kPlaceOffset = "00001234";
+// A library high in the address space and a position inside it, beyond 32 bits where addresses
+// are 64 bits wide.
+#if UINTPTR_MAX > 0xFFFFFFFFU
+constexpr std::uintptr_t kLibraryBase = 0x7F1234500000;
+constexpr std::uintptr_t kLibraryPosition = 0x7F1234567890;
+constexpr const char* kLibraryPositionText = "00007F1234567890";
+#else
+constexpr std::uintptr_t kLibraryBase = 0x77500000;
+constexpr std::uintptr_t kLibraryPosition = 0x77567890;
+constexpr const char* kLibraryPositionText = "77567890";
+#endif
 
 // The report bytes of the first write, for a failure in the program module at kPlace.
 std::string ReportAt(const std::string& class_name, const std::string& message_and_mark,
@@ -43,7 +54,7 @@ class FailuresTest : public ::testing::Test {
     ResetMessageSourceForTesting();
     ConsoleProgram = true;  // as both programs set it
     fake->modules = {FakeModule{kProgramBase, 0x100000, "/opt/bin/prog"},
-                     FakeModule{0x7F1234500000, 0x200000, "/usr/lib/x86_64-linux-gnu/libc.so.6"}};
+                     FakeModule{kLibraryBase, 0x200000, "/usr/lib/x86_64-linux-gnu/libc.so.6"}};
   }
   void TearDown() override {
     UtilitiesShutdown();
@@ -388,42 +399,47 @@ TEST_P(AccessViolationTest, TheMessageNamesPositionModuleAccessAndAddress) {
   ReleaseFailure(failure);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, AccessViolationTest,
-    ::testing::Values(
-        AccessCase{"read_in_module", 0x401A2B, 0, 0,
-                   "Access violation at address 00401A2B in module 'prog'. Read of address "
-                   "00000000"},
-        AccessCase{"write_in_module", 0x401A2B, 1, 0x10,
-                   "Access violation at address 00401A2B in module 'prog'. Write of address "
-                   "00000010"},
-        AccessCase{"any_non_zero_parameter_is_a_write", 0x401A2B, 2, 0x10,
-                   "Access violation at address 00401A2B in module 'prog'. Write of address "
-                   "00000010"},
-        AccessCase{"read_outside_modules", 0x7000, 0, 0xDEADBEEF,
-                   "Access violation at address 00007000. Read of address DEADBEEF"},
-        AccessCase{"write_outside_modules", 0x7000, 1, 8,
-                   "Access violation at address 00007000. Write of address 00000008"},
-        // On a 64-bit system a value beyond eight digits is shown in full, not cut.
-        AccessCase{"wide_position_in_library", 0x7F1234567890, 0, 0xFFFF800000000000,
-                   "Access violation at address 00007F1234567890 in module 'libc.so.6'. Read of "
-                   "address FFFF800000000000"},
-        AccessCase{"wide_address_outside_modules", 0x1000, 1, 0x100000000,
-                   "Access violation at address 00001000. Write of address 0000000100000000"}),
-    [](const ::testing::TestParamInfo<AccessCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+const AccessCase kAccessCases[] = {
+    AccessCase{"read_in_module", 0x401A2B, 0, 0,
+               "Access violation at address 00401A2B in module 'prog'. Read of address 00000000"},
+    AccessCase{"write_in_module", 0x401A2B, 1, 0x10,
+               "Access violation at address 00401A2B in module 'prog'. Write of address 00000010"},
+    AccessCase{"any_non_zero_parameter_is_a_write", 0x401A2B, 2, 0x10,
+               "Access violation at address 00401A2B in module 'prog'. Write of address 00000010"},
+    AccessCase{"read_outside_modules", 0x7000, 0, 0xDEADBEEF,
+               "Access violation at address 00007000. Read of address DEADBEEF"},
+    AccessCase{"write_outside_modules", 0x7000, 1, 8,
+               "Access violation at address 00007000. Write of address 00000008"},
+#if UINTPTR_MAX > 0xFFFFFFFFU
+    // On a 64-bit system a value beyond eight digits is shown in full, not cut.
+    AccessCase{"wide_position_in_library", 0x7F1234567890, 0, 0xFFFF800000000000,
+               "Access violation at address 00007F1234567890 in module 'libc.so.6'. Read of "
+               "address FFFF800000000000"},
+    AccessCase{"wide_address_outside_modules", 0x1000, 1, 0x100000000,
+               "Access violation at address 00001000. Write of address 0000000100000000"},
+#else
+    // On a 32-bit system every value has eight digits.
+    AccessCase{"position_in_library", 0x77567890, 0, 0xFFFF8000,
+               "Access violation at address 77567890 in module 'libc.so.6'. Read of address "
+               "FFFF8000"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Messages, AccessViolationTest, ::testing::ValuesIn(kAccessCases),
+                         [](const ::testing::TestParamInfo<AccessCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST_F(FailuresTest, AnAccessViolationReportShowsAModuleRelativeOffsetOfEightDigits) {
   platform::FaultRecord fault;
   fault.code = platform::kStatusAccessViolation;
-  fault.position = 0x7F1234567890;
+  fault.position = kLibraryPosition;
   fault.parameter_count = 2;
   fault.parameters[1] = 0x18;
   EXPECT_EQ(Run([&] { DeliverPlatformFault(fault); }), 1);
   ExpectReport(ReportAt("EAccessViolation",
-                        "Access violation at address 00007F1234567890 in module 'libc.so.6'. "
-                        "Read of address 00000018.",
+                        std::string("Access violation at address ") + kLibraryPositionText +
+                            " in module 'libc.so.6'. Read of address 00000018.",
                         "00067890", "libc.so.6"));
 }
 
@@ -472,7 +488,15 @@ TEST_F(FailuresTest, APlaceOutsideEveryModuleNamesTheProgramAndItsLow32Bits) {
     std::uintptr_t place;
     const char* offset;
   };
-  const Case cases[] = {{0, "00000000"}, {0x2000, "00002000"}, {0x123456789ABC, "56789ABC"}};
+  const Case cases[] = {
+    {0, "00000000"},
+    {0x2000, "00002000"},
+#if UINTPTR_MAX > 0xFFFFFFFFU
+    {0x123456789ABC, "56789ABC"},
+#else
+    {0xFFFFFFFF, "FFFFFFFF"},
+#endif
+  };
   for (const Case& c : cases) {
     char buffer[kFailureReportSize];
     const std::size_t length = FormatFailureReport(&failure, c.place, buffer);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <vector>
@@ -371,13 +372,21 @@ TEST(ProgramFrameTest, TheKindHookMakesTheFailureRaisedAtThePlaceAfterTheCheck) 
 
 TEST(ProgramFrameTest, PlaceOffsetIsRelativeToTheModuleThatHoldsIt) {
   ScopedFakePlatform fake;
+  // A library high in the address space, beyond 32 bits where addresses are 64 bits wide, and a
+  // place that no module holds: its low 32 bits are its offset.
+#if UINTPTR_MAX > 0xFFFFFFFFU
+  constexpr std::uintptr_t kLibraryBase = 0x7F0000000000;
+  constexpr std::uintptr_t kNowhere = 0x1234ABCDEF01;
+#else
+  constexpr std::uintptr_t kLibraryBase = 0x77000000;
+  constexpr std::uintptr_t kNowhere = 0xABCDEF01;
+#endif
   fake->modules = {FakeModule{0x400000, 0x100000, "/bin/kelvarn"},
-                   FakeModule{0x7F0000000000, 0x200000, "/lib/libc.so.6"}};
+                   FakeModule{kLibraryBase, 0x200000, "/lib/libc.so.6"}};
   EXPECT_EQ(PlaceOffset(0x412345), 0x12345u);
-  EXPECT_EQ(PlaceOffset(0x7F0000001234), 0x1234u);
+  EXPECT_EQ(PlaceOffset(kLibraryBase + 0x1234), 0x1234u);
   EXPECT_EQ(PlaceOffset(0), 0u);
-  // Held by no module: the low 32 bits.
-  EXPECT_EQ(PlaceOffset(0x1234ABCDEF01), 0xABCDEF01u);
+  EXPECT_EQ(PlaceOffset(kNowhere), 0xABCDEF01u);
 }
 
 TEST(ProgramFrameTest, TheProgramsModuleIsTheOneStartUpRecorded) {
