@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "support/real/power_of_ten.h"
+#include "support/real/wide_integer.h"
 
 namespace tenreals {
 
@@ -12,11 +13,6 @@ namespace {
 
 // The arithmetic of a conversion: either the checked operations on the process's unit, which
 // deliver what its control word leaves unmasked, or the plain operations on an environment.
-#if defined(__SIZEOF_INT128__)
-constexpr bool kWideIntegers = true;
-#else
-constexpr bool kWideIntegers = false;
-#endif
 
 struct UnitArithmetic {
   // Every step is a checked operation: this is the path that delivers a trap at its operation.
@@ -37,7 +33,7 @@ struct EnvArithmetic {
   // The accumulation of digits past the exact range, the products and quotients of normal
   // numbers and the product with 10^17 may run in wide integers (WideDigits, MultiplyNormal,
   // DivideNormal, DigitValue), at 64-bit precision to nearest.
-  static constexpr bool kWideDigits = kWideIntegers;
+  static constexpr bool kWideDigits = true;
   FloatEnv& env;
   bool wide = WideDigitsApply(env.control);
   std::uint16_t Control() const { return env.control; }
@@ -164,9 +160,6 @@ void WriteDecimal(char* out, std::uint64_t value, std::uint32_t count) {
   }
 }
 
-#if defined(__SIZEOF_INT128__)
-__extension__ typedef unsigned __int128 Wide;
-
 // The accumulation of digits past the range where it is exact, at 64-bit precision rounding to
 // nearest: the accumulator is significand * 2^exponent with the top bit of the significand set,
 // and each step (x10, + digit) is the exact wide result rounded once to 64 significant bits, as
@@ -185,8 +178,8 @@ class WideDigits {
   void TakeDigit(unsigned digit) {
     // x10: the significand has its top bit set, so the product has 67 or 68 bits and its upper
     // word is 5 to 9.
-    const Wide product = Wide{significand_} * 10;
-    RoundCut(product, static_cast<std::uint64_t>(product >> 64) >= 8 ? 4 : 3);
+    const WideInteger product = MultiplyWords(significand_, 10);
+    RoundCut(product, product.high >= 8 ? 4 : 3);
     if (digit == 0) return;  // adding +0 changes nothing and raises nothing
     if (exponent_ >= 5) {
       // The digit is below half a step of the last kept bit (16 or more): the sum rounds back.
@@ -195,15 +188,14 @@ class WideDigits {
     }
     // Exact: an integral accumulator below 2^64 when its exponent is negative, or below 2^69
     // otherwise.
-    const Wide sum = exponent_ < 0 ? Wide{significand_ >> -exponent_} + digit
-                                   : (Wide{significand_} << exponent_) + digit;
-    const auto high = static_cast<std::uint64_t>(sum >> 64);
-    const int length = high != 0 ? 128 - std::countl_zero(high)
-                                 : 64 - std::countl_zero(static_cast<std::uint64_t>(sum));
+    const WideInteger sum = (exponent_ < 0 ? WideFromWord(significand_ >> -exponent_)
+                                           : ShiftLeft(WideFromWord(significand_), exponent_)) +
+                            WideFromWord(digit);
+    const int length = BitLength(sum);
     exponent_ = 0;
     if (length <= 64) {
       const int shift = 64 - length;
-      significand_ = static_cast<std::uint64_t>(sum) << shift;
+      significand_ = sum.low << shift;
       exponent_ = -shift;
       return;
     }
@@ -221,9 +213,9 @@ class WideDigits {
  private:
   // value * 2^exponent_ with value of exactly 64 + cut bits (cut 1 to 63), rounded to 64
   // significant bits, to nearest with ties to even.
-  void RoundCut(Wide value, int cut) {
-    std::uint64_t kept = static_cast<std::uint64_t>(value >> cut);
-    const std::uint64_t lost = static_cast<std::uint64_t>(value) & ((1ULL << cut) - 1);
+  void RoundCut(WideInteger value, int cut) {
+    std::uint64_t kept = ShiftRight(value, cut).low;
+    const std::uint64_t lost = value.low & ((1ULL << cut) - 1);
     const std::uint64_t half = 1ULL << (cut - 1);
     if (lost != 0) {
       inexact_ = true;
@@ -251,24 +243,23 @@ struct Rounded64 {
 };
 
 // value * 2^scale for a value other than zero.
-Rounded64 RoundWide(Wide value, std::int32_t scale) {
-  const auto high = static_cast<std::uint64_t>(value >> 64);
-  if (high == 0) {
-    const auto low = static_cast<std::uint64_t>(value);
-    const int shift = std::countl_zero(low);
-    return Rounded64{low << shift, scale + 63 - shift, false};
+Rounded64 RoundWide(WideInteger value, std::int32_t scale) {
+  if (value.high == 0) {
+    const int shift = std::countl_zero(value.low);
+    return Rounded64{value.low << shift, scale + 63 - shift, false};
   }
-  const int cut = 64 - std::countl_zero(high);  // 1 to 64 bits are cut
-  std::uint64_t kept = static_cast<std::uint64_t>(value >> cut);
-  const Wide lost = value & ((Wide{1} << cut) - 1);
-  const Wide half = Wide{1} << (cut - 1);
+  const int cut = 64 - std::countl_zero(value.high);  // 1 to 64 bits are cut
+  const WideInteger kept_wide = ShiftRight(value, cut);
+  std::uint64_t kept = kept_wide.low;
+  const WideInteger lost = value - ShiftLeft(kept_wide, cut);
+  const WideInteger half = ShiftLeft(WideFromWord(1), cut - 1);
   std::int32_t exponent = scale + 63 + cut;
   if ((lost > half || (lost == half && (kept & 1) != 0)) && ++kept == 0) {
     // All ones rounded up: the next power of two.
     kept = kExtendedIntegerBit;
     ++exponent;
   }
-  return Rounded64{kept, exponent, lost != 0};
+  return Rounded64{kept, exponent, lost != WideInteger{}};
 }
 
 // a / b for the significands of two normal numbers (top bits set) and their exponents: one wide
@@ -277,9 +268,10 @@ Rounded64 Quotient(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
                    std::int32_t b_exponent) {
   // The quotient of the two significands lies in (1/2, 2): it is taken with 64 bits.
   const bool above = a >= b;
-  const Wide dividend = Wide{a} << (above ? 63 : 64);
-  auto quotient = static_cast<std::uint64_t>(dividend / b);
-  const auto remainder = static_cast<std::uint64_t>(dividend - Wide{quotient} * b);
+  // The dividend's upper word is below b, whose top bit is set: the quotient fits in 64 bits.
+  const WideInteger dividend = ShiftLeft(WideFromWord(a), above ? 63 : 64);
+  std::uint64_t remainder = 0;
+  std::uint64_t quotient = DivideWords(dividend, b, remainder);
   std::int32_t exponent = a_exponent - b_exponent - (above ? 0 : 1);
   const std::uint64_t rest = b - remainder;
   if ((remainder > rest || (remainder == rest && (quotient & 1) != 0)) && ++quotient == 0) {
@@ -303,7 +295,7 @@ constexpr bool IsNormal(Extended x) {
 bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
   if (!IsNormal(a) || !IsNormal(b)) return false;
   const std::int32_t exponents = BiasedExponent(a) + BiasedExponent(b) - 2 * kExtendedExponentBias;
-  const Rounded64 rounded = RoundWide(Wide{a.significand} * b.significand, exponents - 126);
+  const Rounded64 rounded = RoundWide(MultiplyWords(a.significand, b.significand), exponents - 126);
   const std::int32_t biased = rounded.exponent + kExtendedExponentBias;
   // The smallest normal exponent is left to the operation, which decides what is tiny.
   if (biased < 2 || biased >= kExtendedExponentMask) return false;
@@ -338,8 +330,8 @@ bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
       (x.significand & kExtendedIntegerBit) == 0) {
     return false;
   }
-  const Rounded64 product =
-      RoundWide(Wide{x.significand} * kPowersOfTen[17], biased - kExtendedExponentBias - 63);
+  const Rounded64 product = RoundWide(MultiplyWords(x.significand, kPowersOfTen[17]),
+                                      biased - kExtendedExponentBias - 63);
   // The product is below 1.6 * 10^18 < 2^61: 3 or more of its bits lie below the unit.
   const std::int32_t cut = 63 - product.exponent;
   bool inexact = true;
@@ -358,26 +350,6 @@ bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
   value = integer;
   return true;
 }
-#else
-// Without wide integers the operations do all the work; this stands in for the accumulation.
-class WideDigits {
- public:
-  explicit WideDigits(std::uint64_t) {}
-  void TakeDigit(unsigned) {}
-  bool Large() const { return true; }
-  bool Inexact() const { return false; }
-  Extended Value() const { return kExtendedPositiveZero; }
-};
-bool MultiplyNormal(Extended, Extended, Extended&, FloatEnv&) {
-  return false;
-}
-bool DivideNormal(Extended, Extended, Extended&, FloatEnv&) {
-  return false;
-}
-bool DigitValueShort(Extended, std::uint64_t&, FloatEnv&) {
-  return false;
-}
-#endif
 
 // Whether the wide accumulation applies under a control word: 64-bit precision, to nearest.
 constexpr bool WideDigitsApply(std::uint16_t control) {
