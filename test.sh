@@ -47,6 +47,8 @@ echo "=== windows: unit tests under wine, process tests running the Windows prog
 ctest --preset windows -j "$jobs"
 echo "=== windows: the ZIP package, its programs in English, German and Russian under wine"
 tests/install/check_windows_zip.sh build/windows
+# The wine server kept for the prefix ends with the suite.
+WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k 2>/dev/null || true
 
 # --- Windows x86: the 32-bit build (i686 mingw-w64, statically linked), its unit tests under wine
 # in a 32-bit prefix of its own, its process tests host-built running the 32-bit programs there;
@@ -59,6 +61,7 @@ echo "=== windows-x86: unit tests under wine, process tests running the 32-bit p
 ctest --preset windows-x86 -j "$jobs"
 echo "=== the extended differential against the x87, from the windows-x86 run's log"
 grep -hE 'cases, [0-9]+ mismatches|x87' build/windows-x86/Testing/Temporary/LastTest.log || true
+WINEPREFIX="$PWD/build/windows-x86/wineprefix" wineserver -k 2>/dev/null || true
 
 # The fuzz preset carries out the wide arithmetic natively, fuzz-portable in the portable code; the
 # wide integer target checks both variants in either build, so it runs from the first only.

@@ -28,28 +28,29 @@ export PATH="${PATH:-/usr/bin:/bin}"
 
 if [ ! -f "$prefix/.tenreals-ready" ]; then
   mkdir -p "$(dirname "$prefix")"
-  until mkdir "$prefix.lock" 2>/dev/null; do sleep 0.2; done
-  trap 'rmdir "$prefix.lock"' EXIT
+  # A lock that the system releases when its holder ends, however it ends (a runner stopped while
+  # it sets the prefix up leaves nothing behind); no program started here inherits it.
+  exec 9>"$prefix.lock"
+  flock 9
   if [ ! -f "$prefix/.tenreals-ready" ]; then
-    wineboot --init >/dev/null 2>&1 </dev/null || true
-    wineserver -w
+    wineboot --init >/dev/null 2>&1 </dev/null 9>&- || true
+    wineserver -w 9>&-
     # No debugger: an unhandled fault starts no winedbg.
     key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
     # Both registry views: the 64-bit programs read the one, 32-bit programs the other.
     for view in 64 32; do
-      wine reg add "$key" /v Debugger /t REG_SZ /d none /f /reg:$view >/dev/null 2>&1 </dev/null
-      wine reg add "$key" /v Auto /t REG_SZ /d 1 /f /reg:$view >/dev/null 2>&1 </dev/null
+      wine reg add "$key" /v Debugger /t REG_SZ /d none /f /reg:$view >/dev/null 2>&1 </dev/null 9>&-
+      wine reg add "$key" /v Auto /t REG_SZ /d 1 /f /reg:$view >/dev/null 2>&1 </dev/null 9>&-
     done
-    wineserver -w
+    wineserver -w 9>&-
     # The persistent server, and with it the prefix's own services, started here with none of the
     # caller's descriptors: services that a test's first program started would hold its output
     # open long after it ended.
-    wineserver -p >/dev/null 2>&1 </dev/null
-    wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+    wineserver -p >/dev/null 2>&1 </dev/null 9>&-
+    wine cmd /c exit >/dev/null 2>&1 </dev/null 9>&- || true
     touch "$prefix/.tenreals-ready"
   fi
-  rmdir "$prefix.lock"
-  trap - EXIT
+  exec 9>&-
 fi
 # A persistent server; starting one while it runs does nothing.
 wineserver -p >/dev/null 2>&1 </dev/null || true
