@@ -20,10 +20,14 @@ redirected. Failure reports come in English, German and transliterated
 Russian, chosen by the locale.")
 set(CPACK_GENERATOR DEB)
 if(WIN32)
-  # `cpack -G ZIP` in the build folder of the `windows` preset: the programs, their message
+  # `cpack -G ZIP` in the build folder of the `windows` or `windows-x86` preset: the programs, their message
   # modules and README.txt in one folder.
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-windows-x64")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-windows-x86")
+  else()
+    set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-windows-x64")
+  endif()
 endif()
 
 if(NOT WIN32)
