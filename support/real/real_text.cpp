@@ -292,12 +292,10 @@ constexpr bool IsNormal(Extended x) {
 // raising the precision flag as it does. False where the operation has more to decide (a zero,
 // a denormal or special operand, a result near either end of the range), and the operation
 // itself is taken.
-bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
-  if (!IsNormal(a) || !IsNormal(b)) return false;
-  const std::int32_t exponents = BiasedExponent(a) + BiasedExponent(b) - 2 * kExtendedExponentBias;
-  const Rounded64 rounded = RoundWide(MultiplyWords(a.significand, b.significand), exponents - 126);
+// The rounded product or quotient of a and b as the result, when its exponent is well inside the
+// normal range; the smallest normal exponent is left to the operation, which decides what is tiny.
+bool TakeNormal(Extended a, Extended b, const Rounded64& rounded, Extended& result, FloatEnv& env) {
   const std::int32_t biased = rounded.exponent + kExtendedExponentBias;
-  // The smallest normal exponent is left to the operation, which decides what is tiny.
   if (biased < 2 || biased >= kExtendedExponentMask) return false;
   if (rounded.inexact) env.status |= kFloatPrecision;
   result = MakeExtended(SignBit(a) != SignBit(b), static_cast<std::uint16_t>(biased),
@@ -305,16 +303,18 @@ bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
   return true;
 }
 
+bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
+  if (!IsNormal(a) || !IsNormal(b)) return false;
+  const std::int32_t exponents = BiasedExponent(a) + BiasedExponent(b) - 2 * kExtendedExponentBias;
+  return TakeNormal(a, b, RoundWide(MultiplyWords(a.significand, b.significand), exponents - 126),
+                    result, env);
+}
+
 bool DivideNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
   if (!IsNormal(a) || !IsNormal(b)) return false;
-  const Rounded64 rounded =
-      Quotient(a.significand, BiasedExponent(a), b.significand, BiasedExponent(b));
-  const std::int32_t biased = rounded.exponent + kExtendedExponentBias;
-  if (biased < 2 || biased >= kExtendedExponentMask) return false;
-  if (rounded.inexact) env.status |= kFloatPrecision;
-  result = MakeExtended(SignBit(a) != SignBit(b), static_cast<std::uint16_t>(biased),
-                        rounded.significand);
-  return true;
+  return TakeNormal(a, b,
+                    Quotient(a.significand, BiasedExponent(a), b.significand, BiasedExponent(b)),
+                    result, env);
 }
 
 // round(x * 10^17) for +0 or a normal x below 16: the exact wide product rounded to 64 bits as

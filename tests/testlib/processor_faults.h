@@ -15,8 +15,8 @@ inline constexpr bool kIntegerDivisionByZeroTraps = true;
 // Whether the context of a memory fault tells a write from a read, so that the platform can
 // report the access. On x86-64 the page-fault error code always does, and Windows puts it in the
 // fault record. On Linux for aarch64 it is the fault syndrome record of the signal frame, which
-// the hardware supplies and qemu-user leaves out: a child process provokes a write fault once to
-// see whether the record is there.
+// the hardware supplies and qemu-user leaves out: the programs of a build whose programs run
+// behind a runner (the emulator) cannot tell, those run directly on the processor always can.
 bool FaultContextTellsWrites();
 
 }  // namespace tenreals::testing
