@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "support/failures/failure_classes.h"
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 #include "support/platform/platform.h"
 
 namespace tenreals {

@@ -4,7 +4,7 @@
 
 #include "support/failures/failure_tables.h"
 #include "support/failures/failures.h"
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 #include "support/messages/messages.h"
 
 namespace tenreals {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 #include "support/messages/message_source.h"
 #include "support/platform/platform.h"
 

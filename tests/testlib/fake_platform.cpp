@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "support/console/console_stream.h"
-#include "support/fpu/float_unit.h"
+#include "support/runtime/console_stream.h"
+#include "support/x87/float_unit.h"
 #include "support/messages/message_source.h"
 #include "support/platform/locale_names.h"
 #include "support/platform/own_messages.h"

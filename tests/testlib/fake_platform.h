@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 #include "support/platform/message_file.h"
 #include "support/platform/platform.h"
 

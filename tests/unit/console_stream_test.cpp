@@ -1,4 +1,4 @@
-#include "support/console/console_stream.h"
+#include "support/runtime/console_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@
 
 #include "kelvarn/smallest_magnitudes.h"
 #include "pindrel/extremes_mean.h"
-#include "support/frame/standard_modules.h"
+#include "support/startup/standard_modules.h"
 #include "support/platform/platform.h"
 #include "tests/testlib/fake_platform.h"
 #include "tests/testlib/process_harness.h"

@@ -1,14 +1,14 @@
 // Hand-picked cases of the software extended type, with results worked out by hand: the rounding
 // ties, the edges of the ranges, the flags and the special operands. They run on every processor;
 // the differential suite compares with the x87 where there is one.
-#include "support/real/extended.h"
+#include "support/x87/extended.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 #include "tests/testlib/extended_print.h"
 #include "tests/testlib/fake_platform.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "support/console/console_stream.h"
-#include "support/frame/program_frame.h"
-#include "support/frame/standard_modules.h"
+#include "support/runtime/console_stream.h"
+#include "support/startup/program_frame.h"
+#include "support/startup/standard_modules.h"
 #include "support/messages/message_source.h"
 #include "tests/testlib/fake_platform.h"
 #include "tests/testlib/run_ending.h"

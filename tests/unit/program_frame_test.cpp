@@ -1,4 +1,4 @@
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/console/console_stream.h"
-#include "support/fpu/float_unit.h"
+#include "support/runtime/console_stream.h"
+#include "support/x87/float_unit.h"
 #include "tests/testlib/fake_platform.h"
 
 namespace tenreals {

@@ -1,5 +1,5 @@
 // Real numbers as text: what each typed text converts to, and the exact characters written.
-#include "support/real/real_text.h"
+#include "support/text/real_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "support/console/console_stream.h"
-#include "support/fpu/float_unit.h"
-#include "support/frame/program_frame.h"
-#include "support/real/double_transfer.h"
-#include "support/real/power_of_ten.h"
+#include "support/runtime/console_stream.h"
+#include "support/x87/float_unit.h"
+#include "support/startup/program_frame.h"
+#include "support/x87/double_transfer.h"
+#include "support/text/power_of_ten.h"
 #include "tests/testlib/extended_print.h"
 #include "tests/testlib/fake_platform.h"
 

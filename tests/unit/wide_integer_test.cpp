@@ -2,7 +2,7 @@
 // ones the build chose (the compiler's 128-bit type where it has one): worked results with the
 // carries, borrows and shifts across the halves and the corrections of the long division, and,
 // where the compiler has a 128-bit type, its results on edge and random operands.
-#include "support/real/wide_integer.h"
+#include "support/x87/wide_integer.h"
 
 #include <gtest/gtest.h>
 

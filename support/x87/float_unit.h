@@ -1,6 +1,6 @@
 // The floating-point unit that the system's arithmetic reports to.
 //
-// All real arithmetic runs on the software extended type (support/real/extended.h), identical on
+// All real arithmetic runs on the software extended type (support/x87/extended.h), identical on
 // every processor. Each operation raises its exception flags in an environment; the process's
 // own environment is `FloatUnit()`, loaded from `FloatControlWord` by `ResetFloatUnit`. After each
 // operation of the product, `CheckFloatTraps` delivers a condition that the control word leaves

@@ -1,4 +1,4 @@
-#include "support/real/power_of_ten.h"
+#include "support/text/power_of_ten.h"
 
 namespace tenreals {
 

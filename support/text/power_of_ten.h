@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "support/real/extended.h"
+#include "support/x87/extended.h"
 
 namespace tenreals {
 

@@ -1,7 +1,7 @@
 // The module table that both programs start up with.
 #pragma once
 
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 
 namespace tenreals {
 

@@ -1,12 +1,12 @@
 // The software extended real. Every operation unpacks its operands, settles the special cases
 // (unsupported encodings, NaNs, infinities, zeros) and hands an exact or sticky-jammed result to
 // RoundAndPack, which rounds it for the destination format and raises the result flags.
-#include "support/real/extended.h"
+#include "support/x87/extended.h"
 
 #include <bit>
 
-#include "support/frame/program_frame.h"
-#include "support/real/wide_integer.h"
+#include "support/base/place.h"
+#include "support/x87/wide_integer.h"
 
 namespace tenreals {
 

@@ -1,6 +1,6 @@
-#include "support/fpu/float_unit.h"
+#include "support/x87/float_unit.h"
 
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 #include "support/platform/platform.h"
 
 namespace tenreals {

@@ -1,8 +1,8 @@
-#include "support/console/console_stream.h"
+#include "support/runtime/console_stream.h"
 
 #include <cstring>
 
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 
 namespace tenreals {
 

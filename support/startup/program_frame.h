@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "support/base/place.h"
 #include "support/platform/platform.h"
 
 namespace tenreals {
@@ -116,18 +117,5 @@ std::uint32_t PlaceOffsetIn(std::uintptr_t place, const platform::ModuleInfo* ho
 // raised while the trap handles another comes back to the trap in turn.
 [[noreturn]] void HandleTrappedFailure(RaisedFailure raised);
 [[noreturn]] void DeliverPlatformFault(const platform::FaultRecord& fault);
-
-// Marks a function whose place is its caller's: it is neither inlined nor split or cloned, so its
-// return address is the position just after its call. (Sibling calls are off for the whole
-// build, so no call to it becomes a jump.)
-#if defined(__clang__)
-#define TENREALS_PLACE_FUNCTION [[gnu::noinline]]
-#else
-#define TENREALS_PLACE_FUNCTION [[gnu::noipa]]
-#endif
-
-// The place just after the call of the TENREALS_PLACE_FUNCTION that uses it.
-#define TENREALS_CALLER_PLACE() \
-  (reinterpret_cast<std::uintptr_t>(__builtin_extract_return_addr(__builtin_return_address(0))))
 
 }  // namespace tenreals

@@ -9,8 +9,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "support/fpu/float_unit.h"
-#include "support/real/extended.h"
+#include "support/x87/float_unit.h"
+#include "support/x87/extended.h"
 
 namespace tenreals {
 

@@ -1,4 +1,4 @@
-#include "support/frame/standard_modules.h"
+#include "support/startup/standard_modules.h"
 
 #include "support/failures/failures.h"
 

@@ -22,9 +22,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "support/console/console_stream.h"
-#include "support/fpu/float_unit.h"
-#include "support/real/extended.h"
+#include "support/runtime/console_stream.h"
+#include "support/x87/float_unit.h"
+#include "support/x87/extended.h"
 
 namespace tenreals {
 

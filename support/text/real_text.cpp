@@ -1,11 +1,11 @@
-#include "support/real/real_text.h"
+#include "support/text/real_text.h"
 
 #include <bit>
 #include <cstring>
 #include <limits>
 
-#include "support/real/power_of_ten.h"
-#include "support/real/wide_integer.h"
+#include "support/text/power_of_ten.h"
+#include "support/x87/wide_integer.h"
 
 namespace tenreals {
 

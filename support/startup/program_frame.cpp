@@ -1,11 +1,11 @@
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 
 #include <cstdlib>
 #include <exception>
 #include <new>
 
-#include "support/console/console_stream.h"
-#include "support/fpu/float_unit.h"
+#include "support/runtime/console_stream.h"
+#include "support/x87/float_unit.h"
 #include "support/messages/messages.h"
 
 namespace tenreals {

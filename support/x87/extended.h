@@ -15,7 +15,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "support/fpu/float_unit.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 
