@@ -1,4 +1,4 @@
-#include "support/failures/message_format.h"
+#include "support/text/message_format.h"
 
 namespace tenreals {
 

@@ -1,5 +1,5 @@
 // The bounded message formatter: every conversion, hostile formats and cut output.
-#include "support/failures/message_format.h"
+#include "support/text/message_format.h"
 
 #include <gtest/gtest.h>
 
