@@ -26,32 +26,29 @@ export TMPDIR=/tmp
 export PATH="${PATH:-/usr/bin:/bin}"
 [ -n "${HOME:-}" ] || export HOME="$prefix"
 
+mkdir -p "$(dirname "$prefix")"
+# A lock that the system releases when its holder ends, however it ends (a runner stopped while
+# it sets the prefix up leaves nothing behind); no program started here inherits it.
+exec 9>"$prefix.lock"
+flock 9
 if [ ! -f "$prefix/.tenreals-ready" ]; then
-  mkdir -p "$(dirname "$prefix")"
-  # A lock that the system releases when its holder ends, however it ends (a runner stopped while
-  # it sets the prefix up leaves nothing behind); no program started here inherits it.
-  exec 9>"$prefix.lock"
-  flock 9
-  if [ ! -f "$prefix/.tenreals-ready" ]; then
-    wineboot --init >/dev/null 2>&1 </dev/null 9>&- || true
-    wineserver -w 9>&-
-    # No debugger: an unhandled fault starts no winedbg.
-    key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
-    # Both registry views: the 64-bit programs read the one, 32-bit programs the other.
-    for view in 64 32; do
-      wine reg add "$key" /v Debugger /t REG_SZ /d none /f /reg:$view >/dev/null 2>&1 </dev/null 9>&-
-      wine reg add "$key" /v Auto /t REG_SZ /d 1 /f /reg:$view >/dev/null 2>&1 </dev/null 9>&-
-    done
-    wineserver -w 9>&-
-    # The persistent server, and with it the prefix's own services, started here with none of the
-    # caller's descriptors: services that a test's first program started would hold its output
-    # open long after it ended.
-    wineserver -p >/dev/null 2>&1 </dev/null 9>&-
-    wine cmd /c exit >/dev/null 2>&1 </dev/null 9>&- || true
-    touch "$prefix/.tenreals-ready"
-  fi
-  exec 9>&-
+  wineboot --init >/dev/null 2>&1 </dev/null 9>&- || true
+  wineserver -w 9>&-
+  # No debugger: an unhandled fault starts no winedbg.
+  key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+  # Both registry views: the 64-bit programs read the one, 32-bit programs the other.
+  for view in 64 32; do
+    wine reg add "$key" /v Debugger /t REG_SZ /d none /f /reg:$view >/dev/null 2>&1 </dev/null 9>&-
+    wine reg add "$key" /v Auto /t REG_SZ /d 1 /f /reg:$view >/dev/null 2>&1 </dev/null 9>&-
+  done
+  wineserver -w 9>&-
+  touch "$prefix/.tenreals-ready"
 fi
-# A persistent server; starting one while it runs does nothing.
-wineserver -p >/dev/null 2>&1 </dev/null || true
+# A persistent server: `wineserver -p` answers 0 when it started one and 2 when one runs already.
+# A new server's services (started with the first program) would keep that program's standard
+# handles open long after it ended, so they are started here, with none of the caller's.
+if wineserver -p >/dev/null 2>&1 </dev/null 9>&-; then
+  wine cmd /c exit >/dev/null 2>&1 </dev/null 9>&- || true
+fi
+exec 9>&-
 exec wine "$@"

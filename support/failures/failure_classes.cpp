@@ -12,13 +12,15 @@ Exception::Exception(std::string_view message)
 
 namespace {
 
+// Every member has a constant start, so that the slots lie in zeroed storage without a start-up
+// step writing them: their pages are touched only when a failure is made.
 struct Slot {
-  alignas(std::max_align_t) unsigned char storage[kFailureSlotSize];
+  alignas(std::max_align_t) unsigned char storage[kFailureSlotSize] = {};
   TObject* object = nullptr;  // the live object, or nullptr when free
   std::uint64_t made = 0;     // when it was taken, to find the oldest
 };
 
-Slot g_slots[kFailureSlotCount];
+constinit Slot g_slots[kFailureSlotCount];
 std::uint64_t g_made_count = 0;
 
 }  // namespace

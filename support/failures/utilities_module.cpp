@@ -49,41 +49,46 @@ const IoRow kIoRows[kIoRowCount] = {
 
 namespace {
 
-// A row's text, fetched at start-up and kept until shut-down.
-struct FetchedText {
-  char buffer[kMessageBufferSize];
-  std::string_view text;
-};
+// The rows' texts, fetched at start-up and kept until shut-down. They lie one after another in
+// one store that has the room of a whole message buffer for each, so that any text fits and
+// start-up touches only the pages the texts take, not one buffer's page per row.
+constexpr std::size_t kFetchedTextCount = kKindRowCount + kIoRowCount;
+char g_text_store[kFetchedTextCount * kMessageBufferSize];
+std::size_t g_text_store_used = 0;
+std::string_view g_kind_texts[kKindRowCount];
+std::string_view g_io_texts[kIoRowCount];
 
-FetchedText g_kind_texts[kKindRowCount];
-FetchedText g_io_texts[kIoRowCount];
-
-// Fetches the texts of a table's rows, in row order.
+// Fetches the texts of a table's rows, in row order, each behind the one before.
 template <class Row, std::size_t N>
-void FetchRowTexts(const Row (&rows)[N], FetchedText (&texts)[N]) {
+void FetchRowTexts(const Row (&rows)[N], std::string_view (&texts)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
-    texts[i].text = FetchMessageText(rows[i].message, texts[i].buffer);
+    char* buffer = g_text_store + g_text_store_used;
+    const std::size_t length = FetchMessage(rows[i].message, buffer, kMessageBufferSize);
+    texts[i] = {buffer, length};
+    g_text_store_used += length + 1;
   }
 }
 
 }  // namespace
 
 std::string_view KindRowText(std::size_t index) {
-  return g_kind_texts[index].text;
+  return g_kind_texts[index];
 }
 
 std::string_view IoRowText(std::size_t index) {
-  return g_io_texts[index].text;
+  return g_io_texts[index];
 }
 
 void FetchTableTexts() {
+  g_text_store_used = 0;
   FetchRowTexts(kKindRows, g_kind_texts);
   FetchRowTexts(kIoRows, g_io_texts);
 }
 
 void ReleaseTableTexts() {
-  for (FetchedText& fetched : g_kind_texts) fetched.text = {};
-  for (FetchedText& fetched : g_io_texts) fetched.text = {};
+  for (std::string_view& text : g_kind_texts) text = {};
+  for (std::string_view& text : g_io_texts) text = {};
+  g_text_store_used = 0;
 }
 
 }  // namespace failure_tables

@@ -184,6 +184,13 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
   raise(signal_number);
 }
 
+std::uint32_t FileTypeOf(mode_t mode) {
+  if (S_ISCHR(mode)) return kFileTypeChar;
+  if (S_ISREG(mode)) return kFileTypeDisk;
+  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return kFileTypePipe;
+  return kFileTypeUnknown;
+}
+
 int DescriptorOf(Handle handle) {
   return static_cast<int>(handle);
 }
@@ -231,9 +238,13 @@ bool IsPathSeparator(char c) {
 
 PosixPlatform::PosixPlatform() {
   // A reader that has gone makes a write fail with EPIPE, and a write past the file-size limit
-  // fails with EFBIG, instead of ending the process.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  // fails with EFBIG, instead of ending the process: the two signals are held back, both in one
+  // call. A held-back signal stays pending and is never delivered, since nothing unblocks it.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGPIPE);
+  sigaddset(&held, SIGXFSZ);
+  sigprocmask(SIG_BLOCK, &held, nullptr);
 }
 
 Handle PosixPlatform::GetStdHandle(std::int32_t id) {
@@ -251,17 +262,28 @@ Handle PosixPlatform::GetStdHandle(std::int32_t id) {
     default:
       return kInvalidHandle;
   }
-  if (fcntl(fd, F_GETFD) < 0) return kInvalidHandle;
+  // fstat tells an open descriptor as fcntl would, and its answer is kept for the GetFileType
+  // that usually follows, so that opening a stream takes one call.
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    noted_type_descriptor_ = -1;
+    return kInvalidHandle;
+  }
+  noted_type_descriptor_ = fd;
+  noted_type_ = FileTypeOf(status.st_mode);
   return fd;
 }
 
 std::uint32_t PosixPlatform::GetFileType(Handle handle) {
+  const int fd = DescriptorOf(handle);
+  if (fd == noted_type_descriptor_) {
+    // Taken once: a later question asks the system again.
+    noted_type_descriptor_ = -1;
+    return noted_type_;
+  }
   struct stat status;
-  if (fstat(DescriptorOf(handle), &status) != 0) return kFileTypeUnknown;
-  if (S_ISCHR(status.st_mode)) return kFileTypeChar;
-  if (S_ISREG(status.st_mode)) return kFileTypeDisk;
-  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return kFileTypePipe;
-  return kFileTypeUnknown;
+  if (fstat(fd, &status) != 0) return kFileTypeUnknown;
+  return FileTypeOf(status.st_mode);
 }
 
 std::uint32_t PosixPlatform::ReadFile(Handle handle, void* buffer, std::uint32_t size,
@@ -277,6 +299,7 @@ std::uint32_t PosixPlatform::WriteFile(Handle handle, const void* buffer, std::u
 }
 
 void PosixPlatform::CloseHandle(Handle handle) {
+  if (DescriptorOf(handle) == noted_type_descriptor_) noted_type_descriptor_ = -1;
   ::close(DescriptorOf(handle));
 }
 
@@ -300,9 +323,10 @@ void PosixPlatform::SetFaultSink(FaultSink sink) {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int signal_number : kFaultSignals) sigaction(signal_number, &action, nullptr);
-  } else {
-    for (int signal_number : kFaultSignals) signal(signal_number, SIG_DFL);
   }
+  // Without a sink the handlers stay: a fault then finds no sink and takes the signal's default
+  // action (see OnFault), as it would with the handlers removed. Removing them would cost a call
+  // for each signal at every end of the process.
 }
 
 // POSIX has no last-chance filter: the trap never declines.

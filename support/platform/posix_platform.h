@@ -46,6 +46,10 @@ class PosixPlatform final : public Platform, private MessageFileReader {
   void GetLocaleFacts(LocaleFacts& facts) override;
 
  private:
+  // The descriptor whose kind GetStdHandle last found (-1 when none), and that kind.
+  int noted_type_descriptor_ = -1;
+  std::uint32_t noted_type_ = kFileTypeUnknown;
+
   // MessageFileReader: a satellite message file is a text file beside the program.
   std::uint32_t GetFileSize(const char* path, std::size_t& size) override;
   std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,

@@ -12,8 +12,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 (cd "$build" && cpack -G ZIP -B "$work/package" >/dev/null)
-zip=$(ls "$work"/package/*-windows-x64.zip)
-unzip -q "$zip" -d "$work/unpacked"
+zip=$(ls "$work"/package/*-windows-x*.zip)
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "$zip")
 folder=$(ls -d "$work"/unpacked/*/)
 expected="README.txt kelvarn.DEU kelvarn.RUS kelvarn.exe pindrel.DEU pindrel.RUS pindrel.exe"
 found=$(cd "$folder" && ls | sort | tr '\n' ' ' | sed 's/ $//')
