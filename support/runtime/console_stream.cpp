@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "support/base/digits.h"
 #include "support/startup/program_frame.h"
 
 namespace tenreals {
@@ -91,7 +92,8 @@ void WriteRun(TConsoleStream& stream, const char* bytes, std::size_t count) {
   }
 }
 
-void FillBlanks(TConsoleStream& stream, std::int32_t count) {
+// Writes `count` blanks to the stream (none for a count below 1).
+void PutBlanks(TConsoleStream& stream, std::int32_t count) {
   if (count <= 0) return;
   while (count > kBlankBlock) {
     WriteRun(stream, kBlanks, kBlankBlock);
@@ -204,7 +206,7 @@ void DiscardLine(TConsoleStream& stream) {
 
 void PutText(TConsoleStream& stream, std::string_view text, std::int32_t width) {
   if (width > 0 && static_cast<std::size_t>(width) > text.size()) {
-    FillBlanks(stream, static_cast<std::int32_t>(static_cast<std::size_t>(width) - text.size()));
+    PutBlanks(stream, static_cast<std::int32_t>(static_cast<std::size_t>(width) - text.size()));
   }
   WriteRun(stream, text.data(), text.size());
 }
@@ -216,18 +218,14 @@ void PutChar(TConsoleStream& stream, char byte) {
 }
 
 void PutInteger(TConsoleStream& stream, std::int32_t value, std::int32_t width) {
-  char text[11];
-  char* end = text + sizeof text;
-  char* first = end;
+  char text[21];
   // The magnitude as an unsigned number, so that -2147483648 keeps all its digits.
-  std::uint32_t magnitude =
+  const std::uint32_t magnitude =
       value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--first = '-';
-  PutText(stream, std::string_view(first, static_cast<std::size_t>(end - first)), width);
+  std::size_t length = 0;
+  if (value < 0) text[length++] = '-';
+  length += WriteDecimal(text + length, magnitude);
+  PutText(stream, std::string_view(text, length), width);
 }
 
 void PutLineEnd(TConsoleStream& stream) {

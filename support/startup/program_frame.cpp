@@ -4,9 +4,10 @@
 #include <exception>
 #include <new>
 
+#include "support/base/digits.h"
+#include "support/messages/messages.h"
 #include "support/runtime/console_stream.h"
 #include "support/x87/float_unit.h"
-#include "support/messages/messages.h"
 
 namespace tenreals {
 
@@ -183,8 +184,6 @@ void RunShutdownSteps() {
   if (failed) throw first;
 }
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 // Closes standard output at shut-down. `place` becomes the position just after this call, where
 // a failed write-out is reported.
 TENREALS_PLACE_FUNCTION bool CloseOutputAtShutdown(std::uintptr_t& place) {
@@ -349,17 +348,10 @@ void ShowPlainErrorReport() {
   // "Runtime error NNN at PPPPPPPP": the number right-aligned in three columns.
   char text[30] = {'R', 'u', 'n', 't', 'i', 'm', 'e', ' ', 'e', 'r', 'r', 'o', 'r', ' ', ' ',
                    ' ', ' ', ' ', 'a', 't', ' ', '0', '0', '0', '0', '0', '0', '0', '0', '\0'};
-  auto number = static_cast<std::uint32_t>(ExitStatus) & 0xFF;
-  int column = 16;
-  do {
-    text[column--] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  std::uint32_t offset = PlaceOffset(RuntimeErrorPlace);
-  for (int i = 28; i >= 21; --i) {
-    text[i] = kHexDigits[offset & 0xF];
-    offset >>= 4;
-  }
+  const auto number = static_cast<std::uint32_t>(ExitStatus) & 0xFF;
+  const std::uint32_t digits = DecimalDigitCount(number);
+  WriteDecimalField(text + 17 - digits, number, digits);
+  WriteHex(text + 21, PlaceOffset(RuntimeErrorPlace), 8);
   platform::Platform& system = platform::CurrentPlatform();
   if (!ConsoleProgram) {
     system.ShowMessageBox(text, "Error", platform::kMessageBoxOk);

@@ -1,5 +1,7 @@
 #include "support/text/message_format.h"
 
+#include "support/base/digits.h"
+
 namespace tenreals {
 
 namespace {
@@ -28,36 +30,21 @@ class BoundedText {
 
 void AppendDecimal(BoundedText& out, std::int64_t value) {
   char digits[20];
-  std::size_t count = 0;
   // Work on the magnitude as unsigned so that the most negative value needs no special case.
-  std::uint64_t magnitude =
+  const std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  const std::uint32_t count = WriteDecimal(digits, magnitude);
   if (value < 0) out.Append('-');
-  while (count > 0) out.Append(digits[--count]);
+  out.Append(std::string_view(digits, count));
 }
 
 void AppendHex(BoundedText& out, std::uint64_t value, std::size_t min_digits) {
   char digits[16];
-  const std::size_t count = PutHexDigits(value, min_digits, digits);
+  const std::size_t count = WriteHex(digits, value, min_digits);
   out.Append(std::string_view(digits, count));
 }
 
 }  // namespace
-
-std::size_t PutHexDigits(std::uint64_t value, std::size_t min_digits, char* out) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::size_t count = 1;
-  while (count < 16 && (value >> (4 * count)) != 0) ++count;
-  if (count < min_digits) count = min_digits > 16 ? 16 : min_digits;
-  for (std::size_t i = 0; i < count; ++i) {
-    out[count - 1 - i] = kDigits[(value >> (4 * i)) & 0xF];
-  }
-  return count;
-}
 
 std::size_t FormatMessageText(std::string_view format, const MessageArg* args,
                               std::size_t arg_count, char* buffer, std::size_t capacity) {

@@ -43,8 +43,4 @@ std::size_t FormatMessageText(std::string_view format, const MessageArg (&args)[
   return FormatMessageText(format, args, N, buffer, capacity);
 }
 
-// Writes `value` as upper-case hexadecimal digits: at least `min_digits` (leading zeros), without
-// leading zeros beyond them. Returns the count written; `out` must hold 16 characters.
-std::size_t PutHexDigits(std::uint64_t value, std::size_t min_digits, char* out);
-
 }  // namespace tenreals

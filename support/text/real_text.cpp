@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "support/base/digits.h"
 #include "support/text/power_of_ten.h"
 #include "support/x87/wide_integer.h"
 
@@ -149,14 +150,6 @@ std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
 #undef TENREALS_CASE
     default:
       return value / kPowersOfTen[16];
-  }
-}
-
-// Writes `count` decimal digits of value, most significant first, with leading zeros.
-void WriteDecimal(char* out, std::uint64_t value, std::uint32_t count) {
-  for (std::uint32_t i = count; i > 0; --i) {
-    out[i - 1] = static_cast<char>('0' + value % 10);
-    value /= 10;
   }
 }
 
@@ -615,15 +608,17 @@ std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
   const auto count = static_cast<std::uint32_t>(n);
   if (count >= 18) {
     // The lead character and all 18 digits, then zeros; nothing is rounded.
-    WriteDecimal(out, DigitValue(x, arithmetic), 19);
+    WriteDecimalField(out, DigitValue(x, arithmetic), 19);
     std::memset(out + 19, '0', count - 18);
   } else {
-    WriteDecimal(out, RoundedDigits(x, count, arithmetic), count + 1);
+    WriteDecimalField(out, RoundedDigits(x, count, arithmetic), count + 1);
   }
   return count + 1;
 }
 
-void FillBlanks(RealText& text, std::uint32_t width, std::uint32_t length) {
+// Starts a text of `length` characters right-aligned in `width` columns: the blanks before it
+// are written and text.length is its end.
+void StartRightAligned(RealText& text, std::uint32_t width, std::uint32_t length) {
   const std::uint32_t blanks = width > length ? width - length : 0;
   std::memset(text.chars, ' ', blanks);
   text.length = blanks + length;
@@ -639,7 +634,7 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
     // An encoding without a number in it prints as a NaN.
     const char* special = IsInfinity(value) ? (SignBit(value) ? "-Inf" : "+Inf") : "Nan";
     const auto length = static_cast<std::uint32_t>(std::strlen(special));
-    FillBlanks(text, field, length);
+    StartRightAligned(text, field, length);
     std::memcpy(text.chars + text.length - length, special, length);
     return;
   }
@@ -675,14 +670,14 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
       const std::uint64_t integer_part = DivideByPowerOfTen(rounded, shown);
       const std::uint32_t length =
           (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
-      FillBlanks(text, field, length);
+      StartRightAligned(text, field, length);
       char* out = text.chars + text.length - length;
       if (negative) *out++ = '-';
-      WriteDecimal(out, integer_part, integer_digits);
+      WriteDecimalField(out, integer_part, integer_digits);
       if (shown > 0) {
         out += integer_digits;
         *out++ = '.';
-        WriteDecimal(out, rounded - integer_part * kPowersOfTen[shown], shown);
+        WriteDecimalField(out, rounded - integer_part * kPowersOfTen[shown], shown);
       }
       return;
     }
@@ -693,7 +688,7 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
       from = 0;
     }
     const std::uint32_t length = (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
-    FillBlanks(text, field, length);
+    StartRightAligned(text, field, length);
     char* out = text.chars + text.length - length;
     if (negative) *out++ = '-';
     std::memcpy(out, digits + from, integer_digits);
@@ -716,7 +711,7 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
     from = 0;
   }
   const std::uint32_t length = count + 8;
-  FillBlanks(text, field, length);
+  StartRightAligned(text, field, length);
   char* out = text.chars + text.length - length;
   *out++ = negative ? '-' : ' ';
   *out++ = digits[from];
@@ -725,7 +720,7 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
   out += count - 1;
   *out++ = 'E';
   *out++ = k < 0 ? '-' : '+';
-  WriteDecimal(out, static_cast<std::uint64_t>(k < 0 ? -static_cast<std::int64_t>(k) : k), 4);
+  WriteDecimalField(out, static_cast<std::uint64_t>(k < 0 ? -static_cast<std::int64_t>(k) : k), 4);
   return;
 }
 
