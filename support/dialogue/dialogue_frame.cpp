@@ -1,10 +1,10 @@
 #include "support/dialogue/dialogue_frame.h"
 
 #include "support/runtime/console_stream.h"
-#include "support/x87/float_unit.h"
+#include "support/runtime/real_io.h"
 #include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
-#include "support/text/real_text.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 

@@ -767,25 +767,14 @@ RealParse ParseReal(std::string_view text, FloatEnv& env) {
   return Parse(text, EnvArithmetic{env});
 }
 
-Extended ScaleByPowerOfTen(Extended x, std::int32_t n) {
-  return Scale(x, n, UnitArithmetic{});
-}
 Extended ScaleByPowerOfTen(Extended x, std::int32_t n, FloatEnv& env) {
   return Scale(x, n, EnvArithmetic{env});
 }
 
-NormalizedDecimal NormalizeDecimal(Extended x) {
-  return Normalize(x, UnitArithmetic{});
-}
 NormalizedDecimal NormalizeDecimal(Extended x, FloatEnv& env) {
   return Normalize(x, EnvArithmetic{env});
 }
 
-DigitString MakeDigitString(Extended x, std::int32_t n) {
-  DigitString digits;
-  digits.length = WriteDigitString(digits.chars, x, n, UnitArithmetic{});
-  return digits;
-}
 DigitString MakeDigitString(Extended x, std::int32_t n, FloatEnv& env) {
   DigitString digits;
   digits.length = WriteDigitString(digits.chars, x, n, EnvArithmetic{env});
@@ -812,69 +801,32 @@ RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals, F
   return text;
 }
 
-Extended ReadReal(TConsoleStream& stream) {
-  if (SkipBlanks(stream)) return kExtendedPositiveZero;
-  if (stream.mode == StreamMode::kInput) {
-    // A token whose end lies inside the buffer is converted where it stands: the stream then
-    // stands at its ending blank or byte 26, or just after its 64th character, as if each
-    // character had been taken.
-    const unsigned char* first = stream.buffer + stream.position;
-    const std::uint32_t waiting = stream.end - stream.position;
-    const std::uint32_t limit =
-        waiting < kRealTokenCapacity ? waiting : static_cast<std::uint32_t>(kRealTokenCapacity);
-    // Mostly the token is a number within the exact gathering, read in the same pass that finds
-    // its end; its value is then taken as ParseReal takes it.
-    ExactNumber number;
-    if (ScanExact<true>(first, first + limit, ExactDigitLimit(FloatUnit().control), number) &&
-        (number.length < waiting || number.length == kRealTokenCapacity)) {
-      stream.position += number.length;
-      Extended value;
-      if (!OnTrialCopy(
-              [&](const EnvArithmetic& arithmetic) { value = ExactValue(number, arithmetic); })) {
-        value = ExactValue(number, UnitArithmetic{});
-      }
-      return value;
+bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealParse& parsed,
+                      std::uint32_t& length) {
+  const std::uint32_t limit =
+      available < kRealTokenCapacity ? available : static_cast<std::uint32_t>(kRealTokenCapacity);
+  // Mostly the token is a number within the exact gathering, read in the same pass that finds
+  // its end; its value is then taken as ParseReal takes it.
+  ExactNumber number;
+  if (ScanExact<true>(first, first + limit, ExactDigitLimit(FloatUnit().control), number) &&
+      (number.length < available || number.length == kRealTokenCapacity)) {
+    length = number.length;
+    parsed.error_position = 0;
+    if (!OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+          parsed.value = ExactValue(number, arithmetic);
+        })) {
+      parsed.value = ExactValue(number, UnitArithmetic{});
     }
-    std::uint32_t length = 0;
-    while (length < limit && first[length] > ' ') ++length;
-    if (length < waiting || length == kRealTokenCapacity) {
-      stream.position += length;
-      // A whole token that ScanExact declined.
-      const RealParse parsed =
-          ParseInStages(std::string_view(reinterpret_cast<const char*>(first), length));
-      if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
-      return parsed.value;
-    }
+    return true;
   }
-  // The token runs to the end of the buffer: character by character, with the refill.
-  char token[kRealTokenCapacity];
-  std::size_t length = 0;
-  while (length < kRealTokenCapacity) {
-    const int c = TakeChar(stream);
-    if (c == kEndOfInput) break;
-    if (c <= ' ') {
-      PutBackChar(stream);
-      break;
-    }
-    token[length++] = static_cast<char>(c);
+  length = 0;
+  while (length < limit && first[length] > ' ') ++length;
+  if (length < available || length == kRealTokenCapacity) {
+    // A whole token that ScanExact declined.
+    parsed = ParseInStages(std::string_view(reinterpret_cast<const char*>(first), length));
+    return true;
   }
-  const RealParse parsed = ParseReal(std::string_view(token, length));
-  if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
-  return parsed.value;
-}
-
-void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals) {
-  const RealText text = FormatReal(value, width, decimals);
-  // Mostly the stream is open for output and the text fits in the buffer with a byte to spare:
-  // then writing it is a copy behind the bytes waiting, as PutText's run would make it. Such a
-  // text fills its field already: FormatReal pads up to 255, and a text narrower than its field
-  // has those 255 characters, more than a buffer holds.
-  if (stream.mode == StreamMode::kOutput && text.length < kStreamBufferSize - stream.position) {
-    std::memcpy(stream.buffer + stream.position, text.chars, text.length);
-    stream.position += text.length;
-    return;
-  }
-  PutText(stream, text.view(), width);
+  return false;
 }
 
 }  // namespace tenreals

@@ -22,9 +22,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "support/runtime/console_stream.h"
-#include "support/x87/float_unit.h"
 #include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 
@@ -75,17 +74,14 @@ RealParse ParseRealStepwise(std::string_view text);
 
 // x * 10^n for a finite, non-negative x: +infinity for n >= 5120, +0 for n <= -5120, otherwise
 // at most three table factors, each product or quotient rounded.
-Extended ScaleByPowerOfTen(Extended x, std::int32_t n);
 Extended ScaleByPowerOfTen(Extended x, std::int32_t n, FloatEnv& env);
 
 // (k, x') with x' in [1, 16) and x close to x' * 10^k, for a finite, non-negative x; (0, 0) for
 // zero.
-NormalizedDecimal NormalizeDecimal(Extended x);
 NormalizedDecimal NormalizeDecimal(Extended x, FloatEnv& env);
 
 // The digit string of 0 <= x < 16 with n >= 1 digits after the lead character (n is lowered to
 // 252 and raised to 1), rounded half-up at position n on the 18 digits of round(x * 10^17).
-DigitString MakeDigitString(Extended x, std::int32_t n);
 DigitString MakeDigitString(Extended x, std::int32_t n, FloatEnv& env);
 
 // The text of a value in a field of `width` (at most 255 honoured) with `decimals` decimals; a
@@ -95,12 +91,12 @@ RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals, F
 // FormatReal with the checked operations one by one, as FormatReal falls back to.
 RealText FormatRealStepwise(Extended value, std::int32_t width, std::int32_t decimals);
 
-// Reads one number from an input stream: skips blanks and line ends, collects a token of at most
-// 64 characters (a blank ending it is put back) and converts it. +0 at the end of input. A
-// malformed token sets PendingIoError to 106; the value is then of no use.
-Extended ReadReal(TConsoleStream& stream);
-
-// Writes FormatReal(value, width, decimals) with `width` as field width.
-void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals);
+// A token converted where it stands in a reader's buffer: `first` holds the `available` bytes
+// not yet taken, the token starts at first[0] (a character above blank). When the token ends
+// inside them (at a blank or byte 26 before the last byte, or after its 64th character) it is
+// converted as ParseReal converts it and `length` is its length; false, with nothing converted,
+// when it runs to the end of the bytes.
+bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealParse& parsed,
+                      std::uint32_t& length);
 
 }  // namespace tenreals

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "support/runtime/console_stream.h"
 #include "support/failures/failures.h"
-#include "support/x87/float_unit.h"
+#include "support/messages/message_source.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/real_io.h"
 #include "support/startup/program_frame.h"
 #include "support/startup/standard_modules.h"
-#include "support/messages/message_source.h"
-#include "support/x87/extended.h"
 #include "support/text/real_text.h"
+#include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
 #include "tests/testlib/fake_platform.h"
 #include "tests/testlib/run_ending.h"
 
