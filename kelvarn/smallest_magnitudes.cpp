@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "support/runtime/console_stream.h"
 #include "support/dialogue/dialogue_frame.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/run_time.h"
 #include "support/x87/extended.h"
 
 namespace kelvarn {

@@ -1,7 +1,8 @@
 #include "pindrel/extremes_mean.h"
 
-#include "support/runtime/console_stream.h"
 #include "support/dialogue/dialogue_frame.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/run_time.h"
 #include "support/x87/extended.h"
 
 namespace pindrel {

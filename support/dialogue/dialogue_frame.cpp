@@ -2,6 +2,7 @@
 
 #include "support/runtime/console_stream.h"
 #include "support/runtime/real_io.h"
+#include "support/runtime/run_time.h"
 #include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/failures/failure_state.h"
+
 namespace tenreals {
 
 Exception::Exception(std::string_view message)
@@ -10,26 +12,13 @@ Exception::Exception(std::string_view message)
   message_[length_] = '\0';
 }
 
-namespace {
-
-// Every member has a constant start, so that the slots lie in zeroed storage without a start-up
-// step writing them: their pages are touched only when a failure is made.
-struct Slot {
-  alignas(std::max_align_t) unsigned char storage[kFailureSlotSize] = {};
-  TObject* object = nullptr;  // the live object, or nullptr when free
-  std::uint64_t made = 0;     // when it was taken, to find the oldest
-};
-
-constinit Slot g_slots[kFailureSlotCount];
-std::uint64_t g_made_count = 0;
-
-}  // namespace
+constinit FailureState ProcessFailures;
 
 namespace failure_arena {
 
 void* AcquireSlot() {
-  Slot* chosen = nullptr;
-  for (Slot& slot : g_slots) {
+  FailureSlot* chosen = nullptr;
+  for (FailureSlot& slot : ProcessFailures.slots) {
     if (slot.object == nullptr) {
       chosen = &slot;
       break;
@@ -41,12 +30,12 @@ void* AcquireSlot() {
     chosen->object = nullptr;
     oldest->~TObject();
   }
-  chosen->made = ++g_made_count;
+  chosen->made = ++ProcessFailures.made_count;
   return chosen->storage;
 }
 
 void BindSlot(void* slot, TObject* object) {
-  for (Slot& candidate : g_slots) {
+  for (FailureSlot& candidate : ProcessFailures.slots) {
     if (candidate.storage == slot) {
       candidate.object = object;
       return;
@@ -58,7 +47,7 @@ void BindSlot(void* slot, TObject* object) {
 
 void ReleaseFailure(TObject* failure) {
   if (failure == nullptr) return;
-  for (Slot& slot : g_slots) {
+  for (FailureSlot& slot : ProcessFailures.slots) {
     if (slot.object == failure) {
       slot.object = nullptr;
       failure->~TObject();
@@ -69,7 +58,7 @@ void ReleaseFailure(TObject* failure) {
 
 std::size_t LiveFailureCount() {
   std::size_t count = 0;
-  for (const Slot& slot : g_slots) count += slot.object != nullptr ? 1 : 0;
+  for (const FailureSlot& slot : ProcessFailures.slots) count += slot.object != nullptr ? 1 : 0;
   return count;
 }
 

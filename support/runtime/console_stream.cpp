@@ -3,15 +3,10 @@
 #include <cstring>
 
 #include "support/base/digits.h"
-#include "support/startup/program_frame.h"
 
 namespace tenreals {
 
-TConsoleStream ConsoleInput{.standard_id = platform::kStdInputId};
-TConsoleStream ConsoleOutput{.standard_id = platform::kStdOutputId};
-TConsoleStream ConsoleError{.standard_id = platform::kStdErrorId};
-
-std::int32_t PendingIoError = 0;
+ConsoleState ProcessConsole;
 
 namespace {
 
@@ -245,10 +240,6 @@ void FlushStreamQuietly(TConsoleStream& stream) {
   const std::int32_t pending = PendingIoError;
   FlushStream(stream);
   PendingIoError = pending;
-}
-
-TENREALS_PLACE_FUNCTION void CheckIo() {
-  if (PendingIoError != 0) RaiseRuntimeError(0, TENREALS_CALLER_PLACE());
 }
 
 }  // namespace tenreals

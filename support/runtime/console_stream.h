@@ -6,7 +6,8 @@
 // On reading, LF or CR LF ends a line and a byte 26 ends the input; the end is sticky.
 //
 // No operation returns an error: each leaves its error code in PendingIoError (a later error
-// replaces an earlier one) and the CheckIo at the end of each console statement raises it.
+// replaces an earlier one) and the CheckIo (support/runtime/run_time.h) at the end of each console
+// statement raises it.
 #pragma once
 
 #include <cstddef>
@@ -38,12 +39,20 @@ struct TConsoleStream {
   unsigned char buffer[kStreamBufferSize] = {};
 };
 
-extern TConsoleStream ConsoleInput;
-extern TConsoleStream ConsoleOutput;
-extern TConsoleStream ConsoleError;
+// The console's process-wide state: the three standard streams and the pending error.
+struct ConsoleState {
+  TConsoleStream input{.standard_id = platform::kStdInputId};
+  TConsoleStream output{.standard_id = platform::kStdOutputId};
+  TConsoleStream error{.standard_id = platform::kStdErrorId};
+  // The code of the last I/O error a stream operation met; 0 when none.
+  std::int32_t pending_io_error = 0;
+};
+extern ConsoleState ProcessConsole;
 
-// The code of the last I/O error a stream operation met; 0 when none.
-extern std::int32_t PendingIoError;
+inline constexpr TConsoleStream& ConsoleInput = ProcessConsole.input;
+inline constexpr TConsoleStream& ConsoleOutput = ProcessConsole.output;
+inline constexpr TConsoleStream& ConsoleError = ProcessConsole.error;
+inline constexpr std::int32_t& PendingIoError = ProcessConsole.pending_io_error;
 
 // Puts a stream in the closed mode with an empty buffer (start-up).
 void MarkStreamClosed(TConsoleStream& stream);
@@ -72,8 +81,5 @@ bool CloseStream(TConsoleStream& stream);
 // Writes out the buffer of an output stream and ignores a failure: PendingIoError stays as it
 // was (the plain run-time error report).
 void FlushStreamQuietly(TConsoleStream& stream);
-
-// Raises run-time error kind 0 at the place just after this call when an I/O error is pending.
-void CheckIo();
 
 }  // namespace tenreals

@@ -1,23 +1,18 @@
 #include "support/x87/float_unit.h"
 
-#include "support/startup/program_frame.h"
 #include "support/platform/platform.h"
 
 namespace tenreals {
 
-std::uint16_t FloatControlWord = kDefaultFloatControlWord;
+FloatUnitState ProcessFloatUnit;
 
-namespace {
-FloatEnv g_float_unit;
-}  // namespace
-
-FloatEnv& FloatUnit() {
-  return g_float_unit;
+void SetFloatTrapSink(FloatTrapSink sink) {
+  ProcessFloatUnit.trap_sink = sink;
 }
 
 void ResetFloatUnit() {
-  g_float_unit.status = 0;
-  g_float_unit.control = FloatControlWord;
+  ProcessFloatUnit.unit.status = 0;
+  ProcessFloatUnit.unit.control = ProcessFloatUnit.control_word;
 }
 
 std::uint32_t FloatFaultCode(std::uint16_t unmasked_flags) {
@@ -31,12 +26,12 @@ std::uint32_t FloatFaultCode(std::uint16_t unmasked_flags) {
 }
 
 void CheckFloatTraps(std::uintptr_t place) {
-  const std::uint16_t unmasked = UnmaskedFlags(g_float_unit);
-  if (unmasked == 0) return;
+  const std::uint16_t unmasked = UnmaskedFlags(ProcessFloatUnit.unit);
+  if (unmasked == 0 || ProcessFloatUnit.trap_sink == nullptr) return;
   platform::FaultRecord fault;
   fault.code = FloatFaultCode(unmasked);
   fault.position = place;
-  DeliverPlatformFault(fault);
+  ProcessFloatUnit.trap_sink(fault);
 }
 
 }  // namespace tenreals

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "support/platform/platform.h"
+
 namespace tenreals {
 
 // Exception flags (status word bits 0-5) and the masks of the same bits in the control word.
@@ -46,11 +48,26 @@ constexpr std::uint16_t UnmaskedFlags(const FloatEnv& env) {
   return static_cast<std::uint16_t>(env.status & ~env.control & kFloatAllExceptions);
 }
 
-// The control word that every ResetFloatUnit loads; only ApplyMaskOverride changes it.
-extern std::uint16_t FloatControlWord;
+// Where an unmasked condition goes: the top-level failure trap, which installs itself here. It
+// does not return.
+using FloatTrapSink = void (*)(const platform::FaultRecord& fault);
+
+// The float unit's process-wide state.
+struct FloatUnitState {
+  // The control word that every ResetFloatUnit loads; only ApplyMaskOverride changes it.
+  std::uint16_t control_word = kDefaultFloatControlWord;
+  // The process's floating-point environment.
+  FloatEnv unit;
+  FloatTrapSink trap_sink = nullptr;
+};
+extern FloatUnitState ProcessFloatUnit;
+
+inline constexpr std::uint16_t& FloatControlWord = ProcessFloatUnit.control_word;
 
 // The process's floating-point environment.
-FloatEnv& FloatUnit();
+inline FloatEnv& FloatUnit() {
+  return ProcessFloatUnit.unit;
+}
 
 // Clears the exception flags and loads FloatControlWord as the control word.
 void ResetFloatUnit();
@@ -59,8 +76,11 @@ void ResetFloatUnit();
 // among them (invalid, denormal, zero-divide, overflow, underflow, precision); 0 for none.
 std::uint32_t FloatFaultCode(std::uint16_t unmasked_flags);
 
+void SetFloatTrapSink(FloatTrapSink sink);
+
 // Delivers a raised exception flag that FloatUnit()'s control word leaves unmasked as the matching
-// platform fault at `place`; does not return then. Otherwise does nothing.
+// platform fault at `place` to the trap sink; does not return then. Otherwise, and while no sink
+// is installed, does nothing.
 void CheckFloatTraps(std::uintptr_t place);
 
 }  // namespace tenreals

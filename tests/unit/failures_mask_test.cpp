@@ -82,10 +82,10 @@ void PrintTo(const MaskCase& c, std::ostream* os) {
 class MaskOverrideTest : public ::testing::TestWithParam<MaskCase> {
  protected:
   void SetUp() override {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     fake->modules = {FakeModule{0x400000, 0x100000, "/opt/bin/prog"}};
   }
-  void TearDown() override { ResetMessageSourceForTesting(); }
+  void TearDown() override { StartMessageSourceOver(); }
 
   ScopedFakePlatform fake;
 };

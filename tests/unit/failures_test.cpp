@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "support/messages/message_source.h"
 #include "support/runtime/console_stream.h"
+#include "support/runtime/plain_report.h"
 #include "support/startup/program_frame.h"
 #include "support/startup/standard_modules.h"
-#include "support/messages/message_source.h"
 #include "tests/testlib/fake_platform.h"
 #include "tests/testlib/run_ending.h"
 
@@ -51,14 +52,14 @@ std::string ReportAt(const std::string& class_name, const std::string& message_a
 class FailuresTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     ConsoleProgram = true;  // as both programs set it
     fake->modules = {FakeModule{kProgramBase, 0x100000, "/opt/bin/prog"},
                      FakeModule{kLibraryBase, 0x200000, "/usr/lib/x86_64-linux-gnu/libc.so.6"}};
   }
   void TearDown() override {
     UtilitiesShutdown();
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
   }
 
   // Runs a body in the standard frame and returns its exit status.
@@ -736,7 +737,7 @@ TEST_F(FailuresTest, TextsFromAMessageFileAreFilledSafely) {
   ExpectReport("EOverflow|prog|00001234|Gleitkommauberlauf|.|%s|%n|%d\r\n");
 
   fake->error = testing::FakeHandle{};
-  ResetMessageSourceForTesting();
+  StartMessageSourceOver();
   EXPECT_EQ(Run([] {
               PendingIoError = -3;
               RaiseRuntimeError(kKindIoError, kPlace);

@@ -453,7 +453,7 @@ TEST_F(MessageSourceTest, AProgramNameThatWasCutLooksForNoFile) {
   ASSERT_GT(program.size(), 260u);
   const std::string cut = program.substr(0, 260);
   for (const bool fits : {false, true}) {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     const std::string path = fits ? cut : program;  // a name of 260 characters fits exactly
     fake->modules = {testing::FakeModule{0x400000, 0x100000, path}};
     fake->environment = {{"LANG", "de_DE.UTF-8"}};
@@ -555,17 +555,17 @@ TEST_F(MessageSourceTest, ChoosesTheFirstCandidateThatLoads) {
        "Invalid numeric input"},
   };
   for (const auto& c : cases) {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     fake->environment = c.environment;
     fake->files = c.files;
     fake->file_errors = c.file_errors;
     ExpectOnlyMessageSourceCalls();
     fake->calls.clear();
     EXPECT_EQ(Fetch(65528), c.text_65528) << c.name;
-    EXPECT_EQ(CurrentMessageSourceKind(),
+    EXPECT_EQ(ProcessMessageSource.kind,
               c.chosen.empty() ? MessageSourceKind::kOwnTable : MessageSourceKind::kFile)
         << c.name;
-    EXPECT_EQ(std::string(LoadedMessageFileName()), c.chosen) << c.name;
+    EXPECT_EQ(std::string(ProcessMessageSource.file_name), c.chosen) << c.name;
     EXPECT_EQ(fake->CallsOf("GetFileSize"), c.tried) << c.name;
   }
 }
@@ -585,7 +585,7 @@ TEST_F(MessageSourceTest, LoadedFileReplacesTheWholeTable) {
 TEST_F(MessageSourceTest, SourceIsChosenOnceAtTheFirstFetch) {
   fake->environment = {{"LANG", "de_DE.UTF-8"}};
   fake->files = {{"/usr/local/bin/kelvarn.DE", kGermanFile}};
-  EXPECT_EQ(CurrentMessageSourceKind(), MessageSourceKind::kNotChosen);
+  EXPECT_EQ(ProcessMessageSource.kind, MessageSourceKind::kNotChosen);
   EXPECT_EQ(Fetch(65528), "Ungueltige numerische Eingabe");
   EXPECT_EQ(fake->CallsOf("QueryOwnModule").size(), 1u);
   const std::size_t reads = fake->CallsOf("ReadWholeFile").size();
@@ -599,7 +599,7 @@ TEST_F(MessageSourceTest, SourceIsChosenOnceAtTheFirstFetch) {
   EXPECT_EQ(fake->CallsOf("QueryOwnModule").size(), 1u);
   EXPECT_EQ(fake->CallsOf("ReadWholeFile").size(), reads);
   EXPECT_EQ(fake->CallsOf("GetFileSize").size(), sizes);
-  EXPECT_EQ(std::string(LoadedMessageFileName()), "/usr/local/bin/kelvarn.DE");
+  EXPECT_EQ(std::string(ProcessMessageSource.file_name), "/usr/local/bin/kelvarn.DE");
 }
 
 TEST_F(MessageSourceTest, OwnTableChoiceIsAlsoKept) {
@@ -607,7 +607,7 @@ TEST_F(MessageSourceTest, OwnTableChoiceIsAlsoKept) {
   EXPECT_EQ(Fetch(65528), "Invalid numeric input");
   fake->files = {{"/usr/local/bin/kelvarn.DEU", kGermanFile}};
   EXPECT_EQ(Fetch(65528), "Invalid numeric input");
-  EXPECT_EQ(CurrentMessageSourceKind(), MessageSourceKind::kOwnTable);
+  EXPECT_EQ(ProcessMessageSource.kind, MessageSourceKind::kOwnTable);
 }
 
 TEST_F(MessageSourceTest, ProgramNameRulesApply) {
@@ -625,7 +625,7 @@ TEST_F(MessageSourceTest, ProgramNameRulesApply) {
       {"", true, ".DE", false},
   };
   for (const auto& c : cases) {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     fake->modules.clear();
     if (c.known) fake->modules.push_back(testing::FakeModule{0x400000, 0x100000, c.path});
     fake->environment = {{"LANG", "de_DE"}};
@@ -647,8 +647,8 @@ TEST_F(MessageSourceTest, ReleaseFreesTheFileAndLeavesTheOwnTable) {
   fake->files = {{"/usr/local/bin/kelvarn.DEU", kGermanFile}};
   EXPECT_EQ(Fetch(65528), "Ungueltige numerische Eingabe");
   ReleaseMessageSource();
-  EXPECT_EQ(CurrentMessageSourceKind(), MessageSourceKind::kOwnTable);
-  EXPECT_EQ(std::string(LoadedMessageFileName()), "");
+  EXPECT_EQ(ProcessMessageSource.kind, MessageSourceKind::kOwnTable);
+  EXPECT_EQ(std::string(ProcessMessageSource.file_name), "");
   const std::size_t reads = fake->CallsOf("ReadWholeFile").size();
   EXPECT_EQ(Fetch(65528), "Invalid numeric input");
   EXPECT_EQ(fake->CallsOf("ReadWholeFile").size(), reads);
@@ -692,7 +692,7 @@ TEST_F(MessageSourceTest, LocaleOverrideIsTriedBeforeTheLanguage) {
        {"C:\\PROGRA~1\\Tenreals\\kelvarn.ENG"}},
   };
   for (const auto& c : cases) {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     fake->modules = {testing::FakeModule{0x400000, 0x100000, exe}};
     fake->naming = platform::CandidateNaming::kReplaceAfterLastDot;
     fake->long_names = {{exe, long_exe}};

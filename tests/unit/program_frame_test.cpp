@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/runtime/console_stream.h"
+#include "support/runtime/plain_report.h"
 #include "support/x87/float_unit.h"
 #include "tests/testlib/fake_platform.h"
 
