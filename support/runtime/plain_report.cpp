@@ -2,7 +2,7 @@
 
 #include "support/base/digits.h"
 #include "support/runtime/console_stream.h"
-#include "support/runtime/run_time.h"
+#include "support/runtime/run_time_state.h"
 
 namespace tenreals {
 

@@ -5,11 +5,8 @@
 #include "support/runtime/console_stream.h"
 #include "support/runtime/error_numbers.h"
 #include "support/runtime/plain_report.h"
-#include "support/runtime/trap_event.h"
 
 namespace tenreals {
-
-RunTimeState ProcessRunTime;
 
 void SetFailureHooks(const FailureHooks& hooks) {
   FailureHookSlots = hooks;
@@ -58,7 +55,6 @@ void ExitWithStatus(std::int32_t status) {
     ShowPlainErrorReport();
     RuntimeErrorPlace = 0;
   }
-  RemoveTrap();
   platform::CurrentPlatform().ExitProcess(ExitStatus);
   std::abort();  // no platform returns from ExitProcess
 }

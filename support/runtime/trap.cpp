@@ -1,5 +1,7 @@
 // The top-level failure trap: the loop that hands what reaches it to the failure hooks, or ends
 // the run with the plain report while they are empty.
+#include "support/runtime/trap.h"
+
 #include <cstdlib>
 
 #include "support/platform/platform.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "support/platform/platform.h"
-#include "support/runtime/run_time.h"
+#include "support/runtime/run_time_state.h"
 
 namespace tenreals {
 
@@ -18,9 +18,6 @@ struct TrapEvent {
   std::uint8_t kind = 0;
   std::uintptr_t place = 0;
 };
-
-// Ends the run with the plain report of run-time error `number` at `place` (run_time.cpp).
-[[noreturn]] void EndWithPlainReport(std::int32_t number, std::uintptr_t place);
 
 // Handles the event, and every failure raised while it is handled, until the process ends.
 [[noreturn]] void RunTrap(TrapEvent event);

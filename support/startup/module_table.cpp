@@ -1,5 +1,7 @@
 #include "support/startup/module_table.h"
 
+#include "support/runtime/run_time_state.h"
+
 namespace tenreals {
 
 FrameState ProcessFrame;
@@ -34,7 +36,5 @@ void RunShutdownSteps() {
   }
   if (failed) throw first;
 }
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace tenreals

@@ -10,31 +10,10 @@
 #include <cstdint>
 
 #include "support/runtime/run_time.h"
+#include "support/runtime/trap.h"
+#include "support/startup/module_table.h"
 
 namespace tenreals {
-
-// --- the module table ---
-
-struct ModuleEntry {
-  void (*startup)();   // may be null
-  void (*shutdown)();  // may be null
-};
-
-struct ModuleTable {
-  const ModuleEntry* entries;
-  int count;
-};
-
-// The frame's process-wide state.
-struct FrameState {
-  // The table of the running program.
-  const ModuleTable* module_table = nullptr;
-  // How many entries of the current table have begun their start-up step.
-  int started_count = 0;
-};
-extern FrameState ProcessFrame;
-
-inline constexpr int& StartedCount = ProcessFrame.started_count;
 
 // The core module's steps (first entry of every table).
 void CoreStartup();

@@ -1,0 +1,2 @@
+#include "support/x87/third.h"
+#include "support/x87/first.h"
