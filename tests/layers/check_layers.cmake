@@ -5,8 +5,7 @@
 #
 #   cmake -DROOT=<source tree> -P check_layers.cmake
 #
-# The layers, lowest first; the programs sit on top of them all.
-set(LAYERS base platform x87 text runtime messages failures startup dialogue)
+# The layers, lowest first (support/layers.cmake); the programs sit on top of them all.
 set(PROGRAM_FOLDERS kelvarn pindrel)
 set(OS_HEADERS windows.h unistd.h fcntl.h poll.h signal.h ucontext.h link.h dlfcn.h pthread.h
                errno.h termios.h)
@@ -16,6 +15,11 @@ cmake_minimum_required(VERSION 3.20)
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
 endif()
+if(NOT EXISTS ${ROOT}/support/layers.cmake)
+  message(FATAL_ERROR "${ROOT}/support/layers.cmake names no layers")
+endif()
+include(${ROOT}/support/layers.cmake)
+set(LAYERS ${TENREALS_LAYERS})
 
 set(problems "")
 macro(problem text)
