@@ -70,10 +70,11 @@ TEST_F(MessageSourceTest, OwnTableHoldsEveryTextTheFailuresFetch) {
 }
 
 TEST_F(MessageSourceTest, OwnTableTextsAreExactBytes) {
-  const struct {
+  struct Case {
     std::uint16_t number;
     std::string text;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {65511, std::string("Exception %s in module %s at %p.") + '\x0d' + '\x0a' + "%s%s" + '\x0d' +
                   '\x0a'},
       {65528, "Invalid numeric input"},
@@ -99,15 +100,16 @@ TEST_F(MessageSourceTest, NumbersOutsideTheOwnTableGiveTheEmptyText) {
 }
 
 TEST_F(MessageSourceTest, OwnTableTextIsCutToTheBuffer) {
-  const struct {
+  struct Case {
     std::size_t size;
     std::string text;
-  } cases[] = {{1, ""},
-               {2, "I"},
-               {8, "Invalid"},
-               {21, "Invalid numeric inpu"},
-               {22, "Invalid numeric input"},
-               {23, "Invalid numeric input"}};
+  };
+  const Case cases[] = {{1, ""},
+                        {2, "I"},
+                        {8, "Invalid"},
+                        {21, "Invalid numeric inpu"},
+                        {22, "Invalid numeric input"},
+                        {23, "Invalid numeric input"}};
   for (const auto& c : cases) EXPECT_EQ(Fetch(65528, c.size), c.text) << c.size;
 }
 
@@ -178,11 +180,12 @@ TEST(MessageFileLineTest, ClassifiesAndDecodesLines) {
 }
 
 TEST(MessageFileTest, WholeFileIsUsableOnlyWhenEveryLineIsGoodNumbersAreUniqueAndOneIsThere) {
-  const struct {
+  struct Case {
     const char* name;
     std::string file;
     bool usable;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"empty file", "", false},
       {"only blank lines", "\n\r\n\n", false},
       {"only comments", "# German\r\n#65528=a\r\n", false},
@@ -213,11 +216,12 @@ TEST(MessageFileTest, CopiesTheTextOfOneNumber) {
       "4=\n"
       "5=\\x41BCDE\n"
       "6=last";
-  const struct {
+  struct Case {
     std::uint16_t number;
     std::size_t size;
     std::string text;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {1, 64, "one"},   {2, 64, "two\r\n"}, {3, 64, "cr kept\r"}, {4, 64, ""},
       {5, 64, "ABCDE"}, {5, 3, "AB"},       {5, 1, ""},           {6, 64, "last"},
       {7, 64, ""},      {0, 64, ""},        {65535, 64, ""},
@@ -243,10 +247,11 @@ std::string Abbreviation(const char* value) {
 
 TEST(LocaleAbbreviationTest, EveryListedLocaleGivesTheWindowsAbbreviation) {
   // language_TERRITORY and the abbreviation Windows gives the same locale.
-  const struct {
+  struct Case {
     const char* locale;
     const char* abbreviation;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"en_US", "ENU"}, {"en_GB", "ENG"}, {"en_AU", "ENA"}, {"en_CA", "ENC"}, {"en_NZ", "ENZ"},
       {"en_IE", "ENI"}, {"de_DE", "DEU"}, {"de_AT", "DEA"}, {"de_CH", "DES"}, {"de_LU", "DEL"},
       {"fr_FR", "FRA"}, {"fr_BE", "FRB"}, {"fr_CA", "FRC"}, {"fr_CH", "FRS"}, {"es_ES", "ESN"},
@@ -285,10 +290,11 @@ TEST(LocaleAbbreviationTest, TableEntriesAreWellFormedAndUnique) {
 }
 
 TEST(LocaleAbbreviationTest, OtherValues) {
-  const struct {
+  struct Case {
     const char* value;
     const char* abbreviation;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"de_DE.UTF-8@euro", "DEU"},
       {"de_AT@euro", "DEA"},
       {"de_AT@euro.UTF-8", "DEA"},
@@ -329,10 +335,11 @@ TEST(LocaleAbbreviationTest, OtherValues) {
 }
 
 TEST_F(MessageSourceTest, LocaleValueIsTheFirstNonEmptyVariable) {
-  const struct {
+  struct Case {
     std::map<std::string, std::string> environment;
     const char* value;  // nullptr: none
-  } cases[] = {
+  };
+  const Case cases[] = {
       {{{"LC_ALL", "fr_FR"}, {"LC_MESSAGES", "de_DE"}, {"LANG", "en_US"}}, "fr_FR"},
       {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_DE"}, {"LANG", "en_US"}}, "de_DE"},
       {{{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "en_US"}}, "en_US"},
@@ -364,14 +371,15 @@ TEST_F(MessageSourceTest, LocaleValueIsTheFirstNonEmptyVariable) {
 TEST(CandidateNamesTest, FormsTheNamesInOrder) {
   const auto kLinux = CandidateNaming::kAppendWithoutDot;
   const auto kWindows = CandidateNaming::kReplaceAfterLastDot;
-  const struct {
+  struct Case {
     const char* name;
     std::string path;
     const char* locale_override;
     const char* abbreviation;
     CandidateNaming naming;
     std::vector<std::string> candidates;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"no extension",
        "/usr/local/bin/kelvarn",
        "",
@@ -476,7 +484,7 @@ TEST_F(MessageSourceTest, ChoosesTheFirstCandidateThatLoads) {
   const std::string good_de = "65528=de\n";
   const std::string good_deu = "65528=deu\n";
   const std::string bad = "65528=deu\nnot a line\n";
-  const struct {
+  struct Case {
     const char* name;
     std::map<std::string, std::string> environment;
     std::map<std::string, std::string> files;
@@ -484,7 +492,8 @@ TEST_F(MessageSourceTest, ChoosesTheFirstCandidateThatLoads) {
     std::vector<std::string> tried;  // in this order
     std::string text_65528;
     std::map<std::string, std::uint32_t> file_errors = {};  // files whose reading fails
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"three letters beat two",
        {{"LANG", "de_DE.UTF-8"}},
        {{k + ".DEU", good_deu}, {k + ".DE", good_de}},
@@ -611,12 +620,13 @@ TEST_F(MessageSourceTest, OwnTableChoiceIsAlsoKept) {
 }
 
 TEST_F(MessageSourceTest, ProgramNameRulesApply) {
-  const struct {
+  struct Case {
     const char* path;
     bool known;
     std::string file;  // the one file present
     bool loads;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"/opt/k.bin", true, "/opt/k.DE", true},
       {"/opt/k.bin", true, "/opt/k.bin.DE", false},
       {"/opt/v1.2/kelvarn", true, "/opt/v1.2/kelvarn.DE", true},
@@ -661,13 +671,14 @@ TEST_F(MessageSourceTest, ReleaseFreesTheFileAndLeavesTheOwnTable) {
 TEST_F(MessageSourceTest, LocaleOverrideIsTriedBeforeTheLanguage) {
   const std::string exe = "C:\\PROGRA~1\\Tenreals\\kelvarn.exe";
   const std::string long_exe = "C:\\Program Files\\Tenreals\\kelvarn.exe";
-  const struct {
+  struct Case {
     const char* name;
     std::map<std::string, std::string> overrides;  // by long name
     std::map<std::string, std::string> files;
     std::string text;
     std::vector<std::string> tried;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"override first",
        {{long_exe, "RUS"}},
        {{"C:\\PROGRA~1\\Tenreals\\kelvarn.RUS", "65528=ru\n"},

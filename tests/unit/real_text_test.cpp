@@ -955,10 +955,11 @@ std::string RandomNumberText(Random& random, unsigned largest_exponent) {
 
 TEST_F(RealTextTest, ParseRealGivesTheStepsValuesAndFlagsUnderEveryControlWord) {
   const std::uint16_t all_masked_64 = kAllMasked;
-  const struct {
+  struct Case {
     std::uint16_t control;
     unsigned largest_exponent;  // the programs' control word traps an overflow: kept below it
-  } settings[] = {
+  };
+  const Case settings[] = {
       {kDefaultFloatControlWord, 4800},
       {all_masked_64, 5200},
       {static_cast<std::uint16_t>((kAllMasked & ~kPrecisionControlMask) | kPrecision53), 5200},
