@@ -274,12 +274,6 @@ Rounded64 Quotient(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
   return Rounded64{quotient, exponent, remainder != 0};
 }
 
-constexpr bool IsNormal(Extended x) {
-  const std::uint16_t biased = BiasedExponent(x);
-  return biased != 0 && biased != kExtendedExponentMask &&
-         (x.significand & kExtendedIntegerBit) != 0;
-}
-
 // The product or quotient of two normal numbers at 64-bit precision to nearest, when it stays
 // well inside the normal range: the exact wide result rounded once as the operation rounds it,
 // raising the precision flag as it does. False where the operation has more to decide (a zero,

@@ -59,6 +59,11 @@ constexpr bool IsNaN(Extended x) {
 constexpr bool IsSpecial(Extended x) {
   return BiasedExponent(x) == kExtendedExponentMask;
 }
+// A normal encoding: the integer bit set under an exponent field neither zero nor all ones.
+constexpr bool IsNormal(Extended x) {
+  return static_cast<unsigned>(BiasedExponent(x) - 1) < kExtendedExponentMask - 1u &&
+         (x.significand & kExtendedIntegerBit) != 0;
+}
 // An encoding that the x87 does not take as a number (an unnormal, a pseudo-infinity or a
 // pseudo-NaN): a non-zero exponent field without the integer bit. A zero field (zeros, denormals
 // and pseudo-denormals) is always supported.

@@ -209,12 +209,6 @@ inline Extended RoundExtended(bool sign, int exponent, WideInteger significand, 
   return RoundExtendedInGeneral(sign, exponent, significand, env);
 }
 
-// A normal encoding: the integer bit set under an exponent field neither zero nor all ones.
-inline bool IsNormal(Extended x) {
-  return static_cast<unsigned>(BiasedExponent(x) - 1) < kExtendedExponentMask - 1 &&
-         (x.significand & kExtendedIntegerBit) != 0;
-}
-
 // The unbiased exponent of a normal encoding.
 inline int NormalExponent(Extended x) {
   return BiasedExponent(x) - kExtendedExponentBias;
