@@ -121,7 +121,9 @@ bool IsPathSeparator(char c) {
 
 Handle Win32Platform::GetStdHandle(std::int32_t id) {
   HANDLE handle = ::GetStdHandle(static_cast<DWORD>(id));
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return kInvalidHandle;
+  // Only a failure is the invalid handle. A process without a standard handle gets NULL, which
+  // the streams use like any other handle: its reads and writes fail with the system's code.
+  if (handle == INVALID_HANDLE_VALUE) return kInvalidHandle;
   return reinterpret_cast<Handle>(handle);
 }
 
