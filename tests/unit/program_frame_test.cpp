@@ -464,5 +464,51 @@ TEST(ProgramFrameTest, HooksThatKeepRaisingEndWithThePlainReportInsteadOfLooping
   EXPECT_EQ(fake->output.writes[0], "Runtime error 217 at 00000066");
 }
 
+// The two hook slots that reach upward. Without a frame, the end of a run shows the due plain
+// report and ends the process itself; the float unit delivers only to a sink that is installed.
+TEST(ProgramFrameTest, WithoutAFrameTheEndOfARunShowsTheDueReportItself) {
+  ScopedFakePlatform fake;
+  ConsoleProgram = true;
+  PutText(ConsoleOutput, "held");
+  int status = -1;
+  try {
+    RaiseRuntimeError(7, 0x1234);  // no hooks: a plain report of 200
+  } catch (const testing::FakeExit& exit) {
+    status = exit.status;
+  }
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(fake->output.writes,
+            (std::vector<std::string>{"held", "Runtime error 200 at 00001234", "\r\n"}));
+  EXPECT_EQ(RuntimeErrorPlace, 0u);
+}
+
+TEST(ProgramFrameTest, TheFloatUnitDeliversToTheInstalledSinkOnly) {
+  ScopedFakePlatform fake;
+  struct Delivered {
+    platform::FaultRecord fault;
+  };
+  FloatUnit().control = 0x1300;
+  FloatUnit().status = kFloatOverflow;
+  CheckFloatTraps(0x10);  // no sink yet: nothing happens
+  SetFloatTrapSink([](const platform::FaultRecord& fault) { throw Delivered{fault}; });
+  bool delivered = false;
+  try {
+    CheckFloatTraps(0x20);
+  } catch (const Delivered& d) {
+    delivered = true;
+    EXPECT_EQ(d.fault.code, platform::kStatusFloatOverflow);
+    EXPECT_EQ(d.fault.position, 0x20u);
+  }
+  EXPECT_TRUE(delivered);
+  // The frame's start-up installs the trap as the sink, and its shut-down removes it.
+  std::int32_t frame_status = RunFrame(kCoreOnlyTable, [] {
+    FloatUnit().control = 0x1300;
+    FloatUnit().status = kFloatOverflow;
+    CheckFloatTraps(0x30);
+  });
+  EXPECT_EQ(frame_status, 205);
+  EXPECT_EQ(ProcessFloatUnit.trap_sink, nullptr);
+}
+
 }  // namespace
 }  // namespace tenreals
