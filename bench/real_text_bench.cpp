@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/x87/float_unit.h"
-#include "support/x87/extended.h"
 #include "support/text/real_text.h"
+#include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 namespace {

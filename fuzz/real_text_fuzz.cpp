@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "support/x87/float_unit.h"
-#include "support/x87/extended.h"
 #include "support/text/real_text.h"
+#include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 namespace {

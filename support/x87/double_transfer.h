@@ -9,8 +9,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "support/x87/float_unit.h"
 #include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 

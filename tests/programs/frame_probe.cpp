@@ -8,9 +8,9 @@
 #include <new>
 
 #include "support/runtime/console_stream.h"
-#include "support/x87/float_unit.h"
 #include "support/startup/program_frame.h"
 #include "support/startup/standard_modules.h"
+#include "support/x87/float_unit.h"
 
 namespace {
 
