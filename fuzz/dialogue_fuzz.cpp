@@ -22,7 +22,7 @@
 
 #include "kelvarn/smallest_magnitudes.h"
 #include "pindrel/extremes_mean.h"
-#include "support/frame/standard_modules.h"
+#include "support/startup/standard_modules.h"
 #include "tests/testlib/fake_platform.h"
 
 namespace tenreals {

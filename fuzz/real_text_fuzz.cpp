@@ -14,9 +14,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "support/fpu/float_unit.h"
-#include "support/real/extended.h"
-#include "support/real/real_text.h"
+#include "support/text/real_text.h"
+#include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 namespace {

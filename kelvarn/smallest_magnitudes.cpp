@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-#include "support/console/console_stream.h"
 #include "support/dialogue/dialogue_frame.h"
-#include "support/real/extended.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/run_time.h"
+#include "support/x87/extended.h"
 
 namespace kelvarn {
 

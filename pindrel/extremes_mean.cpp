@@ -1,8 +1,9 @@
 #include "pindrel/extremes_mean.h"
 
-#include "support/console/console_stream.h"
 #include "support/dialogue/dialogue_frame.h"
-#include "support/real/extended.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/run_time.h"
+#include "support/x87/extended.h"
 
 namespace pindrel {
 

@@ -1,10 +1,11 @@
 #include "support/dialogue/dialogue_frame.h"
 
-#include "support/console/console_stream.h"
-#include "support/fpu/float_unit.h"
-#include "support/real/double_transfer.h"
-#include "support/real/extended.h"
-#include "support/real/real_text.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/real_io.h"
+#include "support/runtime/run_time.h"
+#include "support/x87/double_transfer.h"
+#include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 

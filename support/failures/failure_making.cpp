@@ -1,11 +1,11 @@
 // The failure objects for run-time error kinds, pending I/O errors and platform faults.
 #include <iterator>
 
-#include "support/console/console_stream.h"
 #include "support/failures/failure_tables.h"
 #include "support/failures/failures.h"
-#include "support/failures/message_format.h"
 #include "support/messages/messages.h"
+#include "support/runtime/console_stream.h"
+#include "support/text/message_format.h"
 
 namespace tenreals {
 

@@ -1,9 +1,10 @@
 // The failure report: its text, and showing it on standard error.
-#include "support/console/console_stream.h"
 #include "support/failures/failures.h"
-#include "support/failures/message_format.h"
-#include "support/frame/program_frame.h"
 #include "support/messages/messages.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/plain_report.h"
+#include "support/runtime/run_time.h"
+#include "support/text/message_format.h"
 
 namespace tenreals {
 

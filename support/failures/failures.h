@@ -16,8 +16,9 @@
 #include <string_view>
 
 #include "support/failures/failure_classes.h"
-#include "support/frame/program_frame.h"
 #include "support/platform/platform.h"
+#include "support/runtime/error_numbers.h"
+#include "support/runtime/run_time.h"
 
 namespace tenreals {
 
@@ -38,7 +39,7 @@ inline constexpr std::uint8_t kKindIoError = 0;
 inline constexpr std::uint8_t kKindOutOfMemory = 1;
 inline constexpr std::uint8_t kKindInvalidPointer = 2;
 inline constexpr std::uint8_t kKindAccessViolation = 11;
-// (kKindExternalException, 22, comes with the frame's FaultKind.)
+// (kKindExternalException, 22, comes with the run-time's FaultKind.)
 inline constexpr std::uint8_t kLastTableKind = 24;
 
 // --- the module's steps ---
@@ -61,7 +62,7 @@ const LocaleFacts& CurrentLocaleFacts();
 TObject* MakeRuntimeFailure(std::uint8_t kind);
 // A new EInOutError for PendingIoError, which it clears.
 TObject* MakeIoFailure();
-// The run-time error kind of a platform fault code (the frame's FaultKind).
+// The run-time error kind of a platform fault code (the run-time's FaultKind).
 std::uint8_t MapSystemFault(std::uint32_t fault_code);
 // A new failure for a platform fault record. The fault-to-failure hook.
 TObject* MakeFaultFailure(const platform::FaultRecord& fault);

@@ -2,10 +2,11 @@
 // failures and the locale facts.
 #include <new>
 
+#include "support/failures/failure_state.h"
 #include "support/failures/failure_tables.h"
 #include "support/failures/failures.h"
-#include "support/frame/program_frame.h"
 #include "support/messages/messages.h"
+#include "support/runtime/run_time.h"
 
 namespace tenreals {
 
@@ -49,88 +50,70 @@ const IoRow kIoRows[kIoRowCount] = {
 
 namespace {
 
-// The rows' texts, fetched at start-up and kept until shut-down. They lie one after another in
-// one store that has the room of a whole message buffer for each, so that any text fits and
-// start-up touches only the pages the texts take, not one buffer's page per row.
-constexpr std::size_t kFetchedTextCount = kKindRowCount + kIoRowCount;
-char g_text_store[kFetchedTextCount * kMessageBufferSize];
-std::size_t g_text_store_used = 0;
-std::string_view g_kind_texts[kKindRowCount];
-std::string_view g_io_texts[kIoRowCount];
-
 // Fetches the texts of a table's rows, in row order, each behind the one before.
 template <class Row, std::size_t N>
 void FetchRowTexts(const Row (&rows)[N], std::string_view (&texts)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
-    char* buffer = g_text_store + g_text_store_used;
+    char* buffer = ProcessFailures.text_store + ProcessFailures.text_store_used;
     const std::size_t length = FetchMessage(rows[i].message, buffer, kMessageBufferSize);
     texts[i] = {buffer, length};
-    g_text_store_used += length + 1;
+    ProcessFailures.text_store_used += length + 1;
   }
 }
 
 }  // namespace
 
 std::string_view KindRowText(std::size_t index) {
-  return g_kind_texts[index];
+  return ProcessFailures.kind_texts[index];
 }
 
 std::string_view IoRowText(std::size_t index) {
-  return g_io_texts[index];
+  return ProcessFailures.io_texts[index];
 }
 
 void FetchTableTexts() {
-  g_text_store_used = 0;
-  FetchRowTexts(kKindRows, g_kind_texts);
-  FetchRowTexts(kIoRows, g_io_texts);
+  ProcessFailures.text_store_used = 0;
+  FetchRowTexts(kKindRows, ProcessFailures.kind_texts);
+  FetchRowTexts(kIoRows, ProcessFailures.io_texts);
 }
 
 void ReleaseTableTexts() {
-  for (std::string_view& text : g_kind_texts) text = {};
-  for (std::string_view& text : g_io_texts) text = {};
-  g_text_store_used = 0;
+  for (std::string_view& text : ProcessFailures.kind_texts) text = {};
+  for (std::string_view& text : ProcessFailures.io_texts) text = {};
+  ProcessFailures.text_store_used = 0;
 }
 
 }  // namespace failure_tables
 
 namespace {
 
-// The ready-made failures live in storage of their own, outside the arena.
-alignas(EOutOfMemory) unsigned char g_out_of_memory_storage[sizeof(EOutOfMemory)];
-alignas(EInvalidPointer) unsigned char g_invalid_pointer_storage[sizeof(EInvalidPointer)];
-EOutOfMemory* g_out_of_memory = nullptr;
-EInvalidPointer* g_invalid_pointer = nullptr;
-
-// The locale facts, read at start-up; outside start-up and shut-down a separator byte in a path is
-// always a separator.
-LocaleFacts g_locale_facts;
-
 void CreateReadyMadeFailures() {
   char text[kMessageBufferSize];
-  g_out_of_memory =
-      ::new (g_out_of_memory_storage) EOutOfMemory(FetchMessageText(kMessageOutOfMemory, text));
-  g_invalid_pointer = ::new (g_invalid_pointer_storage)
+  ProcessFailures.out_of_memory = ::new (ProcessFailures.out_of_memory_storage)
+      EOutOfMemory(FetchMessageText(kMessageOutOfMemory, text));
+  ProcessFailures.invalid_pointer = ::new (ProcessFailures.invalid_pointer_storage)
       EInvalidPointer(FetchMessageText(kMessageInvalidPointer, text));
 }
 
 void ReleaseReadyMadeFailures() {
-  if (g_out_of_memory != nullptr) g_out_of_memory->~EOutOfMemory();
-  if (g_invalid_pointer != nullptr) g_invalid_pointer->~EInvalidPointer();
-  g_out_of_memory = nullptr;
-  g_invalid_pointer = nullptr;
+  if (ProcessFailures.out_of_memory != nullptr) ProcessFailures.out_of_memory->~EOutOfMemory();
+  if (ProcessFailures.invalid_pointer != nullptr)
+    ProcessFailures.invalid_pointer->~EInvalidPointer();
+  ProcessFailures.out_of_memory = nullptr;
+  ProcessFailures.invalid_pointer = nullptr;
 }
 
 }  // namespace
 
 const LocaleFacts& CurrentLocaleFacts() {
-  return g_locale_facts;
+  return ProcessFailures.locale_facts;
 }
 
 EOutOfMemory* ReadyOutOfMemory() {
-  return g_out_of_memory;
+  return ProcessFailures.out_of_memory;
 }
 EInvalidPointer* ReadyInvalidPointer() {
-  return g_invalid_pointer;
+  return ProcessFailures.invalid_pointer;
 }
 
 void UtilitiesStartup() {
@@ -143,15 +126,15 @@ void UtilitiesStartup() {
   hooks.uncaught_failure = HandleUncaughtFailure;
   SetFailureHooks(hooks);
   // Of the user's locale settings only the double-byte facts are used afterwards.
-  g_locale_facts = LocaleFacts{};
-  platform::CurrentPlatform().GetLocaleFacts(g_locale_facts);
+  ProcessFailures.locale_facts = LocaleFacts{};
+  platform::CurrentPlatform().GetLocaleFacts(ProcessFailures.locale_facts);
 }
 
 void UtilitiesShutdown() {
   ReleaseReadyMadeFailures();
   ClearFailureHooks();
   failure_tables::ReleaseTableTexts();
-  g_locale_facts = LocaleFacts{};
+  ProcessFailures.locale_facts = LocaleFacts{};
 }
 
 }  // namespace tenreals

@@ -1,6 +1,6 @@
 // The message source: the program's own table, or a satellite message source beside the program
-// chosen once at the first fetch. Internal to the message texts; the parts marked for tests exist
-// only so that the tests can look inside and start over.
+// chosen once at the first fetch. Internal to the message texts; tests look inside through the
+// state.
 #pragma once
 
 #include <cstddef>
@@ -28,15 +28,19 @@ struct CandidateList {
 void MakeCandidates(const char* program_name, const char* locale_override, const char* abbreviation,
                     CandidateNaming naming, CandidateList& list);
 
-// --- for tests only ---
+// --- process-wide state ---
 
 enum class MessageSourceKind { kNotChosen, kOwnTable, kFile };
 
-// Where fetches are answered from now.
-MessageSourceKind CurrentMessageSourceKind();
-// The file name of the loaded satellite message source; empty unless one is loaded.
-const char* LoadedMessageFileName();
-// Releases a loaded source and forgets the choice, so that the next fetch chooses again.
-void ResetMessageSourceForTesting();
+struct MessageSourceState {
+  // Where fetches are answered from now.
+  MessageSourceKind kind = MessageSourceKind::kNotChosen;
+  platform::MessageModule module = platform::kNoMessageModule;
+  // The file name of the loaded satellite message source; empty unless one is loaded.
+  char file_name[kCandidateCapacity] = {};
+};
+// A loaded satellite source belongs to the platform that loaded it: ReleaseMessageSource gives
+// it back before the state starts over.
+extern MessageSourceState ProcessMessageSource;
 
 }  // namespace tenreals

@@ -2,18 +2,15 @@
 
 #include <cstring>
 
-#include "support/frame/program_frame.h"
 #include "support/messages/message_source.h"
 #include "support/platform/platform.h"
+#include "support/runtime/run_time.h"
 
 namespace tenreals {
 
-namespace {
+MessageSourceState ProcessMessageSource;
 
-// The chosen source, and the file name of a loaded satellite message source.
-MessageSourceKind g_kind = MessageSourceKind::kNotChosen;
-platform::MessageModule g_module = platform::kNoMessageModule;
-char g_file_name[kCandidateCapacity] = {};
+namespace {
 
 void CopyCut(char* target, std::size_t capacity, const char* text, std::size_t length) {
   if (length > capacity - 1) length = capacity - 1;
@@ -32,7 +29,7 @@ void AppendCode(const char* program_name, std::size_t keep, const char* code, ch
 }
 
 void ChooseMessageSource() {
-  g_kind = MessageSourceKind::kOwnTable;
+  ProcessMessageSource.kind = MessageSourceKind::kOwnTable;
   platform::Platform& system = platform::CurrentPlatform();
 
   platform::ModuleInfo own;
@@ -52,22 +49,22 @@ void ChooseMessageSource() {
   CandidateList candidates;
   MakeCandidates(program_name, locale_override, abbreviation, system.SatelliteNaming(), candidates);
   for (int i = 0; i < candidates.count; ++i) {
-    g_module = system.LoadMessageModule(candidates.names[i]);
-    if (g_module != platform::kNoMessageModule) {
-      CopyCut(g_file_name, sizeof g_file_name, candidates.names[i],
-              std::strlen(candidates.names[i]));
-      g_kind = MessageSourceKind::kFile;
+    ProcessMessageSource.module = system.LoadMessageModule(candidates.names[i]);
+    if (ProcessMessageSource.module != platform::kNoMessageModule) {
+      CopyCut(ProcessMessageSource.file_name, sizeof ProcessMessageSource.file_name,
+              candidates.names[i], std::strlen(candidates.names[i]));
+      ProcessMessageSource.kind = MessageSourceKind::kFile;
       return;
     }
   }
 }
 
 void ReleaseFile() {
-  if (g_module != platform::kNoMessageModule) {
-    platform::CurrentPlatform().FreeMessageModule(g_module);
+  if (ProcessMessageSource.module != platform::kNoMessageModule) {
+    platform::CurrentPlatform().FreeMessageModule(ProcessMessageSource.module);
   }
-  g_module = platform::kNoMessageModule;
-  g_file_name[0] = '\0';
+  ProcessMessageSource.module = platform::kNoMessageModule;
+  ProcessMessageSource.file_name[0] = '\0';
 }
 
 }  // namespace
@@ -122,10 +119,10 @@ void MakeCandidates(const char* program_name, const char* locale_override, const
 
 std::size_t FetchMessage(std::uint16_t number, char* buffer, std::size_t buffer_size) {
   if (buffer_size == 0) return 0;
-  if (g_kind == MessageSourceKind::kNotChosen) ChooseMessageSource();
+  if (ProcessMessageSource.kind == MessageSourceKind::kNotChosen) ChooseMessageSource();
   platform::Platform& system = platform::CurrentPlatform();
-  if (g_kind == MessageSourceKind::kFile) {
-    return system.LoadModuleString(g_module, number, buffer, buffer_size);
+  if (ProcessMessageSource.kind == MessageSourceKind::kFile) {
+    return system.LoadModuleString(ProcessMessageSource.module, number, buffer, buffer_size);
   }
   return system.LoadOwnString(number, buffer, buffer_size);
 }
@@ -133,20 +130,7 @@ std::size_t FetchMessage(std::uint16_t number, char* buffer, std::size_t buffer_
 void ReleaseMessageSource() {
   ReleaseFile();
   // Whatever is fetched after shut-down comes from the program's own table.
-  g_kind = MessageSourceKind::kOwnTable;
-}
-
-MessageSourceKind CurrentMessageSourceKind() {
-  return g_kind;
-}
-
-const char* LoadedMessageFileName() {
-  return g_file_name;
-}
-
-void ResetMessageSourceForTesting() {
-  ReleaseFile();
-  g_kind = MessageSourceKind::kNotChosen;
+  ProcessMessageSource.kind = MessageSourceKind::kOwnTable;
 }
 
 }  // namespace tenreals

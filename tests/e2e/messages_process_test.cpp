@@ -90,13 +90,14 @@ const std::string kGermanFile =
 const std::string kGermanFormat = "Ausnahme %s in Modul %s bei %p.\r\n%s%s\r\n";
 
 TEST_F(MessageFilesProcessTest, ProbeChoosesTheFileBesideTheExecutable) {
-  const struct {
+  struct Case {
     const char* name;
     const char* program;  // where the copy of the probe lives, inside the temporary directory
     std::vector<std::string> environment;
     std::vector<std::pair<std::string, std::string>> files;  // names inside the directory
     std::string expected;                                    // for the fetches of 65511 and 65528
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"two-letter file",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
@@ -189,11 +190,12 @@ TEST_F(MessageFilesProcessTest, ProbePassesOverAFifoOrDirectoryOfACandidateName)
 }
 
 TEST_F(MessageFilesProcessTest, ProbeKeepsItsChoiceWhenAFileAppearsLater) {
-  const struct {
+  struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> at_start;
     std::string first;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"own table kept", {}, kOwnInvalidInput},
       {"two-letter file kept", {{"kelvarn.DE", "65528=from DE\n"}}, "from DE"},
   };
@@ -230,13 +232,14 @@ std::string GermanReport(const std::string& module, const std::string& message) 
 }
 
 TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
-  const struct {
+  struct Case {
     const char* name;
     const char* program;
     std::vector<std::string> environment;
     std::vector<std::pair<std::string, std::string>> files;  // names inside the directory
     std::string report;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"two-letter file",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
@@ -402,11 +405,12 @@ TEST_F(MessageFilesProcessTest, ARegistryLocaleOverrideComesBeforeTheThreadsLang
   if (!tenreals::testing::Tested().under_wine) {
     GTEST_SKIP() << "the locale override is a registry setting of Windows";
   }
-  const struct {
+  struct Case {
     const char* name;
     const char* key;
     bool named_after_program;  // else the key's default value
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"maker key, value named after the program", "HKCU\\Software\\Tenreals\\Language Override",
        true},
       {"product key, default value", "HKCU\\Software\\Tenreals\\Console Support\\Language Override",

@@ -402,10 +402,11 @@ class TemporaryDirectoryVariable {
 };
 
 TEST(Harness, ATemporaryFileThatCannotBeCreatedFailsTheRunBeforeTheProgramStarts) {
-  const struct {
+  struct Case {
     const char* name;
     Channel input, output, error;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"input", Channel::kFile, Channel::kPipe, Channel::kPipe},
       {"output", Channel::kPipe, Channel::kFile, Channel::kPipe},
       {"error", Channel::kPipe, Channel::kPipe, Channel::kFile},
@@ -439,12 +440,13 @@ std::vector<int> OpenDescriptors() {
 
 TEST(Harness, EveryRunClosesTheDescriptorsItOpened) {
   const std::vector<int> before = OpenDescriptors();
-  const struct {
+  struct Case {
     const char* name;
     Channel input, output, error;
     const char* temporary_directory;  // nullptr: the test's own
     const char* program;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"pipes", Channel::kPipe, Channel::kPipe, Channel::kPipe, nullptr, nullptr},
       {"terminal and files", Channel::kTerminal, Channel::kFile, Channel::kFile, nullptr, nullptr},
       {"one terminal", Channel::kTerminal, Channel::kTerminal, Channel::kJoinOutput, nullptr,

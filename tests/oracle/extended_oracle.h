@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support/real/extended.h"
+#include "support/x87/extended.h"
 
 namespace tenreals::oracle {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "support/real/wide_integer.h"
+#include "support/x87/wide_integer.h"
 
 namespace tenreals::wide_variants {
 

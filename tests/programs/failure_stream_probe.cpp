@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/console/console_stream.h"
-#include "support/frame/program_frame.h"
-#include "support/frame/standard_modules.h"
+#include "support/runtime/console_stream.h"
+#include "support/startup/program_frame.h"
+#include "support/startup/standard_modules.h"
 
 namespace {
 

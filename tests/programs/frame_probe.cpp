@@ -7,10 +7,10 @@
 #include <cstring>
 #include <new>
 
-#include "support/console/console_stream.h"
-#include "support/fpu/float_unit.h"
-#include "support/frame/program_frame.h"
-#include "support/frame/standard_modules.h"
+#include "support/runtime/console_stream.h"
+#include "support/startup/program_frame.h"
+#include "support/startup/standard_modules.h"
+#include "support/x87/float_unit.h"
 
 namespace {
 

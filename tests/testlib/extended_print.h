@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "support/real/extended.h"
+#include "support/x87/extended.h"
 
 namespace tenreals {
 

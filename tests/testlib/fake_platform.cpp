@@ -3,11 +3,11 @@
 #include <cstring>
 #include <utility>
 
-#include "support/console/console_stream.h"
-#include "support/fpu/float_unit.h"
 #include "support/messages/message_source.h"
 #include "support/platform/locale_names.h"
 #include "support/platform/own_messages.h"
+#include "support/runtime/console_stream.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals::testing {
 
@@ -296,22 +296,6 @@ std::uint32_t FakePlatform::ReadWholeFile(const char* path, char* buffer, std::s
   std::memcpy(buffer, it->second.data(), it->second.size());
   size = it->second.size();
   return 0;
-}
-
-void ResetProcessState() {
-  MarkStreamClosed(ConsoleInput);
-  MarkStreamClosed(ConsoleOutput);
-  MarkStreamClosed(ConsoleError);
-  PendingIoError = 0;
-  FloatControlWord = kDefaultFloatControlWord;
-  ResetFloatUnit();
-  ConsoleProgram = false;
-  ExitStatus = 0;
-  RuntimeErrorPlace = 0;
-  StartedCount = 0;
-  ClearFailureHooks();
-  ForgetProgramModuleForTesting();
-  ResetMessageSourceForTesting();
 }
 
 ScopedFakePlatform::ScopedFakePlatform() {

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "support/frame/program_frame.h"
 #include "support/platform/message_file.h"
 #include "support/platform/platform.h"
+#include "support/startup/program_frame.h"
+#include "tests/testlib/process_state.h"
 
 namespace tenreals::testing {
 
@@ -156,11 +157,6 @@ class FakePlatform final : public platform::Platform, private MessageFileReader 
   // Records a call; true when it is the one to fail.
   bool Record(std::string call);
 };
-
-// Puts the support library's process-wide state back to its state at load: streams, pending
-// error, control word, float unit, exit status, place, module count, hooks, the recorded own
-// module, the message source.
-void ResetProcessState();
 
 // Installs a fresh FakePlatform for the lifetime of the object, with the process state reset
 // before and after.

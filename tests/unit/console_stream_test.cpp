@@ -1,4 +1,4 @@
-#include "support/console/console_stream.h"
+#include "support/runtime/console_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,7 @@ TEST(ConsoleInputTest, DiscardLineEndsAtLfCrLfAndTheEndButNotAtALoneCr) {
     std::string input;
     std::string rest;  // what TakeChar delivers after one DiscardLine
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {"abc\ndef", "def"}, {"abc\r\ndef", "def"},
       {"a\rb\nc", "c"},                  // the lone CR is skipped with the line
       {"a\r\r\nc", "c"},                 // CR, then CR LF
@@ -257,7 +257,7 @@ TEST(ConsoleOutputTest, PutIntegerWritesEveryDigitAndNeverCuts) {
     std::int32_t width;
     std::string text;
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {0, 0, "0"},
       {10, 0, "10"},
       {-7, 0, "-7"},

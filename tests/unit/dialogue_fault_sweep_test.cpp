@@ -26,8 +26,8 @@
 
 #include "kelvarn/smallest_magnitudes.h"
 #include "pindrel/extremes_mean.h"
-#include "support/frame/standard_modules.h"
 #include "support/platform/platform.h"
+#include "support/startup/standard_modules.h"
 #include "tests/testlib/fake_platform.h"
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/real/wide_integer.h"
+#include "support/x87/wide_integer.h"
 #include "tests/oracle/extended_oracle.h"
 
 namespace tenreals::oracle {

@@ -1,14 +1,14 @@
 // Hand-picked cases of the software extended type, with results worked out by hand: the rounding
 // ties, the edges of the ranges, the flags and the special operands. They run on every processor;
 // the differential suite compares with the x87 where there is one.
-#include "support/real/extended.h"
+#include "support/x87/extended.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 #include "tests/testlib/extended_print.h"
 #include "tests/testlib/fake_platform.h"
 
@@ -280,10 +280,11 @@ TEST(Extended, LoadsAreExact) {
 }
 
 TEST(Extended, UnsupportedEncodingsAreTheOnesTheArithmeticRefuses) {
-  const struct {
+  struct Case {
     Extended x;
     bool unsupported;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {kUnnormal, true},
       {X(0x0001, 0x7FFFFFFFFFFFFFFF), true},  // an unnormal at the smallest exponent
       {kPseudoInfinity, true},
@@ -308,10 +309,11 @@ TEST(Extended, UnsupportedEncodingsAreTheOnesTheArithmeticRefuses) {
 }
 
 TEST(Extended, FromIntIsExact) {
-  const struct {
+  struct Case {
     std::int32_t value;
     Extended expected;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {0, kZero},
       {1, kOne},
       {-3, Negate(kThree)},
@@ -323,10 +325,11 @@ TEST(Extended, FromIntIsExact) {
 }
 
 TEST(Extended, FromUnsignedIsExact) {
-  const struct {
+  struct Case {
     std::uint64_t value;
     Extended expected;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {0, kZero},
       {1, kOne},
       {3, kThree},
@@ -339,12 +342,13 @@ TEST(Extended, FromUnsignedIsExact) {
 }
 
 TEST(Extended, CompareFollowsFcom) {
-  const struct {
+  struct Case {
     Extended a;
     Extended b;
     Ordering expected;
     std::uint16_t flags;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {kOne, kTwo, Ordering::kLess, 0},
       {kTwo, kOne, Ordering::kGreater, 0},
       {kZero, kMinusZero, Ordering::kEqual, 0},
@@ -371,10 +375,11 @@ TEST(Extended, SignChangesTouchOnlyTheSign) {
 }
 
 TEST(Extended, IntegralValueReadsTheInteger) {
-  const struct {
+  struct Case {
     Extended x;
     std::uint64_t expected;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {kZero, 0},
       {kOne, 1},
       {X(0x400C, 0xC0E4000000000000), 12345},
@@ -436,13 +441,14 @@ volatile std::uint64_t g_kept = 0;
 }
 
 TEST(Extended, CheckedOperationsDeliverUnmaskedConditionsAtTheCaller) {
-  const struct {
+  struct Case {
     const char* what;
     void (*site)(Extended, Extended);
     Extended a;
     Extended b;
     std::uint32_t code;  // 0: no fault, the body ends normally
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"zero-divide", DivideAtFirstSite, kOne, kZero, platform::kStatusFloatDivideByZero},
       {"invalid", DivideAtFirstSite, kZero, kZero, platform::kStatusFloatInvalidOperation},
       {"overflow", DivideAtFirstSite, kMax, kHalf, platform::kStatusFloatOverflow},

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "support/console/console_stream.h"
 #include "support/failures/failures.h"
-#include "support/fpu/float_unit.h"
-#include "support/frame/program_frame.h"
-#include "support/frame/standard_modules.h"
 #include "support/messages/message_source.h"
-#include "support/real/extended.h"
-#include "support/real/real_text.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/real_io.h"
+#include "support/startup/program_frame.h"
+#include "support/startup/standard_modules.h"
+#include "support/text/real_text.h"
+#include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
 #include "tests/testlib/fake_platform.h"
 #include "tests/testlib/run_ending.h"
 
@@ -81,10 +82,10 @@ void PrintTo(const MaskCase& c, std::ostream* os) {
 class MaskOverrideTest : public ::testing::TestWithParam<MaskCase> {
  protected:
   void SetUp() override {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     fake->modules = {FakeModule{0x400000, 0x100000, "/opt/bin/prog"}};
   }
-  void TearDown() override { ResetMessageSourceForTesting(); }
+  void TearDown() override { StartMessageSourceOver(); }
 
   ScopedFakePlatform fake;
 };

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "support/console/console_stream.h"
-#include "support/frame/program_frame.h"
-#include "support/frame/standard_modules.h"
+#include "support/failures/failure_tables.h"
 #include "support/messages/message_source.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/plain_report.h"
+#include "support/startup/program_frame.h"
+#include "support/startup/standard_modules.h"
 #include "tests/testlib/fake_platform.h"
 #include "tests/testlib/run_ending.h"
 
@@ -51,14 +53,14 @@ std::string ReportAt(const std::string& class_name, const std::string& message_a
 class FailuresTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     ConsoleProgram = true;  // as both programs set it
     fake->modules = {FakeModule{kProgramBase, 0x100000, "/opt/bin/prog"},
                      FakeModule{kLibraryBase, 0x200000, "/usr/lib/x86_64-linux-gnu/libc.so.6"}};
   }
   void TearDown() override {
     UtilitiesShutdown();
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
   }
 
   // Runs a body in the standard frame and returns its exit status.
@@ -736,13 +738,55 @@ TEST_F(FailuresTest, TextsFromAMessageFileAreFilledSafely) {
   ExpectReport("EOverflow|prog|00001234|Gleitkommauberlauf|.|%s|%n|%d\r\n");
 
   fake->error = testing::FakeHandle{};
-  ResetMessageSourceForTesting();
+  StartMessageSourceOver();
   EXPECT_EQ(Run([] {
               PendingIoError = -3;
               RaiseRuntimeError(kKindIoError, kPlace);
             }),
             1);
   ExpectReport("EInOutError|prog|00001234|E/A-Fehler -3 %s %p|.|%s|%n|%d\r\n");
+}
+
+// The tests start the process over in one call: every layer's state, the failure arena and the
+// fetched table texts among them, is as at load afterwards.
+TEST(ProcessStateTest, OneResetStartsEveryLayerOver) {
+  ScopedFakePlatform fake;
+  fake->modules = {FakeModule{0x400000, 0x100000, "/usr/bin/prog"}};
+  ProgramStartup(StandardModuleTable());  // the utilities fetch their texts and fill the hooks
+  NewFailure<Exception>("left behind");
+  FloatControlWord = 0x1300;
+  PendingIoError = 5;
+  ConsoleProgram = true;
+  ExitStatus = 3;
+  PutText(ConsoleOutput, "held");
+  ASSERT_FALSE(failure_tables::KindRowText(0).empty());
+  ASSERT_EQ(LiveFailureCount(), 1u);
+
+  ResetProcessState();
+
+  EXPECT_EQ(LiveFailureCount(), 0u);
+  EXPECT_TRUE(failure_tables::KindRowText(0).empty());
+  EXPECT_TRUE(failure_tables::IoRowText(0).empty());
+  EXPECT_EQ(ReadyOutOfMemory(), nullptr);
+  EXPECT_EQ(FailureHookSlots.kind_to_failure, nullptr);
+  EXPECT_EQ(EndOfRunSlot, nullptr);
+  EXPECT_EQ(ProcessFloatUnit.trap_sink, nullptr);
+  EXPECT_EQ(fake->fault_sink, nullptr);
+  EXPECT_EQ(FloatControlWord, kDefaultFloatControlWord);
+  EXPECT_EQ(FloatUnit().control, kDefaultFloatControlWord);
+  EXPECT_EQ(PendingIoError, 0);
+  EXPECT_EQ(ConsoleOutput.mode, StreamMode::kClosed);
+  EXPECT_EQ(ConsoleOutput.position, 0u);
+  EXPECT_FALSE(ConsoleProgram);
+  EXPECT_EQ(ExitStatus, 0);
+  EXPECT_EQ(StartedCount, 0);
+  EXPECT_EQ(ProcessFrame.module_table, nullptr);
+  EXPECT_EQ(ProcessMessageSource.kind, MessageSourceKind::kNotChosen);
+  // Nothing is recorded: the own module is asked of the platform again.
+  fake->modules = {FakeModule{0x500000, 0x100000, "/opt/bin/other"}};
+  platform::ModuleInfo own;
+  ASSERT_TRUE(ProgramOwnModule(own));
+  EXPECT_STREQ(own.path, "/opt/bin/other");
 }
 
 }  // namespace

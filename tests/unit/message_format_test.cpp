@@ -1,5 +1,5 @@
 // The bounded message formatter: every conversion, hostile formats and cut output.
-#include "support/failures/message_format.h"
+#include "support/text/message_format.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "support/base/digits.h"
 
 namespace tenreals {
 namespace {
@@ -122,7 +124,7 @@ TEST(HexDigits, MinimumAndFullWidth) {
   };
   for (const Case& c : cases) {
     char out[16];
-    const std::size_t n = PutHexDigits(c.value, c.min_digits, out);
+    const std::size_t n = WriteHex(out, c.value, c.min_digits);
     EXPECT_EQ(std::string(out, n), c.expected) << c.value;
   }
 }

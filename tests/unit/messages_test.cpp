@@ -70,10 +70,11 @@ TEST_F(MessageSourceTest, OwnTableHoldsEveryTextTheFailuresFetch) {
 }
 
 TEST_F(MessageSourceTest, OwnTableTextsAreExactBytes) {
-  const struct {
+  struct Case {
     std::uint16_t number;
     std::string text;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {65511, std::string("Exception %s in module %s at %p.") + '\x0d' + '\x0a' + "%s%s" + '\x0d' +
                   '\x0a'},
       {65528, "Invalid numeric input"},
@@ -99,15 +100,16 @@ TEST_F(MessageSourceTest, NumbersOutsideTheOwnTableGiveTheEmptyText) {
 }
 
 TEST_F(MessageSourceTest, OwnTableTextIsCutToTheBuffer) {
-  const struct {
+  struct Case {
     std::size_t size;
     std::string text;
-  } cases[] = {{1, ""},
-               {2, "I"},
-               {8, "Invalid"},
-               {21, "Invalid numeric inpu"},
-               {22, "Invalid numeric input"},
-               {23, "Invalid numeric input"}};
+  };
+  const Case cases[] = {{1, ""},
+                        {2, "I"},
+                        {8, "Invalid"},
+                        {21, "Invalid numeric inpu"},
+                        {22, "Invalid numeric input"},
+                        {23, "Invalid numeric input"}};
   for (const auto& c : cases) EXPECT_EQ(Fetch(65528, c.size), c.text) << c.size;
 }
 
@@ -178,11 +180,12 @@ TEST(MessageFileLineTest, ClassifiesAndDecodesLines) {
 }
 
 TEST(MessageFileTest, WholeFileIsUsableOnlyWhenEveryLineIsGoodNumbersAreUniqueAndOneIsThere) {
-  const struct {
+  struct Case {
     const char* name;
     std::string file;
     bool usable;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"empty file", "", false},
       {"only blank lines", "\n\r\n\n", false},
       {"only comments", "# German\r\n#65528=a\r\n", false},
@@ -213,11 +216,12 @@ TEST(MessageFileTest, CopiesTheTextOfOneNumber) {
       "4=\n"
       "5=\\x41BCDE\n"
       "6=last";
-  const struct {
+  struct Case {
     std::uint16_t number;
     std::size_t size;
     std::string text;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {1, 64, "one"},   {2, 64, "two\r\n"}, {3, 64, "cr kept\r"}, {4, 64, ""},
       {5, 64, "ABCDE"}, {5, 3, "AB"},       {5, 1, ""},           {6, 64, "last"},
       {7, 64, ""},      {0, 64, ""},        {65535, 64, ""},
@@ -243,10 +247,11 @@ std::string Abbreviation(const char* value) {
 
 TEST(LocaleAbbreviationTest, EveryListedLocaleGivesTheWindowsAbbreviation) {
   // language_TERRITORY and the abbreviation Windows gives the same locale.
-  const struct {
+  struct Case {
     const char* locale;
     const char* abbreviation;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"en_US", "ENU"}, {"en_GB", "ENG"}, {"en_AU", "ENA"}, {"en_CA", "ENC"}, {"en_NZ", "ENZ"},
       {"en_IE", "ENI"}, {"de_DE", "DEU"}, {"de_AT", "DEA"}, {"de_CH", "DES"}, {"de_LU", "DEL"},
       {"fr_FR", "FRA"}, {"fr_BE", "FRB"}, {"fr_CA", "FRC"}, {"fr_CH", "FRS"}, {"es_ES", "ESN"},
@@ -285,10 +290,11 @@ TEST(LocaleAbbreviationTest, TableEntriesAreWellFormedAndUnique) {
 }
 
 TEST(LocaleAbbreviationTest, OtherValues) {
-  const struct {
+  struct Case {
     const char* value;
     const char* abbreviation;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"de_DE.UTF-8@euro", "DEU"},
       {"de_AT@euro", "DEA"},
       {"de_AT@euro.UTF-8", "DEA"},
@@ -329,10 +335,11 @@ TEST(LocaleAbbreviationTest, OtherValues) {
 }
 
 TEST_F(MessageSourceTest, LocaleValueIsTheFirstNonEmptyVariable) {
-  const struct {
+  struct Case {
     std::map<std::string, std::string> environment;
     const char* value;  // nullptr: none
-  } cases[] = {
+  };
+  const Case cases[] = {
       {{{"LC_ALL", "fr_FR"}, {"LC_MESSAGES", "de_DE"}, {"LANG", "en_US"}}, "fr_FR"},
       {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_DE"}, {"LANG", "en_US"}}, "de_DE"},
       {{{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "en_US"}}, "en_US"},
@@ -364,14 +371,15 @@ TEST_F(MessageSourceTest, LocaleValueIsTheFirstNonEmptyVariable) {
 TEST(CandidateNamesTest, FormsTheNamesInOrder) {
   const auto kLinux = CandidateNaming::kAppendWithoutDot;
   const auto kWindows = CandidateNaming::kReplaceAfterLastDot;
-  const struct {
+  struct Case {
     const char* name;
     std::string path;
     const char* locale_override;
     const char* abbreviation;
     CandidateNaming naming;
     std::vector<std::string> candidates;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"no extension",
        "/usr/local/bin/kelvarn",
        "",
@@ -453,7 +461,7 @@ TEST_F(MessageSourceTest, AProgramNameThatWasCutLooksForNoFile) {
   ASSERT_GT(program.size(), 260u);
   const std::string cut = program.substr(0, 260);
   for (const bool fits : {false, true}) {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     const std::string path = fits ? cut : program;  // a name of 260 characters fits exactly
     fake->modules = {testing::FakeModule{0x400000, 0x100000, path}};
     fake->environment = {{"LANG", "de_DE.UTF-8"}};
@@ -476,7 +484,7 @@ TEST_F(MessageSourceTest, ChoosesTheFirstCandidateThatLoads) {
   const std::string good_de = "65528=de\n";
   const std::string good_deu = "65528=deu\n";
   const std::string bad = "65528=deu\nnot a line\n";
-  const struct {
+  struct Case {
     const char* name;
     std::map<std::string, std::string> environment;
     std::map<std::string, std::string> files;
@@ -484,7 +492,8 @@ TEST_F(MessageSourceTest, ChoosesTheFirstCandidateThatLoads) {
     std::vector<std::string> tried;  // in this order
     std::string text_65528;
     std::map<std::string, std::uint32_t> file_errors = {};  // files whose reading fails
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"three letters beat two",
        {{"LANG", "de_DE.UTF-8"}},
        {{k + ".DEU", good_deu}, {k + ".DE", good_de}},
@@ -555,17 +564,17 @@ TEST_F(MessageSourceTest, ChoosesTheFirstCandidateThatLoads) {
        "Invalid numeric input"},
   };
   for (const auto& c : cases) {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     fake->environment = c.environment;
     fake->files = c.files;
     fake->file_errors = c.file_errors;
     ExpectOnlyMessageSourceCalls();
     fake->calls.clear();
     EXPECT_EQ(Fetch(65528), c.text_65528) << c.name;
-    EXPECT_EQ(CurrentMessageSourceKind(),
+    EXPECT_EQ(ProcessMessageSource.kind,
               c.chosen.empty() ? MessageSourceKind::kOwnTable : MessageSourceKind::kFile)
         << c.name;
-    EXPECT_EQ(std::string(LoadedMessageFileName()), c.chosen) << c.name;
+    EXPECT_EQ(std::string(ProcessMessageSource.file_name), c.chosen) << c.name;
     EXPECT_EQ(fake->CallsOf("GetFileSize"), c.tried) << c.name;
   }
 }
@@ -585,7 +594,7 @@ TEST_F(MessageSourceTest, LoadedFileReplacesTheWholeTable) {
 TEST_F(MessageSourceTest, SourceIsChosenOnceAtTheFirstFetch) {
   fake->environment = {{"LANG", "de_DE.UTF-8"}};
   fake->files = {{"/usr/local/bin/kelvarn.DE", kGermanFile}};
-  EXPECT_EQ(CurrentMessageSourceKind(), MessageSourceKind::kNotChosen);
+  EXPECT_EQ(ProcessMessageSource.kind, MessageSourceKind::kNotChosen);
   EXPECT_EQ(Fetch(65528), "Ungueltige numerische Eingabe");
   EXPECT_EQ(fake->CallsOf("QueryOwnModule").size(), 1u);
   const std::size_t reads = fake->CallsOf("ReadWholeFile").size();
@@ -599,7 +608,7 @@ TEST_F(MessageSourceTest, SourceIsChosenOnceAtTheFirstFetch) {
   EXPECT_EQ(fake->CallsOf("QueryOwnModule").size(), 1u);
   EXPECT_EQ(fake->CallsOf("ReadWholeFile").size(), reads);
   EXPECT_EQ(fake->CallsOf("GetFileSize").size(), sizes);
-  EXPECT_EQ(std::string(LoadedMessageFileName()), "/usr/local/bin/kelvarn.DE");
+  EXPECT_EQ(std::string(ProcessMessageSource.file_name), "/usr/local/bin/kelvarn.DE");
 }
 
 TEST_F(MessageSourceTest, OwnTableChoiceIsAlsoKept) {
@@ -607,16 +616,17 @@ TEST_F(MessageSourceTest, OwnTableChoiceIsAlsoKept) {
   EXPECT_EQ(Fetch(65528), "Invalid numeric input");
   fake->files = {{"/usr/local/bin/kelvarn.DEU", kGermanFile}};
   EXPECT_EQ(Fetch(65528), "Invalid numeric input");
-  EXPECT_EQ(CurrentMessageSourceKind(), MessageSourceKind::kOwnTable);
+  EXPECT_EQ(ProcessMessageSource.kind, MessageSourceKind::kOwnTable);
 }
 
 TEST_F(MessageSourceTest, ProgramNameRulesApply) {
-  const struct {
+  struct Case {
     const char* path;
     bool known;
     std::string file;  // the one file present
     bool loads;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"/opt/k.bin", true, "/opt/k.DE", true},
       {"/opt/k.bin", true, "/opt/k.bin.DE", false},
       {"/opt/v1.2/kelvarn", true, "/opt/v1.2/kelvarn.DE", true},
@@ -625,7 +635,7 @@ TEST_F(MessageSourceTest, ProgramNameRulesApply) {
       {"", true, ".DE", false},
   };
   for (const auto& c : cases) {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     fake->modules.clear();
     if (c.known) fake->modules.push_back(testing::FakeModule{0x400000, 0x100000, c.path});
     fake->environment = {{"LANG", "de_DE"}};
@@ -647,8 +657,8 @@ TEST_F(MessageSourceTest, ReleaseFreesTheFileAndLeavesTheOwnTable) {
   fake->files = {{"/usr/local/bin/kelvarn.DEU", kGermanFile}};
   EXPECT_EQ(Fetch(65528), "Ungueltige numerische Eingabe");
   ReleaseMessageSource();
-  EXPECT_EQ(CurrentMessageSourceKind(), MessageSourceKind::kOwnTable);
-  EXPECT_EQ(std::string(LoadedMessageFileName()), "");
+  EXPECT_EQ(ProcessMessageSource.kind, MessageSourceKind::kOwnTable);
+  EXPECT_EQ(std::string(ProcessMessageSource.file_name), "");
   const std::size_t reads = fake->CallsOf("ReadWholeFile").size();
   EXPECT_EQ(Fetch(65528), "Invalid numeric input");
   EXPECT_EQ(fake->CallsOf("ReadWholeFile").size(), reads);
@@ -661,13 +671,14 @@ TEST_F(MessageSourceTest, ReleaseFreesTheFileAndLeavesTheOwnTable) {
 TEST_F(MessageSourceTest, LocaleOverrideIsTriedBeforeTheLanguage) {
   const std::string exe = "C:\\PROGRA~1\\Tenreals\\kelvarn.exe";
   const std::string long_exe = "C:\\Program Files\\Tenreals\\kelvarn.exe";
-  const struct {
+  struct Case {
     const char* name;
     std::map<std::string, std::string> overrides;  // by long name
     std::map<std::string, std::string> files;
     std::string text;
     std::vector<std::string> tried;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"override first",
        {{long_exe, "RUS"}},
        {{"C:\\PROGRA~1\\Tenreals\\kelvarn.RUS", "65528=ru\n"},
@@ -692,7 +703,7 @@ TEST_F(MessageSourceTest, LocaleOverrideIsTriedBeforeTheLanguage) {
        {"C:\\PROGRA~1\\Tenreals\\kelvarn.ENG"}},
   };
   for (const auto& c : cases) {
-    ResetMessageSourceForTesting();
+    StartMessageSourceOver();
     fake->modules = {testing::FakeModule{0x400000, 0x100000, exe}};
     fake->naming = platform::CandidateNaming::kReplaceAfterLastDot;
     fake->long_names = {{exe, long_exe}};

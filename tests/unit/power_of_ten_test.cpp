@@ -1,5 +1,5 @@
 // Every entry of the power-of-ten table, recomputed from the exact integer 10^n.
-#include "support/real/power_of_ten.h"
+#include "support/text/power_of_ten.h"
 
 #include <gtest/gtest.h>
 

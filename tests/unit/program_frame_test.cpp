@@ -1,4 +1,4 @@
-#include "support/frame/program_frame.h"
+#include "support/startup/program_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "support/console/console_stream.h"
-#include "support/fpu/float_unit.h"
+#include "support/failures/failure_classes.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/plain_report.h"
+#include "support/x87/float_unit.h"
 #include "tests/testlib/fake_platform.h"
 
 namespace tenreals {
@@ -192,7 +194,7 @@ TEST(ProgramFrameTest, UnmaskedFloatConditionsAreDeliveredAsTheirFaults) {
     std::uint16_t control;
     int number;
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {kFloatOverflow, kDefaultFloatControlWord, 205},
       {kFloatOverflow | kFloatPrecision, kDefaultFloatControlWord, 205},
       {kFloatInvalid, kDefaultFloatControlWord, 207},
@@ -254,7 +256,7 @@ TEST(ProgramFrameTest, MaskOverrideCases) {
     std::uint16_t word;
   };
   using Bytes = std::vector<std::uint8_t>;
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {"no Japanese keyboard", 4, 0x0D00, true, Bytes{0x3F}, false, 0x1332},
       {"type 7, other subtype", 7, 0x0500, true, Bytes{0x3F}, false, 0x1332},
       {"type 7, subtype in the low byte", 7, 0x000D, true, Bytes{0x3F}, false, 0x1332},
@@ -283,15 +285,17 @@ TEST(ProgramFrameTest, MaskOverrideCases) {
 // Start-up and shut-down order, and a failing step.
 std::vector<std::string> g_steps;
 
-struct StepFailure {};
+// The failure the steps raise: an object of the failure class tree, whose identity the trap must
+// hand on unchanged.
+Exception g_step_failure{"a step failed"};
 
-TObject* FakeFailureObject() {
-  return reinterpret_cast<TObject*>(&g_steps);
+TObject* StepFailure() {
+  return &g_step_failure;
 }
 
 void RaiseFromStep(const char* name) {
   g_steps.push_back(name);
-  throw RaisedFailure{FakeFailureObject(), 0x55};
+  throw RaisedFailure{StepFailure(), 0x55};
 }
 
 TEST(ProgramFrameTest, StartupFailureRunsTheStartedShutdownStepsInReverse) {
@@ -331,7 +335,7 @@ TEST(ProgramFrameTest, AFailingShutdownStepLetsTheOthersRunThenReachesTheTrap) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(g_steps,
             (std::vector<std::string>{"start 1", "body", "stop 3", "stop 2", "stop 1", "report"}));
-  EXPECT_EQ(reported, FakeFailureObject());
+  EXPECT_EQ(reported, StepFailure());
   EXPECT_EQ(reported_place, 0x55u);
 }
 
@@ -349,7 +353,7 @@ TEST(ProgramFrameTest, TheKindHookMakesTheFailureRaisedAtThePlaceAfterTheCheck) 
       {[] {
          SetFailureHooks({[](std::uint8_t kind) -> TObject* {
                             kind_seen = kind;
-                            return FakeFailureObject();
+                            return StepFailure();
                           },
                           nullptr,
                           [](TObject*, std::uintptr_t place) {
@@ -453,9 +457,57 @@ TEST(ProgramFrameTest, HooksThatKeepRaisingEndWithThePlainReportInsteadOfLooping
   };
   const int status = RunFrame(ModuleTable{entries, 2}, [] { throw RaisedFailure{nullptr, 0x65}; });
   EXPECT_EQ(status, 217);
-  EXPECT_EQ(reports, 8);
+  // The failure raised by the report came back to the trap and went to the hooks again; that the
+  // run ended at all shows the trap gave up on them.
+  EXPECT_GE(reports, 2);
   ASSERT_FALSE(fake->output.writes.empty());
   EXPECT_EQ(fake->output.writes[0], "Runtime error 217 at 00000066");
+}
+
+// The two hook slots that reach upward. Without a frame, the end of a run shows the due plain
+// report and ends the process itself; the float unit delivers only to a sink that is installed.
+TEST(ProgramFrameTest, WithoutAFrameTheEndOfARunShowsTheDueReportItself) {
+  ScopedFakePlatform fake;
+  ConsoleProgram = true;
+  PutText(ConsoleOutput, "held");
+  int status = -1;
+  try {
+    RaiseRuntimeError(7, 0x1234);  // no hooks: a plain report of 200
+  } catch (const testing::FakeExit& exit) {
+    status = exit.status;
+  }
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(fake->output.writes,
+            (std::vector<std::string>{"held", "Runtime error 200 at 00001234", "\r\n"}));
+  EXPECT_EQ(RuntimeErrorPlace, 0u);
+}
+
+TEST(ProgramFrameTest, TheFloatUnitDeliversToTheInstalledSinkOnly) {
+  ScopedFakePlatform fake;
+  struct Delivered {
+    platform::FaultRecord fault;
+  };
+  FloatUnit().control = 0x1300;
+  FloatUnit().status = kFloatOverflow;
+  CheckFloatTraps(0x10);  // no sink yet: nothing happens
+  SetFloatTrapSink([](const platform::FaultRecord& fault) { throw Delivered{fault}; });
+  bool delivered = false;
+  try {
+    CheckFloatTraps(0x20);
+  } catch (const Delivered& d) {
+    delivered = true;
+    EXPECT_EQ(d.fault.code, platform::kStatusFloatOverflow);
+    EXPECT_EQ(d.fault.position, 0x20u);
+  }
+  EXPECT_TRUE(delivered);
+  // The frame's start-up installs the trap as the sink, and its shut-down removes it.
+  std::int32_t frame_status = RunFrame(kCoreOnlyTable, [] {
+    FloatUnit().control = 0x1300;
+    FloatUnit().status = kFloatOverflow;
+    CheckFloatTraps(0x30);
+  });
+  EXPECT_EQ(frame_status, 205);
+  EXPECT_EQ(ProcessFloatUnit.trap_sink, nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Real numbers as text: what each typed text converts to, and the exact characters written.
-#include "support/real/real_text.h"
+#include "support/text/real_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "support/console/console_stream.h"
-#include "support/fpu/float_unit.h"
-#include "support/frame/program_frame.h"
-#include "support/real/double_transfer.h"
-#include "support/real/power_of_ten.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/real_io.h"
+#include "support/startup/program_frame.h"
+#include "support/text/power_of_ten.h"
+#include "support/x87/double_transfer.h"
+#include "support/x87/float_unit.h"
 #include "tests/testlib/extended_print.h"
 #include "tests/testlib/fake_platform.h"
 
@@ -954,10 +955,11 @@ std::string RandomNumberText(Random& random, unsigned largest_exponent) {
 
 TEST_F(RealTextTest, ParseRealGivesTheStepsValuesAndFlagsUnderEveryControlWord) {
   const std::uint16_t all_masked_64 = kAllMasked;
-  const struct {
+  struct Case {
     std::uint16_t control;
     unsigned largest_exponent;  // the programs' control word traps an overflow: kept below it
-  } settings[] = {
+  };
+  const Case settings[] = {
       {kDefaultFloatControlWord, 4800},
       {all_masked_64, 5200},
       {static_cast<std::uint16_t>((kAllMasked & ~kPrecisionControlMask) | kPrecision53), 5200},
@@ -1021,12 +1023,12 @@ std::string FixedFormFromDigitString(Extended value, std::int32_t width, std::in
   Extended x = Abs(value);
   std::int32_t k = 0;
   if (!IsBelowTenForTest(x)) {
-    const NormalizedDecimal normalized = NormalizeDecimal(x);
+    const NormalizedDecimal normalized = NormalizeDecimal(x, FloatUnit());
     k = normalized.k;
     x = normalized.x;
   }
   std::int32_t integer_digits = k + 1;
-  const DigitString digits = MakeDigitString(x, integer_digits + decimals);
+  const DigitString digits = MakeDigitString(x, integer_digits + decimals, FloatUnit());
   std::int32_t from = 1;
   if (digits.chars[0] == '1') {
     ++integer_digits;
@@ -1204,8 +1206,8 @@ TEST_F(RealTextTest, ConversionsAllocateNothing) {
   length += FormatReal(FromDouble(-1.3e36), 300, 216).length;
   length += FormatReal(one, 0, -1).length;
   length += ParseReal(std::string_view("1.5e300")).error_position;
-  length += MakeDigitString(one, 252).length;
-  length += static_cast<std::size_t>(NormalizeDecimal(FromDouble(1e-300)).k + 1000);
+  length += MakeDigitString(one, 252, FloatUnit()).length;
+  length += static_cast<std::size_t>(NormalizeDecimal(FromDouble(1e-300), FloatUnit()).k + 1000);
   const std::size_t after = g_allocations;
 
   EXPECT_EQ(after, before);

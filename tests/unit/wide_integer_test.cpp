@@ -2,7 +2,7 @@
 // ones the build chose (the compiler's 128-bit type where it has one): worked results with the
 // carries, borrows and shifts across the halves and the corrections of the long division, and,
 // where the compiler has a 128-bit type, its results on edge and random operands.
-#include "support/real/wide_integer.h"
+#include "support/x87/wide_integer.h"
 
 #include <gtest/gtest.h>
 
@@ -150,10 +150,11 @@ TYPED_TEST(WideIntegerTest, ShiftsMoveBitsAcrossTheHalvesAndKeepWhatIsLost) {
 
 TYPED_TEST(WideIntegerTest, BitLengthCountsBothHalves) {
   using Ops = TypeParam;
-  const struct {
+  struct Case {
     WideInteger x;
     int length;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {{0, 0}, 0},      {{0, 1}, 1},      {{0, kTop}, 64},       {{0, kOnes}, 64},  {{1, 0}, 65},
       {{1, kOnes}, 65}, {{kTop, 0}, 128}, {{kOnes, kOnes}, 128}, {{0x1234, 0}, 77},
   };
@@ -162,11 +163,12 @@ TYPED_TEST(WideIntegerTest, BitLengthCountsBothHalves) {
 
 TYPED_TEST(WideIntegerTest, ProductsCarryThroughTheMiddleDigits) {
   using Ops = TypeParam;
-  const struct {
+  struct Case {
     std::uint64_t a;
     std::uint64_t b;
     WideInteger product;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {kOnes, kOnes, {kOnes - 1, 1}},  // the largest product
       {1ULL << 32, 1ULL << 32, {1, 0}},
       {(1ULL << 32) + 1, (1ULL << 32) - 1, {0, kOnes}},
@@ -188,12 +190,13 @@ TYPED_TEST(WideIntegerTest, ProductsCarryThroughTheMiddleDigits) {
 
 TYPED_TEST(WideIntegerTest, QuotientsAndRemaindersAtTheEdges) {
   using Ops = TypeParam;
-  const struct {
+  struct Case {
     WideInteger dividend;
     std::uint64_t divisor;
     std::uint64_t quotient;
     std::uint64_t remainder;
-  } cases[] = {
+  };
+  const Case cases[] = {
       // The largest quotient, with the largest remainder, for divisors of every size.
       {{kOnes - 1, kOnes}, kOnes, kOnes, kOnes - 1},
       {{kTop - 1, kOnes}, kTop, kOnes, kTop - 1},

@@ -1,0 +1,56 @@
+#include "support/runtime/real_io.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "support/text/real_text.h"
+
+namespace tenreals {
+
+Extended ReadReal(TConsoleStream& stream) {
+  if (SkipBlanks(stream)) return kExtendedPositiveZero;
+  if (stream.mode == StreamMode::kInput) {
+    // A token whose end lies inside the buffer is converted where it stands: the stream then
+    // stands at its ending blank or byte 26, or just after its 64th character, as if each
+    // character had been taken.
+    RealParse parsed;
+    std::uint32_t length = 0;
+    if (ParseRealInPlace(stream.buffer + stream.position, stream.end - stream.position, parsed,
+                         length)) {
+      stream.position += length;
+      if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
+      return parsed.value;
+    }
+  }
+  // The token runs to the end of the buffer: character by character, with the refill.
+  char token[kRealTokenCapacity];
+  std::size_t length = 0;
+  while (length < kRealTokenCapacity) {
+    const int c = TakeChar(stream);
+    if (c == kEndOfInput) break;
+    if (c <= ' ') {
+      PutBackChar(stream);
+      break;
+    }
+    token[length++] = static_cast<char>(c);
+  }
+  const RealParse parsed = ParseReal(std::string_view(token, length));
+  if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
+  return parsed.value;
+}
+
+void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals) {
+  const RealText text = FormatReal(value, width, decimals);
+  // Mostly the stream is open for output and the text fits in the buffer with a byte to spare:
+  // then writing it is a copy behind the bytes waiting, as PutText's run would make it. Such a
+  // text fills its field already: FormatReal pads up to 255, and a text narrower than its field
+  // has those 255 characters, more than a buffer holds.
+  if (stream.mode == StreamMode::kOutput && text.length < kStreamBufferSize - stream.position) {
+    std::memcpy(stream.buffer + stream.position, text.chars, text.length);
+    stream.position += text.length;
+    return;
+  }
+  PutText(stream, text.view(), width);
+}
+
+}  // namespace tenreals

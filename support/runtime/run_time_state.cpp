@@ -1,0 +1,7 @@
+#include "support/runtime/run_time_state.h"
+
+namespace tenreals {
+
+RunTimeState ProcessRunTime;
+
+}  // namespace tenreals

@@ -1,0 +1,826 @@
+#include "support/text/real_text.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "support/base/digits.h"
+#include "support/text/power_of_ten.h"
+#include "support/x87/wide_integer.h"
+
+namespace tenreals {
+
+namespace {
+
+// The arithmetic of a conversion: either the checked operations on the process's unit, which
+// deliver what its control word leaves unmasked, or the plain operations on an environment.
+
+struct UnitArithmetic {
+  // Every step is a checked operation: this is the path that delivers a trap at its operation.
+  static constexpr bool kWideDigits = false;
+  std::uint16_t Control() const { return FloatUnit().control; }
+  void RaisePrecision() const {}
+  Extended Multiply(Extended a, Extended b) const { return FpuMultiply(a, b); }
+  Extended Divide(Extended a, Extended b) const { return FpuDivide(a, b); }
+  Extended Add(Extended a, Extended b) const { return FpuAdd(a, b); }
+  Extended RoundToInteger(Extended x) const { return FpuRoundToInteger(x); }
+};
+
+constexpr bool WideDigitsApply(std::uint16_t control);
+bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env);
+bool DivideNormal(Extended a, Extended b, Extended& result, FloatEnv& env);
+
+struct EnvArithmetic {
+  // The accumulation of digits past the exact range, the products and quotients of normal
+  // numbers and the product with 10^17 may run in wide integers (WideDigits, MultiplyNormal,
+  // DivideNormal, DigitValue), at 64-bit precision to nearest.
+  static constexpr bool kWideDigits = true;
+  FloatEnv& env;
+  bool wide = WideDigitsApply(env.control);
+  std::uint16_t Control() const { return env.control; }
+  void RaisePrecision() const { env.status |= kFloatPrecision; }
+  Extended Multiply(Extended a, Extended b) const {
+    Extended result;
+    if (wide && MultiplyNormal(a, b, result, env)) return result;
+    return tenreals::Multiply(a, b, env);
+  }
+  Extended Divide(Extended a, Extended b) const {
+    Extended result;
+    if (wide && DivideNormal(a, b, result, env)) return result;
+    return tenreals::Divide(a, b, env);
+  }
+  Extended Add(Extended a, Extended b) const { return tenreals::Add(a, b, env); }
+  Extended RoundToInteger(Extended x) const { return tenreals::RoundToInteger(x, env); }
+};
+
+constexpr Extended kTen = MakeExtended(false, kExtendedExponentBias + 3, 0xA000000000000000ULL);
+// 10^17 = 2^56 * 1.387...; exact.
+constexpr Extended kTenPower17 =
+    MakeExtended(false, kExtendedExponentBias + 56, 0xB1A2BC2EC5000000ULL);
+constexpr std::uint64_t kTenPower18 = 1000000000000000000ULL;
+
+constexpr std::uint64_t kPowersOfTen[20] = {1ULL,
+                                            10ULL,
+                                            100ULL,
+                                            1000ULL,
+                                            10000ULL,
+                                            100000ULL,
+                                            1000000ULL,
+                                            10000000ULL,
+                                            100000000ULL,
+                                            1000000000ULL,
+                                            10000000000ULL,
+                                            100000000000ULL,
+                                            1000000000000ULL,
+                                            10000000000000ULL,
+                                            100000000000000ULL,
+                                            1000000000000000ULL,
+                                            10000000000000000ULL,
+                                            100000000000000000ULL,
+                                            1000000000000000000ULL,
+                                            10000000000000000000ULL};
+
+constexpr Extended kDigitValues[10] = {ExtendedFromUnsigned(0), ExtendedFromUnsigned(1),
+                                       ExtendedFromUnsigned(2), ExtendedFromUnsigned(3),
+                                       ExtendedFromUnsigned(4), ExtendedFromUnsigned(5),
+                                       ExtendedFromUnsigned(6), ExtendedFromUnsigned(7),
+                                       ExtendedFromUnsigned(8), ExtendedFromUnsigned(9)};
+
+static_assert(kTen == ExtendedFromUnsigned(10));
+static_assert(kTenPower17 == ExtendedFromUnsigned(100000000000000000ULL));
+
+// The largest integer that can take one more digit (x10, + 9) and still be represented exactly
+// at the precision that `control` selects. Up to there the steps of the accumulation are exact
+// and raise no flag, so gathering the digits as an integer gives their value and flags.
+constexpr std::uint64_t ExactDigitLimit(std::uint16_t control) {
+  switch (control & kPrecisionControlMask) {
+    case kPrecision24:
+      return ((1ULL << 24) - 10) / 10;
+    case kPrecision53:
+      return ((1ULL << 53) - 10) / 10;
+    default:
+      return (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
+  }
+}
+
+constexpr bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+
+// x < 10 for a finite, non-negative x, read from the encoding.
+constexpr bool IsBelowTen(Extended x) {
+  const std::uint16_t exponent = BiasedExponent(x);
+  return exponent < BiasedExponent(kTen) ||
+         (exponent == BiasedExponent(kTen) && x.significand < kTen.significand);
+}
+
+// The value of an integral extended number, 0 to 1999999999999999999: anything else (which the
+// digit strings never meet) is taken as the nearest bound, a NaN as 0.
+std::uint64_t DigitInteger(Extended y) {
+  constexpr std::uint64_t kLargest = 2 * kTenPower18 - 1;
+  if (IsNaN(y) || SignBit(y)) return 0;
+  // From 2^64 on, infinity included.
+  if (BiasedExponent(y) > kExtendedExponentBias + 63) return kLargest;
+  const std::uint64_t value = IntegralValue(y);
+  return value > kLargest ? kLargest : value;
+}
+
+// value / 10^exponent for exponent 0 to 16, with constant divisors (a multiplication each).
+std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
+  switch (exponent) {
+#define TENREALS_CASE(e) \
+  case e:                \
+    return value / kPowersOfTen[e];
+    TENREALS_CASE(0)
+    TENREALS_CASE(1)
+    TENREALS_CASE(2)
+    TENREALS_CASE(3)
+    TENREALS_CASE(4)
+    TENREALS_CASE(5)
+    TENREALS_CASE(6)
+    TENREALS_CASE(7)
+    TENREALS_CASE(8)
+    TENREALS_CASE(9)
+    TENREALS_CASE(10)
+    TENREALS_CASE(11)
+    TENREALS_CASE(12)
+    TENREALS_CASE(13)
+    TENREALS_CASE(14)
+    TENREALS_CASE(15)
+#undef TENREALS_CASE
+    default:
+      return value / kPowersOfTen[16];
+  }
+}
+
+// The accumulation of digits past the range where it is exact, at 64-bit precision rounding to
+// nearest: the accumulator is significand * 2^exponent with the top bit of the significand set,
+// and each step (x10, + digit) is the exact wide result rounded once to 64 significant bits, as
+// the extended multiplication and addition round it. Only positive integral values are met here,
+// so nothing can be tiny, and the caller leaves this form long before the exponent could
+// overflow.
+class WideDigits {
+ public:
+  // Starts from an exact integer of at least 1.
+  explicit WideDigits(std::uint64_t whole) : significand_(whole) {
+    const int shift = std::countl_zero(whole);
+    significand_ <<= shift;
+    exponent_ = -shift;
+  }
+
+  void TakeDigit(unsigned digit) {
+    // x10: the significand has its top bit set, so the product has 67 or 68 bits and its upper
+    // word is 5 to 9.
+    const WideInteger product = MultiplyWords(significand_, 10);
+    RoundCut(product, product.high >= 8 ? 4 : 3);
+    if (digit == 0) return;  // adding +0 changes nothing and raises nothing
+    if (exponent_ >= 5) {
+      // The digit is below half a step of the last kept bit (16 or more): the sum rounds back.
+      inexact_ = true;
+      return;
+    }
+    // Exact: an integral accumulator below 2^64 when its exponent is negative, or below 2^69
+    // otherwise.
+    const WideInteger sum = (exponent_ < 0 ? WideFromWord(significand_ >> -exponent_)
+                                           : ShiftLeft(WideFromWord(significand_), exponent_)) +
+                            WideFromWord(digit);
+    const int length = BitLength(sum);
+    exponent_ = 0;
+    if (length <= 64) {
+      const int shift = 64 - length;
+      significand_ = sum.low << shift;
+      exponent_ = -shift;
+      return;
+    }
+    RoundCut(sum, length - 64);
+  }
+
+  // Once the exponent passes this, the steps go on as operations.
+  bool Large() const { return exponent_ > 16000; }
+  bool Inexact() const { return inexact_; }
+  Extended Value() const {
+    return MakeExtended(false, static_cast<std::uint16_t>(kExtendedExponentBias + 63 + exponent_),
+                        significand_);
+  }
+
+ private:
+  // value * 2^exponent_ with value of exactly 64 + cut bits (cut 1 to 63), rounded to 64
+  // significant bits, to nearest with ties to even.
+  void RoundCut(WideInteger value, int cut) {
+    std::uint64_t kept = ShiftRight(value, cut).low;
+    const std::uint64_t lost = value.low & ((1ULL << cut) - 1);
+    const std::uint64_t half = 1ULL << (cut - 1);
+    if (lost != 0) {
+      inexact_ = true;
+      if ((lost > half || (lost == half && (kept & 1) != 0)) && ++kept == 0) {
+        // All ones rounded up: the next power of two.
+        kept = 1ULL << 63;
+        ++cut;
+      }
+    }
+    significand_ = kept;
+    exponent_ += cut;
+  }
+
+  std::uint64_t significand_;
+  int exponent_;
+  bool inexact_ = false;
+};
+
+// A positive value significand * 2^(exponent - 63), the top bit of the significand set, rounded
+// once from an exact wide result to 64 significant bits, to nearest with ties to even.
+struct Rounded64 {
+  std::uint64_t significand;
+  std::int32_t exponent;
+  bool inexact;
+};
+
+// value * 2^scale for a value other than zero.
+Rounded64 RoundWide(WideInteger value, std::int32_t scale) {
+  if (value.high == 0) {
+    const int shift = std::countl_zero(value.low);
+    return Rounded64{value.low << shift, scale + 63 - shift, false};
+  }
+  const int cut = 64 - std::countl_zero(value.high);  // 1 to 64 bits are cut
+  const WideInteger kept_wide = ShiftRight(value, cut);
+  std::uint64_t kept = kept_wide.low;
+  const WideInteger lost = value - ShiftLeft(kept_wide, cut);
+  const WideInteger half = ShiftLeft(WideFromWord(1), cut - 1);
+  std::int32_t exponent = scale + 63 + cut;
+  if ((lost > half || (lost == half && (kept & 1) != 0)) && ++kept == 0) {
+    // All ones rounded up: the next power of two.
+    kept = kExtendedIntegerBit;
+    ++exponent;
+  }
+  return Rounded64{kept, exponent, lost != WideInteger{}};
+}
+
+// a / b for the significands of two normal numbers (top bits set) and their exponents: one wide
+// division, rounded by its remainder.
+Rounded64 Quotient(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
+                   std::int32_t b_exponent) {
+  // The quotient of the two significands lies in (1/2, 2): it is taken with 64 bits.
+  const bool above = a >= b;
+  // The dividend's upper word is below b, whose top bit is set: the quotient fits in 64 bits.
+  const WideInteger dividend = ShiftLeft(WideFromWord(a), above ? 63 : 64);
+  std::uint64_t remainder = 0;
+  std::uint64_t quotient = DivideWords(dividend, b, remainder);
+  std::int32_t exponent = a_exponent - b_exponent - (above ? 0 : 1);
+  const std::uint64_t rest = b - remainder;
+  if ((remainder > rest || (remainder == rest && (quotient & 1) != 0)) && ++quotient == 0) {
+    quotient = kExtendedIntegerBit;
+    ++exponent;
+  }
+  return Rounded64{quotient, exponent, remainder != 0};
+}
+
+// The product or quotient of two normal numbers at 64-bit precision to nearest, when it stays
+// well inside the normal range: the exact wide result rounded once as the operation rounds it,
+// raising the precision flag as it does. False where the operation has more to decide (a zero,
+// a denormal or special operand, a result near either end of the range), and the operation
+// itself is taken.
+// The rounded product or quotient of a and b as the result, when its exponent is well inside the
+// normal range; the smallest normal exponent is left to the operation, which decides what is tiny.
+bool TakeNormal(Extended a, Extended b, const Rounded64& rounded, Extended& result, FloatEnv& env) {
+  const std::int32_t biased = rounded.exponent + kExtendedExponentBias;
+  if (biased < 2 || biased >= kExtendedExponentMask) return false;
+  if (rounded.inexact) env.status |= kFloatPrecision;
+  result = MakeExtended(SignBit(a) != SignBit(b), static_cast<std::uint16_t>(biased),
+                        rounded.significand);
+  return true;
+}
+
+bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
+  if (!IsNormal(a) || !IsNormal(b)) return false;
+  const std::int32_t exponents = BiasedExponent(a) + BiasedExponent(b) - 2 * kExtendedExponentBias;
+  return TakeNormal(a, b, RoundWide(MultiplyWords(a.significand, b.significand), exponents - 126),
+                    result, env);
+}
+
+bool DivideNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
+  if (!IsNormal(a) || !IsNormal(b)) return false;
+  return TakeNormal(a, b,
+                    Quotient(a.significand, BiasedExponent(a), b.significand, BiasedExponent(b)),
+                    result, env);
+}
+
+// round(x * 10^17) for +0 or a normal x below 16: the exact wide product rounded to 64 bits as
+// the multiplication rounds it, then to an integer as the rounding to an integer does, to nearest
+// with ties to even both times; the precision flag when either loses anything.
+bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
+  if (x == kExtendedPositiveZero) {
+    value = 0;
+    return true;
+  }
+  const std::int32_t biased = BiasedExponent(x);
+  if (SignBit(x) || biased == 0 || biased > kExtendedExponentBias + 3 ||
+      (x.significand & kExtendedIntegerBit) == 0) {
+    return false;
+  }
+  const Rounded64 product = RoundWide(MultiplyWords(x.significand, kPowersOfTen[17]),
+                                      biased - kExtendedExponentBias - 63);
+  // The product is below 1.6 * 10^18 < 2^61: 3 or more of its bits lie below the unit.
+  const std::int32_t cut = 63 - product.exponent;
+  bool inexact = true;
+  std::uint64_t integer = 0;
+  if (cut == 64) {
+    // [1/2, 1): exactly one half goes to the even 0.
+    integer = product.significand > kExtendedIntegerBit ? 1 : 0;
+  } else if (cut < 64) {
+    integer = product.significand >> cut;
+    const std::uint64_t lost = product.significand & ((1ULL << cut) - 1);
+    const std::uint64_t half = 1ULL << (cut - 1);
+    if (lost > half || (lost == half && (integer & 1) != 0)) ++integer;
+    inexact = product.inexact || lost != 0;
+  }
+  if (inexact) env.status |= kFloatPrecision;
+  value = integer;
+  return true;
+}
+
+// Whether the wide accumulation applies under a control word: 64-bit precision, to nearest.
+constexpr bool WideDigitsApply(std::uint16_t control) {
+  return (control & (kPrecisionControlMask | kRoundingControlMask)) ==
+         (kPrecision64 | kRoundToNearest);
+}
+
+template <class Arithmetic>
+Extended Scale(Extended x, std::int32_t n, const Arithmetic& arithmetic) {
+  if (n == 0) return x;
+  if (n >= kDecimalExponentLimit) return kExtendedPositiveInfinity;
+  if (n <= -kDecimalExponentLimit) return kExtendedPositiveZero;
+  const std::int32_t m = n < 0 ? -n : n;
+  const int low = m % 32;
+  const int middle = (m / 32) % 16;
+  const int high = m / 512;
+  if (n > 0) {
+    x = arithmetic.Multiply(x, PowerOfTenLow(low));
+    if (middle != 0) x = arithmetic.Multiply(x, PowerOfTenMiddle(middle));
+    if (high != 0) x = arithmetic.Multiply(x, PowerOfTenHigh(high));
+  } else {
+    x = arithmetic.Divide(x, PowerOfTenLow(low));
+    if (middle != 0) x = arithmetic.Divide(x, PowerOfTenMiddle(middle));
+    if (high != 0) x = arithmetic.Divide(x, PowerOfTenHigh(high));
+  }
+  return x;
+}
+
+// A number whose digits all stay within the exact gathering, as read by ScanExact.
+struct ExactNumber {
+  std::uint64_t whole = 0;
+  std::int32_t decimal_exponent = 0;  // already brought within the saturation bounds
+  bool negative = false;
+  std::uint32_t length = 0;  // of the text read
+};
+
+// Reads a number whose digits all stay within the exact gathering from [first, end). As a token
+// (kToken), the text also ends at the first character of 32 or less, which the token never
+// starts with; otherwise it is all of [first, end), leading spaces skipped. False for anything
+// else (more digits, an exponent of more than 6 digits, a malformed text), which Parse then takes
+// from the start.
+template <bool kToken>
+bool ScanExact(const unsigned char* first, const unsigned char* end, std::uint64_t exact_limit,
+               ExactNumber& number) {
+  const unsigned char* c = first;
+  auto at_end = [&] { return c == end || (kToken && *c <= ' '); };
+  if constexpr (!kToken) {
+    while (c != end && *c == ' ') ++c;
+  }
+  bool negative = false;
+  if (!at_end() && (*c == '-' || *c == '+')) {
+    negative = *c == '-';
+    ++c;
+  }
+  if (at_end()) return false;
+  std::uint64_t whole = 0;
+  for (; c != end && IsDigit(*c); ++c) {
+    if (whole > exact_limit) return false;
+    whole = whole * 10 + (*c - '0');
+  }
+  std::int64_t fraction_digits = 0;
+  if (!at_end() && *c == '.') {
+    for (++c; c != end && IsDigit(*c); ++c) {
+      if (whole > exact_limit) return false;
+      whole = whole * 10 + (*c - '0');
+      ++fraction_digits;
+    }
+  }
+  std::int64_t exponent = 0;
+  if (!at_end() && (*c == 'E' || *c == 'e')) {
+    ++c;
+    bool exponent_negative = false;
+    if (!at_end() && (*c == '-' || *c == '+')) {
+      exponent_negative = *c == '-';
+      ++c;
+    }
+    if (at_end() || !IsDigit(*c)) return false;
+    for (int digits = 1; c != end && IsDigit(*c); ++c, ++digits) {
+      if (digits > 6) return false;
+      exponent = exponent * 10 + (*c - '0');
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (!at_end()) return false;
+  std::int64_t decimal_exponent = exponent - fraction_digits;
+  if (decimal_exponent > kDecimalExponentLimit) decimal_exponent = kDecimalExponentLimit;
+  if (decimal_exponent < -kDecimalExponentLimit) decimal_exponent = -kDecimalExponentLimit;
+  number.whole = whole;
+  number.decimal_exponent = static_cast<std::int32_t>(decimal_exponent);
+  number.negative = negative;
+  number.length = static_cast<std::uint32_t>(c - first);
+  return true;
+}
+
+// The value of such a number: the integer, scaled, with its sign.
+template <class Arithmetic>
+Extended ExactValue(const ExactNumber& number, const Arithmetic& arithmetic) {
+  const Extended value =
+      Scale(ExtendedFromUnsigned(number.whole), number.decimal_exponent, arithmetic);
+  return number.negative ? Negate(value) : value;
+}
+
+// The steps of Parse without its stages, the scaling included, for a text that ScanExact reads.
+template <class Arithmetic>
+bool ParseExact(std::string_view text, RealParse& result, const Arithmetic& arithmetic) {
+  const auto* first = reinterpret_cast<const unsigned char*>(text.data());
+  ExactNumber number;
+  if (!ScanExact<false>(first, first + text.size(), ExactDigitLimit(arithmetic.Control()),
+                        number)) {
+    return false;
+  }
+  result = RealParse{ExactValue(number, arithmetic), 0};
+  return true;
+}
+
+// kTryExact false: the caller knows that ParseExact does not read the text.
+template <class Arithmetic, bool kTryExact = true>
+RealParse Parse(std::string_view text, const Arithmetic& arithmetic) {
+  if constexpr (kTryExact) {
+    RealParse exact;
+    if (ParseExact(text, exact, arithmetic)) return exact;
+  }
+  const auto* chars = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t length = text.size();
+  std::size_t i = 0;
+
+  // The mantissa is gathered as an integer while every step is exact at the precision in force,
+  // which gives the very value and flags of the extended steps; from there on, each step is an
+  // operation.
+  const std::uint64_t exact_limit = ExactDigitLimit(arithmetic.Control());
+  const bool wide_digits = Arithmetic::kWideDigits && WideDigitsApply(arithmetic.Control());
+  std::uint64_t whole = 0;
+  enum class Stage { kExact, kWide, kOperations } stage = Stage::kExact;
+  WideDigits wide(1);
+  Extended accumulator = kExtendedPositiveZero;
+  auto leave_wide = [&] {
+    if (wide.Inexact()) arithmetic.RaisePrecision();
+    accumulator = wide.Value();
+    stage = Stage::kOperations;
+  };
+  auto take_digit = [&](unsigned char c) {
+    const unsigned digit = c - '0';
+    if (stage == Stage::kExact) {
+      if (whole <= exact_limit) {
+        whole = whole * 10 + digit;
+        return;
+      }
+      if (wide_digits) {
+        stage = Stage::kWide;
+        wide = WideDigits(whole);
+      } else {
+        stage = Stage::kOperations;
+        accumulator = ExtendedFromUnsigned(whole);
+      }
+    }
+    if (stage == Stage::kWide) {
+      wide.TakeDigit(digit);
+      if (wide.Large()) leave_wide();
+      return;
+    }
+    accumulator = arithmetic.Multiply(accumulator, kTen);
+    accumulator = arithmetic.Add(accumulator, kDigitValues[digit]);
+  };
+  // The mantissa; the wide form hands over its flag once, when it is taken.
+  auto mantissa = [&] {
+    if (stage == Stage::kWide) leave_wide();
+    return stage == Stage::kExact ? ExtendedFromUnsigned(whole) : accumulator;
+  };
+  auto fail_at = [&](std::size_t index) {
+    const auto position = index < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
+                              ? static_cast<std::int32_t>(index + 1)
+                              : std::numeric_limits<std::int32_t>::max();
+    return RealParse{mantissa(), position};
+  };
+
+  while (i < length && chars[i] == ' ') ++i;
+  bool negative = false;
+  if (i < length && (chars[i] == '-' || chars[i] == '+')) {
+    negative = chars[i] == '-';
+    ++i;
+  }
+  if (i == length) return fail_at(i);
+
+  while (i < length && IsDigit(chars[i])) take_digit(chars[i++]);
+  std::int64_t fraction_digits = 0;
+  if (i < length && chars[i] == '.') {
+    ++i;
+    while (i < length && IsDigit(chars[i])) {
+      take_digit(chars[i++]);
+      ++fraction_digits;
+    }
+  }
+  // Written exponents beyond this all saturate the scaling alike.
+  constexpr std::int64_t kExponentCap = 1000000000000000;
+  std::int64_t exponent = 0;
+  if (i < length && (chars[i] == 'E' || chars[i] == 'e')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < length && (chars[i] == '-' || chars[i] == '+')) {
+      exponent_negative = chars[i] == '-';
+      ++i;
+    }
+    if (i == length || !IsDigit(chars[i])) return fail_at(i);
+    while (i < length && IsDigit(chars[i])) {
+      if (exponent < kExponentCap) exponent = exponent * 10 + (chars[i] - '0');
+      ++i;
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (i < length) return fail_at(i);
+
+  std::int64_t decimal_exponent = exponent - fraction_digits;
+  if (decimal_exponent > kDecimalExponentLimit) decimal_exponent = kDecimalExponentLimit;
+  if (decimal_exponent < -kDecimalExponentLimit) decimal_exponent = -kDecimalExponentLimit;
+  Extended value = Scale(mantissa(), static_cast<std::int32_t>(decimal_exponent), arithmetic);
+  if (negative) value = Negate(value);
+  return RealParse{value, 0};
+}
+
+template <class Arithmetic>
+NormalizedDecimal Normalize(Extended x, const Arithmetic& arithmetic) {
+  std::int32_t k = 0;
+  // A NaN or infinity (only ever met outside the contract) stops the loop.
+  while (!IsZero(x) && !IsSpecial(x)) {
+    const std::int32_t biased = BiasedExponent(x);
+    const std::int32_t e = biased == 0 ? -16383 : biased - kExtendedExponentBias;
+    // floor(e * 19728 / 65536): the shift of a negative product rounds toward minus infinity.
+    const std::int32_t d = (e * 19728) >> 16;
+    if (d == 0) break;
+    x = Scale(x, -d, arithmetic);
+    k += d;
+  }
+  return NormalizedDecimal{k, x};
+}
+
+// round(x * 10^17): the lead character and the 18 digits of a digit string as one integer.
+template <class Arithmetic>
+std::uint64_t DigitValue(Extended x, const Arithmetic& arithmetic) {
+  if constexpr (Arithmetic::kWideDigits) {
+    std::uint64_t value;
+    if (WideDigitsApply(arithmetic.Control()) && DigitValueShort(x, value, arithmetic.env)) {
+      return value;
+    }
+  }
+  return DigitInteger(arithmetic.RoundToInteger(arithmetic.Multiply(x, kTenPower17)));
+}
+
+// Positions 0 to n of the digit string with n digits, n from 1 to 17, as one integer: positions
+// 0 to n + 1 (so 0 to 16 digits are cut), half-up at position n, which carries as far as the
+// lead.
+template <class Arithmetic>
+std::uint64_t RoundedDigits(Extended x, std::uint32_t n, const Arithmetic& arithmetic) {
+  return (DivideByPowerOfTen(DigitValue(x, arithmetic), 17 - n) + 5) / 10;
+}
+
+// The digit string of round(x * 10^17) with n digits after the lead character, into out[0..n].
+template <class Arithmetic>
+std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
+                               const Arithmetic& arithmetic) {
+  constexpr std::int32_t kLongest = static_cast<std::int32_t>(kDigitStringCapacity) - 1;
+  if (n < 1) n = 1;
+  if (n > kLongest) n = kLongest;
+  const auto count = static_cast<std::uint32_t>(n);
+  if (count >= 18) {
+    // The lead character and all 18 digits, then zeros; nothing is rounded.
+    WriteDecimalField(out, DigitValue(x, arithmetic), 19);
+    std::memset(out + 19, '0', count - 18);
+  } else {
+    WriteDecimalField(out, RoundedDigits(x, count, arithmetic), count + 1);
+  }
+  return count + 1;
+}
+
+// Starts a text of `length` characters right-aligned in `width` columns: the blanks before it
+// are written and text.length is its end.
+void StartRightAligned(RealText& text, std::uint32_t width, std::uint32_t length) {
+  const std::uint32_t blanks = width > length ? width - length : 0;
+  std::memset(text.chars, ' ', blanks);
+  text.length = blanks + length;
+}
+
+template <class Arithmetic>
+void Format(RealText& text, Extended value, std::int32_t width, std::int32_t decimals,
+            const Arithmetic& arithmetic) {
+  if (width > kRealTextMaxWidth) width = kRealTextMaxWidth;
+  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
+
+  if (IsSpecial(value) || IsUnsupported(value)) {
+    // An encoding without a number in it prints as a NaN.
+    const char* special = IsInfinity(value) ? (SignBit(value) ? "-Inf" : "+Inf") : "Nan";
+    const auto length = static_cast<std::uint32_t>(std::strlen(special));
+    StartRightAligned(text, field, length);
+    std::memcpy(text.chars + text.length - length, special, length);
+    return;
+  }
+
+  const bool negative = SignBit(value);
+  Extended x = Abs(value);
+  std::int32_t k = 0;
+  bool exponent_form = decimals < 0;
+  if (exponent_form) {
+    const NormalizedDecimal normalized = Normalize(x, arithmetic);
+    k = normalized.k;
+    x = normalized.x;
+  } else {
+    if (decimals > kRealTextMaxDecimals) decimals = kRealTextMaxDecimals;
+    if (!IsBelowTen(x)) {
+      const NormalizedDecimal normalized = Normalize(x, arithmetic);
+      k = normalized.k;
+      x = normalized.x;
+      exponent_form = k > 35;
+    }
+  }
+
+  char digits[kDigitStringCapacity];
+  if (!exponent_form) {
+    auto integer_digits = static_cast<std::uint32_t>(k + 1);
+    const auto shown = static_cast<std::uint32_t>(decimals);
+    if (integer_digits + shown < 18) {
+      // Up to 17 digits: the digit string as one integer, its integer digits and decimals cut
+      // from it arithmetically; the same digits as the string itself gives.
+      const std::uint32_t count = integer_digits + shown;
+      const std::uint64_t rounded = RoundedDigits(x, count, arithmetic);
+      if (rounded >= kPowersOfTen[count]) ++integer_digits;  // the lead character is "1"
+      const std::uint64_t integer_part = DivideByPowerOfTen(rounded, shown);
+      const std::uint32_t length =
+          (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
+      StartRightAligned(text, field, length);
+      char* out = text.chars + text.length - length;
+      if (negative) *out++ = '-';
+      WriteDecimalField(out, integer_part, integer_digits);
+      if (shown > 0) {
+        out += integer_digits;
+        *out++ = '.';
+        WriteDecimalField(out, rounded - integer_part * kPowersOfTen[shown], shown);
+      }
+      return;
+    }
+    WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
+    std::uint32_t from = 1;
+    if (digits[0] == '1') {
+      ++integer_digits;
+      from = 0;
+    }
+    const std::uint32_t length = (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
+    StartRightAligned(text, field, length);
+    char* out = text.chars + text.length - length;
+    if (negative) *out++ = '-';
+    std::memcpy(out, digits + from, integer_digits);
+    out += integer_digits;
+    if (shown > 0) {
+      *out++ = '.';
+      std::memcpy(out, digits + from + integer_digits, shown);
+    }
+    return;
+  }
+
+  // Width is at most 255 here, but may be anything below.
+  std::int32_t n = width < 10 ? 2 : width - 8;
+  if (n > 18) n = 18;
+  const auto count = static_cast<std::uint32_t>(n);
+  WriteDigitString(digits, x, n, arithmetic);
+  std::uint32_t from = 1;
+  if (digits[0] == '1') {
+    ++k;
+    from = 0;
+  }
+  const std::uint32_t length = count + 8;
+  StartRightAligned(text, field, length);
+  char* out = text.chars + text.length - length;
+  *out++ = negative ? '-' : ' ';
+  *out++ = digits[from];
+  *out++ = '.';
+  std::memcpy(out, digits + from + 1, count - 1);
+  out += count - 1;
+  *out++ = 'E';
+  *out++ = k < 0 ? '-' : '+';
+  WriteDecimalField(out, static_cast<std::uint64_t>(k < 0 ? -static_cast<std::int64_t>(k) : k), 4);
+  return;
+}
+
+// A conversion runs first on a trial copy of the unit's environment with the plain operations.
+// When that raises nothing the control word leaves unmasked, its flags become the unit's and its
+// result stands: the checked operations would have given the same, one by one. Otherwise the
+// conversion runs again from the unit's own state with the checked operations, so that the
+// condition arrives at the operation that raised it.
+template <class Run>
+bool OnTrialCopy(Run run) {
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  run(EnvArithmetic{trial});
+  if (UnmaskedFlags(trial) != 0) return false;
+  // The flags are sticky, so mostly nothing new is raised: the unit is written only then.
+  if (trial.status != unit.status) unit.status = trial.status;
+  return true;
+}
+
+// ParseReal of a text that ScanExact has already declined.
+RealParse ParseInStages(std::string_view text) {
+  RealParse parsed;
+  if (OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+        parsed = Parse<EnvArithmetic, false>(text, arithmetic);
+      })) {
+    return parsed;
+  }
+  return Parse<UnitArithmetic, false>(text, UnitArithmetic{});
+}
+
+}  // namespace
+
+RealParse ParseReal(std::string_view text) {
+  RealParse parsed;
+  if (OnTrialCopy([&](const EnvArithmetic& arithmetic) { parsed = Parse(text, arithmetic); })) {
+    return parsed;
+  }
+  return Parse(text, UnitArithmetic{});
+}
+RealParse ParseRealStepwise(std::string_view text) {
+  return Parse(text, UnitArithmetic{});
+}
+RealParse ParseReal(std::string_view text, FloatEnv& env) {
+  return Parse(text, EnvArithmetic{env});
+}
+
+Extended ScaleByPowerOfTen(Extended x, std::int32_t n, FloatEnv& env) {
+  return Scale(x, n, EnvArithmetic{env});
+}
+
+NormalizedDecimal NormalizeDecimal(Extended x, FloatEnv& env) {
+  return Normalize(x, EnvArithmetic{env});
+}
+
+DigitString MakeDigitString(Extended x, std::int32_t n, FloatEnv& env) {
+  DigitString digits;
+  digits.length = WriteDigitString(digits.chars, x, n, EnvArithmetic{env});
+  return digits;
+}
+
+RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals) {
+  RealText text;
+  if (!OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+        Format(text, value, width, decimals, arithmetic);
+      })) {
+    Format(text, value, width, decimals, UnitArithmetic{});
+  }
+  return text;
+}
+RealText FormatRealStepwise(Extended value, std::int32_t width, std::int32_t decimals) {
+  RealText text;
+  Format(text, value, width, decimals, UnitArithmetic{});
+  return text;
+}
+RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals, FloatEnv& env) {
+  RealText text;
+  Format(text, value, width, decimals, EnvArithmetic{env});
+  return text;
+}
+
+bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealParse& parsed,
+                      std::uint32_t& length) {
+  const std::uint32_t limit =
+      available < kRealTokenCapacity ? available : static_cast<std::uint32_t>(kRealTokenCapacity);
+  // Mostly the token is a number within the exact gathering, read in the same pass that finds
+  // its end; its value is then taken as ParseReal takes it.
+  ExactNumber number;
+  if (ScanExact<true>(first, first + limit, ExactDigitLimit(FloatUnit().control), number) &&
+      (number.length < available || number.length == kRealTokenCapacity)) {
+    length = number.length;
+    parsed.error_position = 0;
+    if (!OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+          parsed.value = ExactValue(number, arithmetic);
+        })) {
+      parsed.value = ExactValue(number, UnitArithmetic{});
+    }
+    return true;
+  }
+  length = 0;
+  while (length < limit && first[length] > ' ') ++length;
+  if (length < available || length == kRealTokenCapacity) {
+    // A whole token that ScanExact declined.
+    parsed = ParseInStages(std::string_view(reinterpret_cast<const char*>(first), length));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tenreals

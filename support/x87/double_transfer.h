@@ -1,0 +1,63 @@
+// Moving a number between the extended type and a double without the general conversions, for
+// the values where nothing but the rounding of the significand is at stake: a double store
+// rounding to nearest of zero or of a normal value whose result stays a normal double, and the
+// load of zero or of a normal double. Each gives the bits and flags of the conversion it stands
+// for (ExtendedToDouble, ExtendedFromDouble) and declines every other case, which the caller
+// then hands to the conversion itself.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
+
+namespace tenreals {
+
+inline bool StoreDoubleDirect(Extended value, double& stored, FloatEnv& env) {
+  if ((env.control & kRoundingControlMask) != kRoundToNearest) return false;
+  const std::uint64_t sign = SignBit(value) ? 1ULL << 63 : 0;
+  const std::int32_t biased = BiasedExponent(value);
+  if (biased == 0 && value.significand == 0) {
+    stored = std::bit_cast<double>(sign);  // a zero keeps its sign and raises nothing
+    return true;
+  }
+  if (biased == 0 || biased == kExtendedExponentMask ||
+      (value.significand & kExtendedIntegerBit) == 0) {
+    return false;
+  }
+  // The double's exponent before rounding: from 1 on the value is not tiny, whatever the rounding.
+  std::int32_t exponent = biased - kExtendedExponentBias + 1023;
+  if (exponent < 1 || exponent > 2046) return false;
+  // 53 of the 64 significand bits are kept, to nearest with ties to even.
+  std::uint64_t kept = value.significand >> 11;
+  const std::uint64_t lost = value.significand & 0x7FF;
+  if (lost > 0x400 || (lost == 0x400 && (kept & 1) != 0)) {
+    if (++kept == 1ULL << 53) {
+      kept = 1ULL << 52;
+      if (++exponent > 2046) return false;  // rounded up beyond the largest double
+    }
+  }
+  if (lost != 0) env.status |= kFloatPrecision;
+  stored = std::bit_cast<double>(sign | static_cast<std::uint64_t>(exponent) << 52 |
+                                 (kept & ((1ULL << 52) - 1)));
+  return true;
+}
+
+inline bool LoadDoubleDirect(double value, Extended& loaded) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  const auto exponent = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
+  if (exponent == 0 && fraction == 0) {
+    loaded = MakeExtended(negative, 0, 0);
+    return true;
+  }
+  if (exponent == 0 || exponent == 0x7FF) return false;  // denormals, infinities and NaNs
+  loaded =
+      MakeExtended(negative, static_cast<std::uint16_t>(exponent - 1023 + kExtendedExponentBias),
+                   (fraction | 1ULL << 52) << 11);
+  return true;
+}
+
+}  // namespace tenreals

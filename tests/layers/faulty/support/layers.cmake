@@ -1,0 +1,1 @@
+set(TENREALS_LAYERS base x87 text)

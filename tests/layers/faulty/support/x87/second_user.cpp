@@ -1,0 +1,1 @@
+#include "support/x87/first.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "support/x87/first.h"
