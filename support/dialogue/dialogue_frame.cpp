@@ -18,23 +18,25 @@ constexpr std::int32_t kFieldDecimals = 2;
 // condition that the control word leaves unmasked (a finite value beyond the double range) does
 // the checked store run, which delivers it here.
 [[gnu::always_inline]] inline double StoreDouble(Extended value) {
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
   double stored;
-  if (OnTrialCopy([&](FloatEnv& trial) {
-        if (!StoreDoubleDirect(value, stored, trial)) stored = ExtendedToDouble(value, trial);
-      })) {
-    return stored;
-  }
-  return FpuStoreDouble(value);
+  if (!StoreDoubleDirect(value, stored, trial)) stored = ExtendedToDouble(value, trial);
+  if (UnmaskedFlags(trial) != 0) return FpuStoreDouble(value);
+  if (trial.status != unit.status) unit.status = trial.status;
+  return stored;
 }
 
 // Loads a double the same way; a zero or a normal double raises nothing.
 [[gnu::always_inline]] inline Extended LoadDouble(double value) {
   Extended loaded;
   if (LoadDoubleDirect(value, loaded)) return loaded;
-  if (OnTrialCopy([&](FloatEnv& trial) { loaded = ExtendedFromDouble(value, trial); })) {
-    return loaded;
-  }
-  return FpuLoadDouble(value);
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  loaded = ExtendedFromDouble(value, trial);
+  if (UnmaskedFlags(trial) != 0) return FpuLoadDouble(value);
+  if (trial.status != unit.status) unit.status = trial.status;
+  return loaded;
 }
 }  // namespace
 

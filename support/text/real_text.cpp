@@ -718,11 +718,27 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
   return;
 }
 
+// A conversion runs first on a trial copy of the unit's environment with the plain operations.
+// When that raises nothing the control word leaves unmasked, its flags become the unit's and its
+// result stands: the checked operations would have given the same, one by one. Otherwise the
+// conversion runs again from the unit's own state with the checked operations, so that the
+// condition arrives at the operation that raised it.
+template <class Run>
+bool OnTrialCopy(Run run) {
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  run(EnvArithmetic{trial});
+  if (UnmaskedFlags(trial) != 0) return false;
+  // The flags are sticky, so mostly nothing new is raised: the unit is written only then.
+  if (trial.status != unit.status) unit.status = trial.status;
+  return true;
+}
+
 // ParseReal of a text that ScanExact has already declined.
 RealParse ParseInStages(std::string_view text) {
   RealParse parsed;
-  if (OnTrialCopy([&](FloatEnv& trial) {
-        parsed = Parse<EnvArithmetic, false>(text, EnvArithmetic{trial});
+  if (OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+        parsed = Parse<EnvArithmetic, false>(text, arithmetic);
       })) {
     return parsed;
   }
@@ -733,7 +749,7 @@ RealParse ParseInStages(std::string_view text) {
 
 RealParse ParseReal(std::string_view text) {
   RealParse parsed;
-  if (OnTrialCopy([&](FloatEnv& trial) { parsed = Parse(text, EnvArithmetic{trial}); })) {
+  if (OnTrialCopy([&](const EnvArithmetic& arithmetic) { parsed = Parse(text, arithmetic); })) {
     return parsed;
   }
   return Parse(text, UnitArithmetic{});
@@ -761,8 +777,9 @@ DigitString MakeDigitString(Extended x, std::int32_t n, FloatEnv& env) {
 
 RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals) {
   RealText text;
-  if (!OnTrialCopy(
-          [&](FloatEnv& trial) { Format(text, value, width, decimals, EnvArithmetic{trial}); })) {
+  if (!OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+        Format(text, value, width, decimals, arithmetic);
+      })) {
     Format(text, value, width, decimals, UnitArithmetic{});
   }
   return text;
@@ -789,8 +806,9 @@ bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealP
       (number.length < available || number.length == kRealTokenCapacity)) {
     length = number.length;
     parsed.error_position = 0;
-    if (!OnTrialCopy(
-            [&](FloatEnv& trial) { parsed.value = ExactValue(number, EnvArithmetic{trial}); })) {
+    if (!OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+          parsed.value = ExactValue(number, arithmetic);
+        })) {
       parsed.value = ExactValue(number, UnitArithmetic{});
     }
     return true;

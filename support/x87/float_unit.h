@@ -69,22 +69,6 @@ inline FloatEnv& FloatUnit() {
   return ProcessFloatUnit.unit;
 }
 
-// Runs `run` (given a FloatEnv&) on a trial copy of the unit's environment with the plain
-// operations. When that raises nothing the control word leaves unmasked, its flags become the
-// unit's and the result stands (true): the checked operations would have given the same, one by
-// one. Otherwise the unit is left as it was (false), and the caller does the work again with the
-// checked operations, so that the condition arrives at the operation that raised it.
-template <class Run>
-[[gnu::always_inline]] inline bool OnTrialCopy(Run run) {
-  FloatEnv& unit = FloatUnit();
-  FloatEnv trial{unit.control, unit.status};
-  run(trial);
-  if (UnmaskedFlags(trial) != 0) return false;
-  // The flags are sticky, so mostly nothing new is raised: the unit is written only then.
-  if (trial.status != unit.status) unit.status = trial.status;
-  return true;
-}
-
 // Clears the exception flags and loads FloatControlWord as the control word.
 void ResetFloatUnit();
 
