@@ -47,13 +47,16 @@ void ReadElements(Elements& elements) {
   PutLineEnd(ConsoleOutput);
   CheckIo();
   for (double& element : elements) {
-    element = StoreDouble(ReadReal(ConsoleInput));
-    DiscardLine(ConsoleInput);
+    if (!TakeNumberLine(ConsoleInput, element)) {
+      element = StoreDouble(ReadReal(ConsoleInput));
+      DiscardLine(ConsoleInput);
+    }
     CheckIo();
   }
 }
 
 void PutResultField(double value) {
+  if (PutShortReal(ConsoleOutput, value, kFieldWidth, kFieldDecimals)) return;
   PutReal(ConsoleOutput, LoadDouble(value), kFieldWidth, kFieldDecimals);
 }
 

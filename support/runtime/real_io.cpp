@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "support/text/real_text.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 
@@ -51,6 +52,57 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
     return;
   }
   PutText(stream, text.view(), width);
+}
+
+bool TakeNumberLine(TConsoleStream& stream, double& value) {
+  if (stream.mode != StreamMode::kInput) return false;
+  const unsigned char* buffer = stream.buffer;
+  std::uint32_t position = stream.position;
+  const std::uint32_t end = stream.end;
+  // The blanks and line ends before the number; a byte 26 among them ends the input.
+  while (position < end && buffer[position] <= ' ') {
+    if (buffer[position] == kEndOfInput) return false;
+    ++position;
+  }
+  if (position == end) return false;
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  std::uint32_t length = 0;
+  double stored;
+  if (!ShortTokenToDouble(buffer + position, buffer + end, stored, length, trial) ||
+      UnmaskedFlags(trial) != 0) {
+    return false;
+  }
+  if (trial.status != unit.status) unit.status = trial.status;
+  value = stored;
+  position += length;
+  // Mostly the line ends right after the number.
+  if (position < end && buffer[position] == '\n') {
+    stream.position = position + 1;
+  } else if (position + 1 < end && buffer[position] == '\r' && buffer[position + 1] == '\n') {
+    stream.position = position + 2;
+  } else {
+    stream.position = position;
+    DiscardLine(stream);
+  }
+  return true;
+}
+
+bool PutShortReal(TConsoleStream& stream, double value, std::int32_t width,
+                  std::int32_t decimals) {
+  // Written in place when the longest text fits behind the bytes waiting, with a byte to spare.
+  if (stream.mode != StreamMode::kOutput ||
+      kStreamBufferSize - stream.position <= kShortFieldCapacity) {
+    return false;
+  }
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  const std::uint32_t length = FormatDoubleShort(
+      value, width, decimals, trial, reinterpret_cast<char*>(stream.buffer + stream.position));
+  if (length == 0 || UnmaskedFlags(trial) != 0) return false;
+  if (trial.status != unit.status) unit.status = trial.status;
+  stream.position += length;
+  return true;
 }
 
 }  // namespace tenreals

@@ -618,6 +618,29 @@ void StartRightAligned(RealText& text, std::uint32_t width, std::uint32_t length
   text.length = blanks + length;
 }
 
+// The fixed form of a value with up to 17 digits in all, written backwards so that it ends just
+// before `end`: `rounded` holds positions 0 to integer_digits + shown of its digit string as one
+// integer (see RoundedDigits). Returns the length, at most 19.
+std::uint32_t WriteFixedShort(char* end, bool negative, std::uint32_t integer_digits,
+                              std::uint32_t shown, std::uint64_t rounded) {
+  if (rounded >= kPowersOfTen[integer_digits + shown]) ++integer_digits;  // the lead is "1"
+  char* out = end;
+  for (std::uint32_t i = 0; i < shown; ++i) {
+    *--out = static_cast<char>('0' + rounded % 10);
+    rounded /= 10;
+  }
+  if (shown > 0) *--out = '.';
+  for (std::uint32_t i = 0; i < integer_digits; ++i) {
+    *--out = static_cast<char>('0' + rounded % 10);
+    rounded /= 10;
+  }
+  if (negative) *--out = '-';
+  return static_cast<std::uint32_t>(end - out);
+}
+
+// The longest text of WriteFixedShort.
+constexpr std::uint32_t kFixedShortCapacity = 20;
+
 template <class Arithmetic>
 void Format(RealText& text, Extended value, std::int32_t width, std::int32_t decimals,
             const Arithmetic& arithmetic) {
@@ -658,21 +681,13 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
     if (integer_digits + shown < 18) {
       // Up to 17 digits: the digit string as one integer, its integer digits and decimals cut
       // from it arithmetically; the same digits as the string itself gives.
-      const std::uint32_t count = integer_digits + shown;
-      const std::uint64_t rounded = RoundedDigits(x, count, arithmetic);
-      if (rounded >= kPowersOfTen[count]) ++integer_digits;  // the lead character is "1"
-      const std::uint64_t integer_part = DivideByPowerOfTen(rounded, shown);
+      char short_text[kFixedShortCapacity];
       const std::uint32_t length =
-          (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
+          WriteFixedShort(short_text + kFixedShortCapacity, negative, integer_digits, shown,
+                          RoundedDigits(x, integer_digits + shown, arithmetic));
       StartRightAligned(text, field, length);
-      char* out = text.chars + text.length - length;
-      if (negative) *out++ = '-';
-      WriteDecimalField(out, integer_part, integer_digits);
-      if (shown > 0) {
-        out += integer_digits;
-        *out++ = '.';
-        WriteDecimalField(out, rounded - integer_part * kPowersOfTen[shown], shown);
-      }
+      std::memcpy(text.chars + text.length - length, short_text + kFixedShortCapacity - length,
+                  length);
       return;
     }
     WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
@@ -821,6 +836,158 @@ bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealP
     return true;
   }
   return false;
+}
+
+
+namespace {
+
+// A positive normal number on its way through the short steps: significand * 2^(exponent - 63),
+// the top bit of the significand set.
+struct Unpacked {
+  std::uint64_t significand;
+  std::int32_t exponent;
+};
+
+Unpacked UnpackNormal(const Extended& x) {
+  return Unpacked{x.significand, BiasedExponent(x) - kExtendedExponentBias};
+}
+
+// One scaling step by a factor of the table, as MultiplyNormal and DivideNormal take it: the
+// operands and the result are normal and far from either end of the range, which the callers
+// make sure of by the size of their decimal exponents.
+template <bool kMultiply>
+Unpacked ScaleStep(Unpacked x, const Extended& factor, bool& inexact) {
+  const Unpacked f = UnpackNormal(factor);
+  const Rounded64 r =
+      kMultiply ? RoundWide(MultiplyWords(x.significand, f.significand), x.exponent + f.exponent - 126)
+                : Quotient(x.significand, x.exponent, f.significand, f.exponent);
+  inexact |= r.inexact;
+  return Unpacked{r.significand, r.exponent};
+}
+
+// x * 10^n, 0 < |n| < 512, as Scale takes it: the low factor, then the middle one.
+Unpacked ScaleShort(Unpacked x, std::int32_t n, bool& inexact) {
+  const std::int32_t m = n < 0 ? -n : n;
+  const int low = m % 32;
+  const int middle = m / 32;
+  // A factor of 1 changes nothing and raises nothing.
+  if (n > 0) {
+    if (low != 0) x = ScaleStep<true>(x, PowerOfTenLow(low), inexact);
+    if (middle != 0) x = ScaleStep<true>(x, PowerOfTenMiddle(middle), inexact);
+  } else {
+    if (low != 0) x = ScaleStep<false>(x, PowerOfTenLow(low), inexact);
+    if (middle != 0) x = ScaleStep<false>(x, PowerOfTenMiddle(middle), inexact);
+  }
+  return x;
+}
+
+// Decimal exponents below this in magnitude take the short steps.
+constexpr std::int32_t kShortExponentLimit = 512;
+
+}  // namespace
+
+bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
+                        std::uint32_t& length, FloatEnv& env) {
+  if (!WideDigitsApply(env.control)) return false;
+  const unsigned char* c = first;
+  const bool negative = *c == '-';
+  if (*c == '-' || *c == '+') ++c;
+  // The digits, gathered as an integer: with at most 19 of them every step is exact.
+  const unsigned char* digits = c;
+  std::uint64_t whole = 0;
+  while (c != end && IsDigit(*c)) whole = whole * 10 + (*c++ - '0');
+  std::int32_t count = static_cast<std::int32_t>(c - digits);
+  std::int32_t decimal_exponent = 0;
+  if (c != end && *c == '.') {
+    const unsigned char* fraction = ++c;
+    while (c != end && IsDigit(*c)) whole = whole * 10 + (*c++ - '0');
+    decimal_exponent = -static_cast<std::int32_t>(c - fraction);
+    count -= decimal_exponent;
+  }
+  if (count < 1 || count > 19) return false;
+  if (c != end && (*c == 'E' || *c == 'e')) {
+    ++c;
+    const bool exponent_negative = c != end && *c == '-';
+    if (c != end && (*c == '-' || *c == '+')) ++c;
+    const unsigned char* exponent_digits = c;
+    std::int32_t exponent = 0;
+    while (c != end && IsDigit(*c) && c - exponent_digits < 4) exponent = exponent * 10 + (*c++ - '0');
+    if (c == exponent_digits) return false;
+    decimal_exponent += exponent_negative ? -exponent : exponent;
+  }
+  // The token must end here, at a blank inside the bytes given.
+  if (c == end || *c > ' ') return false;
+  if (decimal_exponent <= -kShortExponentLimit || decimal_exponent >= kShortExponentLimit) {
+    return false;
+  }
+  std::uint64_t bits = negative ? 1ULL << 63 : 0;
+  if (whole != 0) {
+    const int shift = std::countl_zero(whole);
+    Unpacked x{whole << shift, 63 - shift};
+    bool inexact = false;
+    if (decimal_exponent != 0) x = ScaleShort(x, decimal_exponent, inexact);
+    // The store as a double: 53 of the 64 bits kept, to nearest with ties to even, as
+    // StoreDoubleDirect rounds; a result beyond the normal doubles takes the long way.
+    std::int32_t exponent = x.exponent + 1023;
+    if (exponent < 1 || exponent > 2046) return false;
+    std::uint64_t kept = x.significand >> 11;
+    const std::uint64_t lost = x.significand & 0x7FF;
+    if ((lost > 0x400 || (lost == 0x400 && (kept & 1) != 0)) && ++kept == 1ULL << 53) {
+      kept = 1ULL << 52;
+      if (++exponent > 2046) return false;
+    }
+    if (inexact || lost != 0) env.status |= kFloatPrecision;
+    bits |= static_cast<std::uint64_t>(exponent) << 52 | (kept & ((1ULL << 52) - 1));
+  }
+  value = std::bit_cast<double>(bits);
+  length = static_cast<std::uint32_t>(c - first);
+  return true;
+}
+
+std::uint32_t FormatDoubleShort(double value, std::int32_t width, std::int32_t decimals,
+                                FloatEnv& env, char* out) {
+  if (!WideDigitsApply(env.control) || decimals < 0 || decimals > 16 ||
+      width > static_cast<std::int32_t>(kShortFieldCapacity)) {
+    return 0;
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+  const bool negative = (bits >> 63) != 0;
+  const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
+  // Zero and the normal doubles below 10^15; the loaded value is then exact.
+  if (biased == 0 ? fraction != 0 : biased > 1023 + 49) return 0;
+  std::int32_t k = 0;
+  Extended x = kExtendedPositiveZero;
+  if (biased != 0) {
+    Unpacked u{(fraction | 1ULL << 52) << 11, biased - 1023};
+    if (u.exponent >= 3 && !(u.exponent == 3 && u.significand < kTen.significand)) {
+      // 10 or more: normalized as Normalize does it, a quotient per step.
+      bool inexact = false;
+      for (;;) {
+        const std::int32_t d = (u.exponent * 19728) >> 16;
+        if (d == 0) break;
+        u = ScaleShort(u, -d, inexact);
+        k += d;
+      }
+      if (inexact) env.status |= kFloatPrecision;
+    }
+    x = MakeExtended(false, static_cast<std::uint16_t>(u.exponent + kExtendedExponentBias),
+                     u.significand);
+  }
+  const auto integer_digits = static_cast<std::uint32_t>(k + 1);
+  const auto shown = static_cast<std::uint32_t>(decimals);
+  if (integer_digits + shown >= 18) return 0;
+  std::uint64_t digit_value;
+  if (!DigitValueShort(x, digit_value, env)) return 0;
+  char text[kFixedShortCapacity];
+  const std::uint32_t length =
+      WriteFixedShort(text + kFixedShortCapacity, negative, integer_digits, shown,
+                      (DivideByPowerOfTen(digit_value, 17 - integer_digits - shown) + 5) / 10);
+  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
+  const std::uint32_t blanks = field > length ? field - length : 0;
+  std::memset(out, ' ', blanks);
+  std::memcpy(out + blanks, text + kFixedShortCapacity - length, length);
+  return blanks + length;
 }
 
 }  // namespace tenreals
