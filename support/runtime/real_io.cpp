@@ -1,5 +1,6 @@
 #include "support/runtime/real_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -23,10 +24,24 @@ Extended ReadReal(TConsoleStream& stream) {
       return parsed.value;
     }
   }
-  // The token runs to the end of the buffer: character by character, with the refill.
+  // The token runs to the end of the buffer: the bytes waiting are taken at once, then the refill
+  // and the rest.
   char token[kRealTokenCapacity];
   std::size_t length = 0;
   while (length < kRealTokenCapacity) {
+    if (stream.mode == StreamMode::kInput && stream.position < stream.end) {
+      const unsigned char* bytes = stream.buffer + stream.position;
+      std::size_t count = 0;
+      const std::size_t most = std::min<std::size_t>(stream.end - stream.position,
+                                                     kRealTokenCapacity - length);
+      while (count < most && bytes[count] > ' ') ++count;
+      std::memcpy(token + length, bytes, count);
+      length += count;
+      stream.position += static_cast<std::uint32_t>(count);
+      // A blank or byte 26 ends the token and stays unread.
+      if (count < most) break;
+      continue;
+    }
     const int c = TakeChar(stream);
     if (c == kEndOfInput) break;
     if (c <= ' ') {

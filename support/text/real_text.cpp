@@ -195,6 +195,19 @@ class WideDigits {
     RoundCut(sum, length - 64);
   }
 
+  // From here on the digits added are below half a step of the last kept bit: each step is
+  // the rounded product with 10, and a digit other than 0 only makes it inexact.
+  bool PastDigits() const { return exponent_ >= 5; }
+  void TakeDigitsPast(std::uint32_t count, bool nonzero) {
+    if (nonzero) inexact_ = true;
+    for (; count > 0; --count) {
+      const WideInteger product = MultiplyWords(significand_, 10);
+      RoundCut(product, product.high >= 8 ? 4 : 3);
+    }
+  }
+  std::uint64_t Significand() const { return significand_; }
+  std::int32_t Exponent() const { return exponent_; }
+
   // Once the exponent passes this, the steps go on as operations.
   bool Large() const { return exponent_ > 16000; }
   bool Inexact() const { return inexact_; }
@@ -889,42 +902,74 @@ constexpr std::int32_t kShortExponentLimit = 512;
 bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
                         std::uint32_t& length, FloatEnv& env) {
   if (!WideDigitsApply(env.control)) return false;
+  // The token must end at a blank within its 64 characters.
+  const unsigned char* limit =
+      static_cast<std::size_t>(end - first) > kRealTokenCapacity ? first + kRealTokenCapacity : end;
   const unsigned char* c = first;
   const bool negative = *c == '-';
   if (*c == '-' || *c == '+') ++c;
-  // The digits, gathered as an integer: with at most 19 of them every step is exact.
   const unsigned char* digits = c;
-  std::uint64_t whole = 0;
-  while (c != end && IsDigit(*c)) whole = whole * 10 + (*c++ - '0');
-  std::int32_t count = static_cast<std::int32_t>(c - digits);
-  std::int32_t decimal_exponent = 0;
-  if (c != end && *c == '.') {
+  while (c != limit && IsDigit(*c)) ++c;
+  std::int32_t fraction_digits = 0;
+  bool point = false;
+  if (c != limit && *c == '.') {
+    point = true;
     const unsigned char* fraction = ++c;
-    while (c != end && IsDigit(*c)) whole = whole * 10 + (*c++ - '0');
-    decimal_exponent = -static_cast<std::int32_t>(c - fraction);
-    count -= decimal_exponent;
+    while (c != limit && IsDigit(*c)) ++c;
+    fraction_digits = static_cast<std::int32_t>(c - fraction);
   }
-  if (count < 1 || count > 19) return false;
-  if (c != end && (*c == 'E' || *c == 'e')) {
+  const unsigned char* digits_end = c;
+  const auto count = static_cast<std::uint32_t>(digits_end - digits) - (point ? 1 : 0);
+  if (count == 0) return false;
+  std::int32_t decimal_exponent = -fraction_digits;
+  if (c != limit && (*c == 'E' || *c == 'e')) {
     ++c;
-    const bool exponent_negative = c != end && *c == '-';
-    if (c != end && (*c == '-' || *c == '+')) ++c;
+    const bool exponent_negative = c != limit && *c == '-';
+    if (c != limit && (*c == '-' || *c == '+')) ++c;
     const unsigned char* exponent_digits = c;
     std::int32_t exponent = 0;
-    while (c != end && IsDigit(*c) && c - exponent_digits < 4) exponent = exponent * 10 + (*c++ - '0');
+    while (c != limit && IsDigit(*c) && c - exponent_digits < 4) {
+      exponent = exponent * 10 + (*c++ - '0');
+    }
     if (c == exponent_digits) return false;
     decimal_exponent += exponent_negative ? -exponent : exponent;
   }
-  // The token must end here, at a blank inside the bytes given.
-  if (c == end || *c > ' ') return false;
+  if (c == limit || *c > ' ') return false;
   if (decimal_exponent <= -kShortExponentLimit || decimal_exponent >= kShortExponentLimit) {
     return false;
   }
+
+  // The digits, gathered as an integer while every step is exact, then in the wide form.
+  constexpr std::uint64_t kExactLimit = ExactDigitLimit(kPrecision64);
+  const unsigned char* d = digits;
+  std::uint64_t whole = 0;
+  std::uint32_t left = count;
+  for (; left > 0 && whole <= kExactLimit; --left) {
+    if (*d == '.') ++d;
+    whole = whole * 10 + (*d++ - '0');
+  }
   std::uint64_t bits = negative ? 1ULL << 63 : 0;
+  bool inexact = false;
   if (whole != 0) {
-    const int shift = std::countl_zero(whole);
-    Unpacked x{whole << shift, 63 - shift};
-    bool inexact = false;
+    Unpacked x;
+    if (left == 0) {
+      const int shift = std::countl_zero(whole);
+      x = Unpacked{whole << shift, 63 - shift};
+    } else {
+      WideDigits wide(whole);
+      for (; left > 0 && !wide.PastDigits(); --left) {
+        if (*d == '.') ++d;
+        wide.TakeDigit(*d++ - '0');
+      }
+      if (left > 0) {
+        // Only whether one of the rest is not 0 still counts.
+        bool nonzero = false;
+        for (; d != digits_end; ++d) nonzero |= *d != '0' && *d != '.';
+        wide.TakeDigitsPast(left, nonzero);
+      }
+      inexact = wide.Inexact();
+      x = Unpacked{wide.Significand(), 63 + wide.Exponent()};
+    }
     if (decimal_exponent != 0) x = ScaleShort(x, decimal_exponent, inexact);
     // The store as a double: 53 of the 64 bits kept, to nearest with ties to even, as
     // StoreDoubleDirect rounds; a result beyond the normal doubles takes the long way.
@@ -936,9 +981,10 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
       kept = 1ULL << 52;
       if (++exponent > 2046) return false;
     }
-    if (inexact || lost != 0) env.status |= kFloatPrecision;
+    if (lost != 0) inexact = true;
     bits |= static_cast<std::uint64_t>(exponent) << 52 | (kept & ((1ULL << 52) - 1));
   }
+  if (inexact) env.status |= kFloatPrecision;
   value = std::bit_cast<double>(bits);
   length = static_cast<std::uint32_t>(c - first);
   return true;
