@@ -60,4 +60,18 @@ inline bool LoadDoubleDirect(double value, Extended& loaded) {
   return true;
 }
 
+// The conversions of a double store and load on an environment, taking the direct forms above
+// where they apply.
+inline double StoreDoubleOn(Extended value, FloatEnv& env) {
+  double stored;
+  if (StoreDoubleDirect(value, stored, env)) return stored;
+  return ExtendedToDouble(value, env);
+}
+
+inline Extended LoadDoubleOn(double value, FloatEnv& env) {
+  Extended loaded;
+  if (LoadDoubleDirect(value, loaded)) return loaded;
+  return ExtendedFromDouble(value, env);
+}
+
 }  // namespace tenreals
