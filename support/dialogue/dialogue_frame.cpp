@@ -16,12 +16,6 @@ namespace {
 constexpr std::int32_t kFieldWidth = 5;
 constexpr std::int32_t kFieldDecimals = 2;
 
-// Stores a number as a double: a finite value beyond the double range traps here.
-[[gnu::always_inline]] inline double StoreDouble(Extended value) {
-  return OnTrialCopy([&](FloatEnv& env) { return StoreDoubleOn(value, env); },
-                     [&] { return FpuStoreDouble(value); });
-}
-
 // Loads a double; only a denormal can raise a flag.
 [[gnu::always_inline]] inline Extended LoadDouble(double value) {
   Extended loaded;
@@ -45,10 +39,7 @@ void ReadElements(Elements& elements) {
   }
   CheckIo();
   for (double& element : elements) {
-    if (!TakeNumberLine(ConsoleInput, element)) {
-      element = StoreDouble(ReadReal(ConsoleInput));
-      DiscardLine(ConsoleInput);
-    }
+    element = ReadRealLine(ConsoleInput);
     CheckIo();
   }
 }

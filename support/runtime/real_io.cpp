@@ -5,9 +5,110 @@
 #include <string_view>
 
 #include "support/text/real_text.h"
+#include "support/x87/double_transfer.h"
 #include "support/x87/float_unit.h"
 
 namespace tenreals {
+
+namespace {
+
+// Takes a token of at most 64 characters that runs past the bytes in the buffer: the bytes
+// waiting are taken at once, then the refill and the rest. A blank ending it is put back; a byte
+// 26 ends it and stays unread. Returns its length.
+std::size_t GatherToken(TConsoleStream& stream, char* token) {
+  std::size_t length = 0;
+  while (length < kRealTokenCapacity) {
+    if (stream.mode == StreamMode::kInput && stream.position < stream.end) {
+      const unsigned char* bytes = stream.buffer + stream.position;
+      std::size_t count = 0;
+      const std::size_t most = std::min<std::size_t>(stream.end - stream.position,
+                                                     kRealTokenCapacity - length);
+      while (count < most && bytes[count] > ' ') ++count;
+      std::memcpy(token + length, bytes, count);
+      length += count;
+      stream.position += static_cast<std::uint32_t>(count);
+      if (count < most) break;
+      continue;
+    }
+    const int c = TakeChar(stream);
+    if (c == kEndOfInput) break;
+    if (c <= ' ') {
+      PutBackChar(stream);
+      break;
+    }
+    token[length++] = static_cast<char>(c);
+  }
+  return length;
+}
+
+// Stores a number as a double: a finite value beyond the double range traps here.
+double StoreDouble(Extended value) {
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  const double stored = StoreDoubleOn(value, trial);
+  if (UnmaskedFlags(trial) != 0) return FpuStoreDouble(value);
+  if (trial.status != unit.status) unit.status = trial.status;
+  return stored;
+}
+
+// The statement for a token that ends inside the buffer, or runs past it: false, with nothing
+// read, when it does not take the short way and ends inside the buffer.
+bool TakeNumberLine(TConsoleStream& stream, double& value) {
+  if (stream.mode != StreamMode::kInput) return false;
+  const unsigned char* buffer = stream.buffer;
+  std::uint32_t position = stream.position;
+  const std::uint32_t end = stream.end;
+  // The blanks and line ends before the number; a byte 26 among them ends the input.
+  while (position < end && buffer[position] <= ' ') {
+    if (buffer[position] == kEndOfInput) return false;
+    ++position;
+  }
+  if (position == end) return false;
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  std::uint32_t length = 0;
+  double stored;
+  if (ShortTokenToDouble(buffer + position, buffer + end, stored, length, trial)) {
+    if (UnmaskedFlags(trial) != 0) return false;
+    if (trial.status != unit.status) unit.status = trial.status;
+    value = stored;
+    position += length;
+    // Mostly the line ends right after the number.
+    if (position < end && buffer[position] == '\n') {
+      stream.position = position + 1;
+    } else if (position + 1 < end && buffer[position] == '\r' && buffer[position + 1] == '\n') {
+      stream.position = position + 2;
+    } else {
+      stream.position = position;
+      DiscardLine(stream);
+    }
+    return true;
+  }
+  std::uint32_t token_end = position;
+  while (token_end < end && buffer[token_end] > ' ') ++token_end;
+  if (token_end < end || token_end - position >= kRealTokenCapacity) return false;
+  // The token runs past the buffer: it is gathered across the refill, and its value taken the
+  // short way or as ReadReal takes it.
+  stream.position = position;
+  char token[kRealTokenCapacity + 1];
+  const std::size_t token_length = GatherToken(stream, token);
+  token[token_length] = ' ';
+  trial = FloatEnv{unit.control, unit.status};
+  const auto* first = reinterpret_cast<const unsigned char*>(token);
+  if (ShortTokenToDouble(first, first + token_length + 1, stored, length, trial) &&
+      UnmaskedFlags(trial) == 0) {
+    if (trial.status != unit.status) unit.status = trial.status;
+    value = stored;
+  } else {
+    const RealParse parsed = ParseReal(std::string_view(token, token_length));
+    if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
+    value = StoreDouble(parsed.value);
+  }
+  DiscardLine(stream);
+  return true;
+}
+
+}  // namespace
 
 Extended ReadReal(TConsoleStream& stream) {
   if (SkipBlanks(stream)) return kExtendedPositiveZero;
@@ -24,32 +125,9 @@ Extended ReadReal(TConsoleStream& stream) {
       return parsed.value;
     }
   }
-  // The token runs to the end of the buffer: the bytes waiting are taken at once, then the refill
-  // and the rest.
+  // The token runs to the end of the buffer.
   char token[kRealTokenCapacity];
-  std::size_t length = 0;
-  while (length < kRealTokenCapacity) {
-    if (stream.mode == StreamMode::kInput && stream.position < stream.end) {
-      const unsigned char* bytes = stream.buffer + stream.position;
-      std::size_t count = 0;
-      const std::size_t most = std::min<std::size_t>(stream.end - stream.position,
-                                                     kRealTokenCapacity - length);
-      while (count < most && bytes[count] > ' ') ++count;
-      std::memcpy(token + length, bytes, count);
-      length += count;
-      stream.position += static_cast<std::uint32_t>(count);
-      // A blank or byte 26 ends the token and stays unread.
-      if (count < most) break;
-      continue;
-    }
-    const int c = TakeChar(stream);
-    if (c == kEndOfInput) break;
-    if (c <= ' ') {
-      PutBackChar(stream);
-      break;
-    }
-    token[length++] = static_cast<char>(c);
-  }
+  const std::size_t length = GatherToken(stream, token);
   const RealParse parsed = ParseReal(std::string_view(token, length));
   if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
   return parsed.value;
@@ -69,38 +147,12 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
   PutText(stream, text.view(), width);
 }
 
-bool TakeNumberLine(TConsoleStream& stream, double& value) {
-  if (stream.mode != StreamMode::kInput) return false;
-  const unsigned char* buffer = stream.buffer;
-  std::uint32_t position = stream.position;
-  const std::uint32_t end = stream.end;
-  // The blanks and line ends before the number; a byte 26 among them ends the input.
-  while (position < end && buffer[position] <= ' ') {
-    if (buffer[position] == kEndOfInput) return false;
-    ++position;
-  }
-  if (position == end) return false;
-  FloatEnv& unit = FloatUnit();
-  FloatEnv trial{unit.control, unit.status};
-  std::uint32_t length = 0;
-  double stored;
-  if (!ShortTokenToDouble(buffer + position, buffer + end, stored, length, trial) ||
-      UnmaskedFlags(trial) != 0) {
-    return false;
-  }
-  if (trial.status != unit.status) unit.status = trial.status;
-  value = stored;
-  position += length;
-  // Mostly the line ends right after the number.
-  if (position < end && buffer[position] == '\n') {
-    stream.position = position + 1;
-  } else if (position + 1 < end && buffer[position] == '\r' && buffer[position + 1] == '\n') {
-    stream.position = position + 2;
-  } else {
-    stream.position = position;
-    DiscardLine(stream);
-  }
-  return true;
+double ReadRealLine(TConsoleStream& stream) {
+  double value;
+  if (TakeNumberLine(stream, value)) return value;
+  value = StoreDouble(ReadReal(stream));
+  DiscardLine(stream);
+  return value;
 }
 
 bool PutShortReal(TConsoleStream& stream, double value, std::int32_t width,

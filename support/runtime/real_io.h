@@ -17,12 +17,12 @@ Extended ReadReal(TConsoleStream& stream);
 // Writes FormatReal(value, width, decimals) with `width` as field width.
 void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals);
 
-// The statement "read a number, store it as a double, discard the rest of its line" in one pass
-// over the input buffer, for a number that takes the short way of ShortTokenToDouble and whose
-// token ends inside the buffer: the same value, flags and stream position as the three steps
-// give. False, with nothing read or changed, for every other case, which the caller then takes
-// step by step.
-bool TakeNumberLine(TConsoleStream& stream, double& value);
+// One statement of the dialogues without its CheckIo: ReadReal, the value stored as a double (a
+// finite value beyond the double range traps there, before the line is read on), then
+// DiscardLine. Mostly the number and its line end lie in the input buffer and the number takes
+// the short way of ShortTokenToDouble: then it is all done in one pass over the buffer, with the
+// same value, flags and stream position.
+double ReadRealLine(TConsoleStream& stream);
 
 // PutReal of a double widened to extended, where FormatDoubleShort gives its text and the text
 // fits in the output buffer: the same bytes and flags. False, with nothing written or changed,

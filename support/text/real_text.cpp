@@ -248,24 +248,21 @@ struct Rounded64 {
   bool inexact;
 };
 
-// value * 2^scale for a value other than zero.
-Rounded64 RoundWide(WideInteger value, std::int32_t scale) {
-  if (value.high == 0) {
-    const int shift = std::countl_zero(value.low);
-    return Rounded64{value.low << shift, scale + 63 - shift, false};
-  }
-  const int cut = 64 - std::countl_zero(value.high);  // 1 to 64 bits are cut
-  const WideInteger kept_wide = ShiftRight(value, cut);
-  std::uint64_t kept = kept_wide.low;
-  const WideInteger lost = value - ShiftLeft(kept_wide, cut);
-  const WideInteger half = ShiftLeft(WideFromWord(1), cut - 1);
-  std::int32_t exponent = scale + 63 + cut;
-  if ((lost > half || (lost == half && (kept & 1) != 0)) && ++kept == 0) {
-    // All ones rounded up: the next power of two.
+// a * b * 2^scale for two significands with their top bits set: the product has 127 or 128 bits,
+// so 63 or 64 of them are cut, to nearest with ties to even.
+Rounded64 RoundProduct(std::uint64_t a, std::uint64_t b, std::int32_t scale) {
+  const WideInteger product = MultiplyWords(a, b);
+  const bool top = (product.high >> 63) != 0;
+  std::uint64_t kept = top ? product.high : product.high << 1 | product.low >> 63;
+  // The bits cut, aligned at the top of a word: half a unit of the last kept bit is 2^63.
+  const std::uint64_t lost = top ? product.low : product.low << 1;
+  std::int32_t exponent = scale + (top ? 127 : 126);
+  if ((lost > kExtendedIntegerBit || (lost == kExtendedIntegerBit && (kept & 1) != 0)) &&
+      ++kept == 0) {
     kept = kExtendedIntegerBit;
     ++exponent;
   }
-  return Rounded64{kept, exponent, lost != WideInteger{}};
+  return Rounded64{kept, exponent, lost != 0};
 }
 
 // a / b for the significands of two normal numbers (top bits set) and their exponents: one wide
@@ -306,7 +303,7 @@ bool TakeNormal(Extended a, Extended b, const Rounded64& rounded, Extended& resu
 bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
   if (!IsNormal(a) || !IsNormal(b)) return false;
   const std::int32_t exponents = BiasedExponent(a) + BiasedExponent(b) - 2 * kExtendedExponentBias;
-  return TakeNormal(a, b, RoundWide(MultiplyWords(a.significand, b.significand), exponents - 126),
+  return TakeNormal(a, b, RoundProduct(a.significand, b.significand, exponents - 126),
                     result, env);
 }
 
@@ -330,8 +327,8 @@ bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
       (x.significand & kExtendedIntegerBit) == 0) {
     return false;
   }
-  const Rounded64 product = RoundWide(MultiplyWords(x.significand, kPowersOfTen[17]),
-                                      biased - kExtendedExponentBias - 63);
+  const Rounded64 product = RoundProduct(x.significand, kTenPower17.significand,
+                                         biased - kExtendedExponentBias - 63 - 7);
   // The product is below 1.6 * 10^18 < 2^61: 3 or more of its bits lie below the unit.
   const std::int32_t cut = 63 - product.exponent;
   bool inexact = true;
@@ -872,7 +869,7 @@ template <bool kMultiply>
 Unpacked ScaleStep(Unpacked x, const Extended& factor, bool& inexact) {
   const Unpacked f = UnpackNormal(factor);
   const Rounded64 r =
-      kMultiply ? RoundWide(MultiplyWords(x.significand, f.significand), x.exponent + f.exponent - 126)
+      kMultiply ? RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126)
                 : Quotient(x.significand, x.exponent, f.significand, f.exponent);
   inexact |= r.inexact;
   return Unpacked{r.significand, r.exponent};
@@ -908,14 +905,17 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
   const unsigned char* c = first;
   const bool negative = *c == '-';
   if (*c == '-' || *c == '+') ++c;
+  // The digits are gathered as an integer while they are read: with at most 19 of them every
+  // step is exact. Longer strings are gathered again below.
   const unsigned char* digits = c;
-  while (c != limit && IsDigit(*c)) ++c;
+  std::uint64_t whole = 0;
+  while (c != limit && IsDigit(*c)) whole = whole * 10 + (*c++ - '0');
   std::int32_t fraction_digits = 0;
   bool point = false;
   if (c != limit && *c == '.') {
     point = true;
     const unsigned char* fraction = ++c;
-    while (c != limit && IsDigit(*c)) ++c;
+    while (c != limit && IsDigit(*c)) whole = whole * 10 + (*c++ - '0');
     fraction_digits = static_cast<std::int32_t>(c - fraction);
   }
   const unsigned char* digits_end = c;
@@ -939,14 +939,16 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
     return false;
   }
 
-  // The digits, gathered as an integer while every step is exact, then in the wide form.
+  // A longer string: gathered as an integer while every step is exact, then in the wide form.
   constexpr std::uint64_t kExactLimit = ExactDigitLimit(kPrecision64);
   const unsigned char* d = digits;
-  std::uint64_t whole = 0;
-  std::uint32_t left = count;
-  for (; left > 0 && whole <= kExactLimit; --left) {
-    if (*d == '.') ++d;
-    whole = whole * 10 + (*d++ - '0');
+  std::uint32_t left = 0;
+  if (count > 19) {
+    whole = 0;
+    for (left = count; left > 0 && whole <= kExactLimit; --left) {
+      if (*d == '.') ++d;
+      whole = whole * 10 + (*d++ - '0');
+    }
   }
   std::uint64_t bits = negative ? 1ULL << 63 : 0;
   bool inexact = false;
