@@ -225,7 +225,8 @@ class WideDigits {
     const std::uint64_t half = 1ULL << (cut - 1);
     if (lost != 0) {
       inexact_ = true;
-      if ((lost > half || (lost == half && (kept & 1) != 0)) && ++kept == 0) {
+      kept += RoundsUpToEven(kept, lost, half);
+      if (kept == 0) {
         // All ones rounded up: the next power of two.
         kept = 1ULL << 63;
         ++cut;
@@ -257,8 +258,8 @@ Rounded64 RoundProduct(std::uint64_t a, std::uint64_t b, std::int32_t scale) {
   // The bits cut, aligned at the top of a word: half a unit of the last kept bit is 2^63.
   const std::uint64_t lost = top ? product.low : product.low << 1;
   std::int32_t exponent = scale + (top ? 127 : 126);
-  if ((lost > kExtendedIntegerBit || (lost == kExtendedIntegerBit && (kept & 1) != 0)) &&
-      ++kept == 0) {
+  kept += RoundsUpToEven(kept, lost, kExtendedIntegerBit);
+  if (kept == 0) {
     kept = kExtendedIntegerBit;
     ++exponent;
   }
@@ -277,7 +278,8 @@ Rounded64 Quotient(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
   std::uint64_t quotient = DivideWords(dividend, b, remainder);
   std::int32_t exponent = a_exponent - b_exponent - (above ? 0 : 1);
   const std::uint64_t rest = b - remainder;
-  if ((remainder > rest || (remainder == rest && (quotient & 1) != 0)) && ++quotient == 0) {
+  quotient += RoundsUpToEven(quotient, remainder, rest);
+  if (quotient == 0) {
     quotient = kExtendedIntegerBit;
     ++exponent;
   }
@@ -340,7 +342,7 @@ bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
     integer = product.significand >> cut;
     const std::uint64_t lost = product.significand & ((1ULL << cut) - 1);
     const std::uint64_t half = 1ULL << (cut - 1);
-    if (lost > half || (lost == half && (integer & 1) != 0)) ++integer;
+    integer += RoundsUpToEven(integer, lost, half);
     inexact = product.inexact || lost != 0;
   }
   if (inexact) env.status |= kFloatPrecision;
@@ -950,7 +952,7 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
       whole = whole * 10 + (*d++ - '0');
     }
   }
-  std::uint64_t bits = negative ? 1ULL << 63 : 0;
+  std::uint64_t bits = static_cast<std::uint64_t>(negative) << 63;
   bool inexact = false;
   if (whole != 0) {
     Unpacked x;
@@ -979,11 +981,12 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
     if (exponent < 1 || exponent > 2046) return false;
     std::uint64_t kept = x.significand >> 11;
     const std::uint64_t lost = x.significand & 0x7FF;
-    if ((lost > 0x400 || (lost == 0x400 && (kept & 1) != 0)) && ++kept == 1ULL << 53) {
+    kept += RoundsUpToEven(kept, lost, 0x400);
+    if (kept == 1ULL << 53) {
       kept = 1ULL << 52;
       if (++exponent > 2046) return false;
     }
-    if (lost != 0) inexact = true;
+    inexact |= lost != 0;
     bits |= static_cast<std::uint64_t>(exponent) << 52 | (kept & ((1ULL << 52) - 1));
   }
   if (inexact) env.status |= kFloatPrecision;

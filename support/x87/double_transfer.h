@@ -32,11 +32,10 @@ inline bool StoreDoubleDirect(Extended value, double& stored, FloatEnv& env) {
   // 53 of the 64 significand bits are kept, to nearest with ties to even.
   std::uint64_t kept = value.significand >> 11;
   const std::uint64_t lost = value.significand & 0x7FF;
-  if (lost > 0x400 || (lost == 0x400 && (kept & 1) != 0)) {
-    if (++kept == 1ULL << 53) {
-      kept = 1ULL << 52;
-      if (++exponent > 2046) return false;  // rounded up beyond the largest double
-    }
+  kept += RoundsUpToEven(kept, lost, 0x400);
+  if (kept == 1ULL << 53) {
+    kept = 1ULL << 52;
+    if (++exponent > 2046) return false;  // rounded up beyond the largest double
   }
   if (lost != 0) env.status |= kFloatPrecision;
   stored = std::bit_cast<double>(sign | static_cast<std::uint64_t>(exponent) << 52 |
