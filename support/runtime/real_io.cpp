@@ -73,15 +73,15 @@ bool TakeNumberLine(TConsoleStream& stream, double& value) {
     if (trial.status != unit.status) unit.status = trial.status;
     value = stored;
     position += length;
-    // Mostly the line ends right after the number.
-    if (position < end && buffer[position] == '\n') {
-      stream.position = position + 1;
-    } else if (position + 1 < end && buffer[position] == '\r' && buffer[position + 1] == '\n') {
-      stream.position = position + 2;
-    } else {
-      stream.position = position;
-      DiscardLine(stream);
+    // Mostly the line ends right after the number, with LF or CR LF.
+    if (position + 1 < end) {
+      const std::uint32_t line_end = (buffer[position] == '\n') |
+                                     ((buffer[position] == '\r') & (buffer[position + 1] == '\n')) << 1;
+      stream.position = position + line_end;
+      if (line_end != 0) return true;
     }
+    stream.position = position;
+    DiscardLine(stream);
     return true;
   }
   std::uint32_t token_end = position;

@@ -223,14 +223,12 @@ class WideDigits {
     std::uint64_t kept = ShiftRight(value, cut).low;
     const std::uint64_t lost = value.low & ((1ULL << cut) - 1);
     const std::uint64_t half = 1ULL << (cut - 1);
-    if (lost != 0) {
-      inexact_ = true;
-      kept += RoundsUpToEven(kept, lost, half);
-      if (kept == 0) {
-        // All ones rounded up: the next power of two.
-        kept = 1ULL << 63;
-        ++cut;
-      }
+    inexact_ |= lost != 0;
+    kept += RoundsUpToEven(kept, lost, half);
+    if (kept == 0) {
+      // All ones rounded up: the next power of two.
+      kept = 1ULL << 63;
+      ++cut;
     }
     significand_ = kept;
     exponent_ += cut;
@@ -253,11 +251,12 @@ struct Rounded64 {
 // so 63 or 64 of them are cut, to nearest with ties to even.
 Rounded64 RoundProduct(std::uint64_t a, std::uint64_t b, std::int32_t scale) {
   const WideInteger product = MultiplyWords(a, b);
-  const bool top = (product.high >> 63) != 0;
-  std::uint64_t kept = top ? product.high : product.high << 1 | product.low >> 63;
+  // One place more is cut when the top bit is clear; without a branch.
+  const std::uint64_t shift = (product.high >> 63) ^ 1;
+  std::uint64_t kept = product.high << shift | (product.low >> 63 & shift);
   // The bits cut, aligned at the top of a word: half a unit of the last kept bit is 2^63.
-  const std::uint64_t lost = top ? product.low : product.low << 1;
-  std::int32_t exponent = scale + (top ? 127 : 126);
+  const std::uint64_t lost = product.low << shift;
+  std::int32_t exponent = scale + 127 - static_cast<std::int32_t>(shift);
   kept += RoundsUpToEven(kept, lost, kExtendedIntegerBit);
   if (kept == 0) {
     kept = kExtendedIntegerBit;
@@ -273,7 +272,7 @@ Rounded64 Quotient(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
   // The quotient of the two significands lies in (1/2, 2): it is taken with 64 bits.
   const bool above = a >= b;
   // The dividend's upper word is below b, whose top bit is set: the quotient fits in 64 bits.
-  const WideInteger dividend = ShiftLeft(WideFromWord(a), above ? 63 : 64);
+  const WideInteger dividend{above ? a >> 1 : a, above ? a << 63 : 0};
   std::uint64_t remainder = 0;
   std::uint64_t quotient = DivideWords(dividend, b, remainder);
   std::int32_t exponent = a_exponent - b_exponent - (above ? 0 : 1);
@@ -893,6 +892,14 @@ Unpacked ScaleShort(Unpacked x, std::int32_t n, bool& inexact) {
   return x;
 }
 
+// Appends the run of digits from c on, up to limit, to whole (whole * 10^n + their value, modulo
+// 2^64) and returns its end.
+const unsigned char* TakeDigitRun(const unsigned char* c, const unsigned char* limit,
+                                  std::uint64_t& whole) {
+  while (c != limit && IsDigit(*c)) whole = whole * 10 + (*c++ - '0');
+  return c;
+}
+
 // Decimal exponents below this in magnitude take the short steps.
 constexpr std::int32_t kShortExponentLimit = 512;
 
@@ -904,38 +911,36 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
   // The token must end at a blank within its 64 characters.
   const unsigned char* limit =
       static_cast<std::size_t>(end - first) > kRealTokenCapacity ? first + kRealTokenCapacity : end;
+  // The parts of a token come in every mix, so each is read without a branch on what it holds:
+  // a sign, a point, an exponent letter or a digit run that is not there takes no character.
   const unsigned char* c = first;
   const bool negative = *c == '-';
-  if (*c == '-' || *c == '+') ++c;
+  c += (*c == '-') | (*c == '+');
   // The digits are gathered as an integer while they are read: with at most 19 of them every
   // step is exact. Longer strings are gathered again below.
   const unsigned char* digits = c;
   std::uint64_t whole = 0;
-  while (c != limit && IsDigit(*c)) whole = whole * 10 + (*c++ - '0');
-  std::int32_t fraction_digits = 0;
-  bool point = false;
-  if (c != limit && *c == '.') {
-    point = true;
-    const unsigned char* fraction = ++c;
-    while (c != limit && IsDigit(*c)) whole = whole * 10 + (*c++ - '0');
-    fraction_digits = static_cast<std::int32_t>(c - fraction);
-  }
+  c = TakeDigitRun(c, limit, whole);
+  const bool point = c != limit && *c == '.';
+  c += point;
+  const unsigned char* fraction = c;
+  c = TakeDigitRun(c, limit, whole);
+  const auto fraction_digits = static_cast<std::int32_t>(c - fraction);
   const unsigned char* digits_end = c;
   const auto count = static_cast<std::uint32_t>(digits_end - digits) - (point ? 1 : 0);
   if (count == 0) return false;
-  std::int32_t decimal_exponent = -fraction_digits;
-  if (c != limit && (*c == 'E' || *c == 'e')) {
-    ++c;
-    const bool exponent_negative = c != limit && *c == '-';
-    if (c != limit && (*c == '-' || *c == '+')) ++c;
-    const unsigned char* exponent_digits = c;
-    std::int32_t exponent = 0;
-    while (c != limit && IsDigit(*c) && c - exponent_digits < 4) {
-      exponent = exponent * 10 + (*c++ - '0');
-    }
-    if (c == exponent_digits) return false;
-    decimal_exponent += exponent_negative ? -exponent : exponent;
-  }
+  const bool exponent_letter = c != limit && (*c | 0x20) == 'e';
+  c += exponent_letter;
+  const bool exponent_sign = exponent_letter && c != limit && (*c == '-' || *c == '+');
+  const bool exponent_negative = exponent_sign && *c == '-';
+  c += exponent_sign;
+  const unsigned char* exponent_digits = c;
+  std::uint64_t exponent_value = 0;
+  c = TakeDigitRun(c, limit, exponent_value);
+  // One to four exponent digits after the letter.
+  if (exponent_letter && (c == exponent_digits || c - exponent_digits > 4)) return false;
+  const auto written = static_cast<std::int32_t>(exponent_value);
+  const std::int32_t decimal_exponent = (exponent_negative ? -written : written) - fraction_digits;
   if (c == limit || *c > ' ') return false;
   if (decimal_exponent <= -kShortExponentLimit || decimal_exponent >= kShortExponentLimit) {
     return false;
