@@ -49,6 +49,28 @@ void PutResultField(double value) {
   PutReal(ConsoleOutput, LoadDouble(value), kFieldWidth, kFieldDecimals);
 }
 
+namespace {
+
+// The pieces one by one, then the line end.
+[[gnu::noinline]] void PutResultLineInSteps(std::initializer_list<LinePiece> pieces) {
+  for (const LinePiece& piece : pieces) {
+    switch (piece.kind) {
+      case LinePiece::Kind::kText:
+        PutText(ConsoleOutput, piece.text);
+        break;
+      case LinePiece::Kind::kChar:
+        PutChar(ConsoleOutput, piece.text[0]);
+        break;
+      case LinePiece::Kind::kField:
+        PutResultField(piece.field);
+        break;
+    }
+  }
+  PutLineEnd(ConsoleOutput);
+}
+
+}  // namespace
+
 void PutResultLine(std::initializer_list<LinePiece> pieces) {
   // Mostly the whole line, its fields taking the short way, fits in the output buffer: it is
   // then made in place at once. The fields' flags count only when it is.
@@ -75,20 +97,7 @@ void PutResultLine(std::initializer_list<LinePiece> pieces) {
   if (in_place && UnmaskedFlags(trial) == 0 && PutLineInPlace(ConsoleOutput, line, length)) {
     if (trial.status != unit.status) unit.status = trial.status;
   } else {
-    for (const LinePiece& piece : pieces) {
-      switch (piece.kind) {
-        case LinePiece::Kind::kText:
-          PutText(ConsoleOutput, piece.text);
-          break;
-        case LinePiece::Kind::kChar:
-          PutChar(ConsoleOutput, piece.text[0]);
-          break;
-        case LinePiece::Kind::kField:
-          PutResultField(piece.field);
-          break;
-      }
-    }
-    PutLineEnd(ConsoleOutput);
+    PutResultLineInSteps(pieces);
   }
   CheckIo();
 }

@@ -51,61 +51,79 @@ double StoreDouble(Extended value) {
   return stored;
 }
 
-// The statement for a token that ends inside the buffer, or runs past it: false, with nothing
-// read, when it does not take the short way and ends inside the buffer.
-bool TakeNumberLine(TConsoleStream& stream, double& value) {
-  if (stream.mode != StreamMode::kInput) return false;
+// How far the short way in the buffer went.
+enum class LineTaken : std::uint8_t { kDone, kRunsPast, kNot };
+
+// The statement in one pass over the input buffer, for a number that takes the short way and
+// whose token ends inside the buffer (kDone). kRunsPast: the token, from `position` on, runs to
+// the end of the buffer. Nothing is read or changed unless it is kDone.
+LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& position) {
+  if (stream.mode != StreamMode::kInput) return LineTaken::kNot;
   const unsigned char* buffer = stream.buffer;
-  std::uint32_t position = stream.position;
   const std::uint32_t end = stream.end;
+  position = stream.position;
   // The blanks and line ends before the number; a byte 26 among them ends the input.
   while (position < end && buffer[position] <= ' ') {
-    if (buffer[position] == kEndOfInput) return false;
+    if (buffer[position] == kEndOfInput) return LineTaken::kNot;
     ++position;
   }
-  if (position == end) return false;
+  if (position == end) return LineTaken::kNot;
   FloatEnv& unit = FloatUnit();
   FloatEnv trial{unit.control, unit.status};
   std::uint32_t length = 0;
   double stored;
-  if (ShortTokenToDouble(buffer + position, buffer + end, stored, length, trial)) {
-    if (UnmaskedFlags(trial) != 0) return false;
-    if (trial.status != unit.status) unit.status = trial.status;
-    value = stored;
-    position += length;
-    // Mostly the line ends right after the number, with LF or CR LF.
-    if (position + 1 < end) {
-      const std::uint32_t line_end = (buffer[position] == '\n') |
-                                     ((buffer[position] == '\r') & (buffer[position + 1] == '\n')) << 1;
-      stream.position = position + line_end;
-      if (line_end != 0) return true;
-    }
-    stream.position = position;
-    DiscardLine(stream);
-    return true;
+  if (!ShortTokenToDouble(buffer + position, buffer + end, stored, length, trial)) {
+    std::uint32_t token_end = position;
+    while (token_end < end && buffer[token_end] > ' ') ++token_end;
+    return token_end == end && token_end - position < kRealTokenCapacity ? LineTaken::kRunsPast
+                                                                         : LineTaken::kNot;
   }
-  std::uint32_t token_end = position;
-  while (token_end < end && buffer[token_end] > ' ') ++token_end;
-  if (token_end < end || token_end - position >= kRealTokenCapacity) return false;
-  // The token runs past the buffer: it is gathered across the refill, and its value taken the
-  // short way or as ReadReal takes it.
+  if (UnmaskedFlags(trial) != 0) return LineTaken::kNot;
+  if (trial.status != unit.status) unit.status = trial.status;
+  value = stored;
+  position += length;
+  // Mostly the line ends right after the number, with LF or CR LF.
+  if (position + 1 < end) {
+    const auto line_end = static_cast<std::uint32_t>(
+        (buffer[position] == '\n') | ((buffer[position] == '\r') & (buffer[position + 1] == '\n'))
+                                          << 1);
+    stream.position = position + line_end;
+    if (line_end != 0) return LineTaken::kDone;
+  }
+  stream.position = position;
+  DiscardLine(stream);
+  return LineTaken::kDone;
+}
+
+// The statement for a token that runs past the buffer from `position` on: it is gathered across
+// the refill, and its value taken the short way or as ReadReal takes it.
+[[gnu::noinline]] double GatheredNumberLine(TConsoleStream& stream, std::uint32_t position) {
   stream.position = position;
   char token[kRealTokenCapacity + 1];
   const std::size_t token_length = GatherToken(stream, token);
   token[token_length] = ' ';
-  trial = FloatEnv{unit.control, unit.status};
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
   const auto* first = reinterpret_cast<const unsigned char*>(token);
-  if (ShortTokenToDouble(first, first + token_length + 1, stored, length, trial) &&
+  double value;
+  std::uint32_t length = 0;
+  if (ShortTokenToDouble(first, first + token_length + 1, value, length, trial) &&
       UnmaskedFlags(trial) == 0) {
     if (trial.status != unit.status) unit.status = trial.status;
-    value = stored;
   } else {
     const RealParse parsed = ParseReal(std::string_view(token, token_length));
     if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
     value = StoreDouble(parsed.value);
   }
   DiscardLine(stream);
-  return true;
+  return value;
+}
+
+// The statement step by step.
+[[gnu::noinline]] double NumberLineInSteps(TConsoleStream& stream) {
+  const double value = StoreDouble(ReadReal(stream));
+  DiscardLine(stream);
+  return value;
 }
 
 }  // namespace
@@ -149,10 +167,16 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
 
 double ReadRealLine(TConsoleStream& stream) {
   double value;
-  if (TakeNumberLine(stream, value)) return value;
-  value = StoreDouble(ReadReal(stream));
-  DiscardLine(stream);
-  return value;
+  std::uint32_t position;
+  switch (TakeNumberLine(stream, value, position)) {
+    case LineTaken::kDone:
+      return value;
+    case LineTaken::kRunsPast:
+      return GatheredNumberLine(stream, position);
+    case LineTaken::kNot:
+      break;
+  }
+  return NumberLineInSteps(stream);
 }
 
 bool PutShortReal(TConsoleStream& stream, double value, std::int32_t width,
