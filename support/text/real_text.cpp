@@ -773,8 +773,13 @@ RealParse ParseInStages(std::string_view text) {
 
 }  // namespace
 
+namespace {
+bool ParseRealShort(std::string_view text, RealParse& parsed);
+}  // namespace
+
 RealParse ParseReal(std::string_view text) {
   RealParse parsed;
+  if (ParseRealShort(text, parsed)) return parsed;
   if (OnTrialCopy([&](const EnvArithmetic& arithmetic) { parsed = Parse(text, arithmetic); })) {
     return parsed;
   }
@@ -905,15 +910,35 @@ constexpr std::int32_t kShortExponentLimit = 512;
 
 }  // namespace
 
-bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
-                        std::uint32_t& length, FloatEnv& env) {
-  if (!WideDigitsApply(env.control)) return false;
-  // The token must end at a blank within its 64 characters.
+namespace {
+
+// A number read the short way: its sign, its value (zero, or significand and exponent of a normal
+// extended number), whether a step was inexact, and the length of its text.
+struct ShortNumber {
+  bool negative = false;
+  bool zero = false;
+  Unpacked x{};
+  bool inexact = false;
+  std::uint32_t length = 0;
+};
+
+// Reads a number of at most 64 digits, an exponent of at most 4 digits and a decimal exponent
+// below 512 in magnitude, and takes its value as ParseReal takes it at 64-bit precision to
+// nearest. As a token (kToken), the text is [first, end), first[0] above blank, and the token ends
+// at a blank before end within its 64 characters; otherwise it is all of [first, end), leading
+// spaces skipped. False for anything else.
+template <bool kToken>
+bool ReadShortNumber(const unsigned char* first, const unsigned char* end, ShortNumber& number) {
+  const unsigned char* c = first;
+  if constexpr (!kToken) {
+    while (c != end && *c == ' ') ++c;
+    if (c == end) return false;
+  }
   const unsigned char* limit =
-      static_cast<std::size_t>(end - first) > kRealTokenCapacity ? first + kRealTokenCapacity : end;
+      kToken && static_cast<std::size_t>(end - first) > kRealTokenCapacity ? first + kRealTokenCapacity
+                                                                            : end;
   // The parts of a token come in every mix, so each is read without a branch on what it holds:
   // a sign, a point, an exponent letter or a digit run that is not there takes no character.
-  const unsigned char* c = first;
   const bool negative = *c == '-';
   c += (*c == '-') | (*c == '+');
   // The digits are gathered as an integer while they are read: with at most 19 of them every
@@ -928,7 +953,7 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
   const auto fraction_digits = static_cast<std::int32_t>(c - fraction);
   const unsigned char* digits_end = c;
   const auto count = static_cast<std::uint32_t>(digits_end - digits) - (point ? 1 : 0);
-  if (count == 0) return false;
+  if (count == 0 || count > kRealTokenCapacity) return false;
   const bool exponent_letter = c != limit && (*c | 0x20) == 'e';
   c += exponent_letter;
   const bool exponent_sign = exponent_letter && c != limit && (*c == '-' || *c == '+');
@@ -941,7 +966,11 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
   if (exponent_letter && (c == exponent_digits || c - exponent_digits > 4)) return false;
   const auto written = static_cast<std::int32_t>(exponent_value);
   const std::int32_t decimal_exponent = (exponent_negative ? -written : written) - fraction_digits;
-  if (c == limit || *c > ' ') return false;
+  if constexpr (kToken) {
+    if (c == limit || *c > ' ') return false;
+  } else {
+    if (c != end) return false;
+  }
   if (decimal_exponent <= -kShortExponentLimit || decimal_exponent >= kShortExponentLimit) {
     return false;
   }
@@ -957,35 +986,70 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
       whole = whole * 10 + (*d++ - '0');
     }
   }
-  std::uint64_t bits = static_cast<std::uint64_t>(negative) << 63;
-  bool inexact = false;
-  if (whole != 0) {
-    Unpacked x;
-    if (left == 0) {
-      const int shift = std::countl_zero(whole);
-      x = Unpacked{whole << shift, 63 - shift};
-    } else {
-      WideDigits wide(whole);
-      for (; left > 0 && !wide.PastDigits(); --left) {
-        if (*d == '.') ++d;
-        wide.TakeDigit(*d++ - '0');
-      }
-      if (left > 0) {
-        // Only whether one of the rest is not 0 still counts.
-        bool nonzero = false;
-        for (; d != digits_end; ++d) nonzero |= *d != '0' && *d != '.';
-        wide.TakeDigitsPast(left, nonzero);
-      }
-      inexact = wide.Inexact();
-      x = Unpacked{wide.Significand(), 63 + wide.Exponent()};
+  number.negative = negative;
+  number.zero = whole == 0;
+  number.inexact = false;
+  number.length = static_cast<std::uint32_t>(c - first);
+  if (whole == 0) return true;
+  if (left == 0) {
+    const int shift = std::countl_zero(whole);
+    number.x = Unpacked{whole << shift, 63 - shift};
+  } else {
+    WideDigits wide(whole);
+    for (; left > 0 && !wide.PastDigits(); --left) {
+      if (*d == '.') ++d;
+      wide.TakeDigit(*d++ - '0');
     }
-    if (decimal_exponent != 0) x = ScaleShort(x, decimal_exponent, inexact);
+    if (left > 0) {
+      // Only whether one of the rest is not 0 still counts.
+      bool nonzero = false;
+      for (; d != digits_end; ++d) nonzero |= *d != '0' && *d != '.';
+      wide.TakeDigitsPast(left, nonzero);
+    }
+    number.inexact = wide.Inexact();
+    number.x = Unpacked{wide.Significand(), 63 + wide.Exponent()};
+  }
+  if (decimal_exponent != 0) number.x = ScaleShort(number.x, decimal_exponent, number.inexact);
+  return true;
+}
+
+// ParseReal the short way, on the process's unit: false when the text does not take it or when
+// it would raise a condition the control word leaves unmasked.
+bool ParseRealShort(std::string_view text, RealParse& parsed) {
+  FloatEnv& unit = FloatUnit();
+  if (!WideDigitsApply(unit.control)) return false;
+  const auto* first = reinterpret_cast<const unsigned char*>(text.data());
+  ShortNumber number;
+  if (!ReadShortNumber<false>(first, first + text.size(), number)) return false;
+  if (number.inexact) {
+    if ((unit.control & kFloatPrecision) == 0) return false;
+    unit.status |= kFloatPrecision;
+  }
+  parsed.error_position = 0;
+  parsed.value =
+      number.zero ? MakeExtended(number.negative, 0, 0)
+                  : MakeExtended(number.negative,
+                                 static_cast<std::uint16_t>(number.x.exponent + kExtendedExponentBias),
+                                 number.x.significand);
+  return true;
+}
+
+}  // namespace
+
+bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
+                        std::uint32_t& length, FloatEnv& env) {
+  if (!WideDigitsApply(env.control)) return false;
+  ShortNumber number;
+  if (!ReadShortNumber<true>(first, end, number)) return false;
+  std::uint64_t bits = static_cast<std::uint64_t>(number.negative) << 63;
+  bool inexact = number.inexact;
+  if (!number.zero) {
     // The store as a double: 53 of the 64 bits kept, to nearest with ties to even, as
     // StoreDoubleDirect rounds; a result beyond the normal doubles takes the long way.
-    std::int32_t exponent = x.exponent + 1023;
+    std::int32_t exponent = number.x.exponent + 1023;
     if (exponent < 1 || exponent > 2046) return false;
-    std::uint64_t kept = x.significand >> 11;
-    const std::uint64_t lost = x.significand & 0x7FF;
+    std::uint64_t kept = number.x.significand >> 11;
+    const std::uint64_t lost = number.x.significand & 0x7FF;
     kept += RoundsUpToEven(kept, lost, 0x400);
     if (kept == 1ULL << 53) {
       kept = 1ULL << 52;
@@ -996,7 +1060,7 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
   }
   if (inexact) env.status |= kFloatPrecision;
   value = std::bit_cast<double>(bits);
-  length = static_cast<std::uint32_t>(c - first);
+  length = number.length;
   return true;
 }
 
