@@ -265,16 +265,17 @@ Rounded64 RoundProduct(std::uint64_t a, std::uint64_t b, std::int32_t scale) {
   return Rounded64{kept, exponent, lost != 0};
 }
 
-// a / b for the significands of two normal numbers (top bits set) and their exponents: one wide
-// division, rounded by its remainder.
-Rounded64 Quotient(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
-                   std::int32_t b_exponent) {
+// a / b for the significands of two normal numbers (top bits set) and their exponents, rounded by
+// the remainder of one wide division, which `divide` makes (dividend, remainder) -> quotient.
+template <class Divide>
+Rounded64 QuotientBy(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
+                     std::int32_t b_exponent, Divide divide) {
   // The quotient of the two significands lies in (1/2, 2): it is taken with 64 bits.
   const bool above = a >= b;
   // The dividend's upper word is below b, whose top bit is set: the quotient fits in 64 bits.
   const WideInteger dividend{above ? a >> 1 : a, above ? a << 63 : 0};
   std::uint64_t remainder = 0;
-  std::uint64_t quotient = DivideWords(dividend, b, remainder);
+  std::uint64_t quotient = divide(dividend, remainder);
   std::int32_t exponent = a_exponent - b_exponent - (above ? 0 : 1);
   const std::uint64_t rest = b - remainder;
   quotient += RoundsUpToEven(quotient, remainder, rest);
@@ -283,6 +284,14 @@ Rounded64 Quotient(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
     ++exponent;
   }
   return Rounded64{quotient, exponent, remainder != 0};
+}
+
+Rounded64 Quotient(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
+                   std::int32_t b_exponent) {
+  return QuotientBy(a, a_exponent, b, b_exponent,
+                    [b](WideInteger dividend, std::uint64_t& remainder) {
+                      return DivideWords(dividend, b, remainder);
+                    });
 }
 
 // The product or quotient of two normal numbers at 64-bit precision to nearest, when it stays
@@ -868,15 +877,21 @@ Unpacked UnpackNormal(const Extended& x) {
   return Unpacked{x.significand, BiasedExponent(x) - kExtendedExponentBias};
 }
 
-// One scaling step by a factor of the table, as MultiplyNormal and DivideNormal take it: the
+// One scaling step by the table's entry `index`, as MultiplyNormal and DivideNormal take it: the
 // operands and the result are normal and far from either end of the range, which the callers
-// make sure of by the size of their decimal exponents.
+// make sure of by the size of their decimal exponents. A quotient takes the entry's reciprocal.
 template <bool kMultiply>
-Unpacked ScaleStep(Unpacked x, const Extended& factor, bool& inexact) {
-  const Unpacked f = UnpackNormal(factor);
+Unpacked ScaleStep(Unpacked x, int index, bool& inexact) {
+  const Unpacked f = UnpackNormal(PowerOfTenTable[index]);
   const Rounded64 r =
-      kMultiply ? RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126)
-                : Quotient(x.significand, x.exponent, f.significand, f.exponent);
+      kMultiply
+          ? RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126)
+          : QuotientBy(x.significand, x.exponent, f.significand, f.exponent,
+                       [&](WideInteger dividend, std::uint64_t& remainder) {
+                         return DivideWordsByReciprocal(
+                             dividend, f.significand,
+                             PowerOfTenReciprocals[static_cast<std::size_t>(index)], remainder);
+                       });
   inexact |= r.inexact;
   return Unpacked{r.significand, r.exponent};
 }
@@ -888,11 +903,11 @@ Unpacked ScaleShort(Unpacked x, std::int32_t n, bool& inexact) {
   const int middle = m / 32;
   // A factor of 1 changes nothing and raises nothing.
   if (n > 0) {
-    if (low != 0) x = ScaleStep<true>(x, PowerOfTenLow(low), inexact);
-    if (middle != 0) x = ScaleStep<true>(x, PowerOfTenMiddle(middle), inexact);
+    if (low != 0) x = ScaleStep<true>(x, low, inexact);
+    if (middle != 0) x = ScaleStep<true>(x, kPowerOfTenLowCount + middle - 1, inexact);
   } else {
-    if (low != 0) x = ScaleStep<false>(x, PowerOfTenLow(low), inexact);
-    if (middle != 0) x = ScaleStep<false>(x, PowerOfTenMiddle(middle), inexact);
+    if (low != 0) x = ScaleStep<false>(x, low, inexact);
+    if (middle != 0) x = ScaleStep<false>(x, kPowerOfTenLowCount + middle - 1, inexact);
   }
   return x;
 }
