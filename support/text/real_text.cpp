@@ -22,6 +22,9 @@ struct UnitArithmetic {
   void RaisePrecision() const {}
   Extended Multiply(Extended a, Extended b) const { return FpuMultiply(a, b); }
   Extended Divide(Extended a, Extended b) const { return FpuDivide(a, b); }
+  Extended DivideByEntry(Extended a, int index) const {
+    return FpuDivide(a, PowerOfTenTable[index]);
+  }
   Extended Add(Extended a, Extended b) const { return FpuAdd(a, b); }
   Extended RoundToInteger(Extended x) const { return FpuRoundToInteger(x); }
 };
@@ -29,6 +32,7 @@ struct UnitArithmetic {
 constexpr bool WideDigitsApply(std::uint16_t control);
 bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env);
 bool DivideNormal(Extended a, Extended b, Extended& result, FloatEnv& env);
+bool DivideNormalByEntry(Extended a, int index, Extended& result, FloatEnv& env);
 
 struct EnvArithmetic {
   // The accumulation of digits past the exact range, the products and quotients of normal
@@ -48,6 +52,12 @@ struct EnvArithmetic {
     Extended result;
     if (wide && DivideNormal(a, b, result, env)) return result;
     return tenreals::Divide(a, b, env);
+  }
+  // A quotient by the table's entry `index`, which has its reciprocal.
+  Extended DivideByEntry(Extended a, int index) const {
+    Extended result;
+    if (wide && DivideNormalByEntry(a, index, result, env)) return result;
+    return tenreals::Divide(a, PowerOfTenTable[index], env);
   }
   Extended Add(Extended a, Extended b) const { return tenreals::Add(a, b, env); }
   Extended RoundToInteger(Extended x) const { return tenreals::RoundToInteger(x, env); }
@@ -324,6 +334,24 @@ bool DivideNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
                     result, env);
 }
 
+// The quotient by an entry of the power-of-ten table, whose reciprocal stands in for the
+// division.
+Rounded64 QuotientByEntry(std::uint64_t a, std::int32_t a_exponent, int index) {
+  const Extended& entry = PowerOfTenTable[index];
+  return QuotientBy(a, a_exponent, entry.significand, BiasedExponent(entry),
+                    [&](WideInteger dividend, std::uint64_t& remainder) {
+                      return DivideWordsByReciprocal(
+                          dividend, entry.significand,
+                          PowerOfTenReciprocals[static_cast<std::size_t>(index)], remainder);
+                    });
+}
+
+bool DivideNormalByEntry(Extended a, int index, Extended& result, FloatEnv& env) {
+  if (!IsNormal(a)) return false;
+  return TakeNormal(a, PowerOfTenTable[index], QuotientByEntry(a.significand, BiasedExponent(a), index),
+                    result, env);
+}
+
 // round(x * 10^17) for +0 or a normal x below 16: the exact wide product rounded to 64 bits as
 // the multiplication rounds it, then to an integer as the rounding to an integer does, to nearest
 // with ties to even both times; the precision flag when either loses anything.
@@ -378,9 +406,11 @@ Extended Scale(Extended x, std::int32_t n, const Arithmetic& arithmetic) {
     if (middle != 0) x = arithmetic.Multiply(x, PowerOfTenMiddle(middle));
     if (high != 0) x = arithmetic.Multiply(x, PowerOfTenHigh(high));
   } else {
-    x = arithmetic.Divide(x, PowerOfTenLow(low));
-    if (middle != 0) x = arithmetic.Divide(x, PowerOfTenMiddle(middle));
-    if (high != 0) x = arithmetic.Divide(x, PowerOfTenHigh(high));
+    x = arithmetic.DivideByEntry(x, low);
+    if (middle != 0) x = arithmetic.DivideByEntry(x, kPowerOfTenLowCount + middle - 1);
+    if (high != 0) {
+      x = arithmetic.DivideByEntry(x, kPowerOfTenLowCount + kPowerOfTenMiddleCount + high - 1);
+    }
   }
   return x;
 }
@@ -883,15 +913,10 @@ Unpacked UnpackNormal(const Extended& x) {
 template <bool kMultiply>
 Unpacked ScaleStep(Unpacked x, int index, bool& inexact) {
   const Unpacked f = UnpackNormal(PowerOfTenTable[index]);
+  // (The quotient's exponents are differences, so the unbiased ones serve as the biased.)
   const Rounded64 r =
-      kMultiply
-          ? RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126)
-          : QuotientBy(x.significand, x.exponent, f.significand, f.exponent,
-                       [&](WideInteger dividend, std::uint64_t& remainder) {
-                         return DivideWordsByReciprocal(
-                             dividend, f.significand,
-                             PowerOfTenReciprocals[static_cast<std::size_t>(index)], remainder);
-                       });
+      kMultiply ? RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126)
+                : QuotientByEntry(x.significand, x.exponent + kExtendedExponentBias, index);
   inexact |= r.inexact;
   return Unpacked{r.significand, r.exponent};
 }
