@@ -72,32 +72,51 @@ namespace {
 }  // namespace
 
 void PutResultLine(std::initializer_list<LinePiece> pieces) {
-  // Mostly the whole line, its fields taking the short way, fits in the output buffer: it is
-  // then made in place at once. The fields' flags count only when it is.
+  // Mostly every field takes the short way: the line is then made at once, and written in place
+  // when it fits in the output buffer, otherwise piece by piece from the texts made. The fields'
+  // flags count only then.
+  constexpr std::size_t kMostPieces = 8;
   char line[kStreamBufferSize];
+  std::size_t ends[kMostPieces];
   std::size_t length = 0;
-  bool in_place = true;
+  std::size_t count = 0;
+  bool made = pieces.size() <= kMostPieces;
   FloatEnv& unit = FloatUnit();
   FloatEnv trial{unit.control, unit.status};
   for (const LinePiece& piece : pieces) {
+    if (!made) break;
     if (piece.kind == LinePiece::Kind::kField) {
       const std::uint32_t field =
           length + kShortFieldCapacity <= sizeof line
               ? FormatDoubleShort(piece.field, kFieldWidth, kFieldDecimals, trial, line + length)
               : 0;
-      in_place = field != 0;
+      made = field != 0;
       length += field;
     } else {
-      in_place = length + piece.text.size() <= sizeof line;
-      if (in_place) std::memcpy(line + length, piece.text.data(), piece.text.size());
+      made = length + piece.text.size() <= sizeof line;
+      if (made) std::memcpy(line + length, piece.text.data(), piece.text.size());
       length += piece.text.size();
     }
-    if (!in_place) break;
+    ends[count++] = length;
   }
-  if (in_place && UnmaskedFlags(trial) == 0 && PutLineInPlace(ConsoleOutput, line, length)) {
-    if (trial.status != unit.status) unit.status = trial.status;
-  } else {
+  if (!made || UnmaskedFlags(trial) != 0) {
     PutResultLineInSteps(pieces);
+  } else {
+    if (trial.status != unit.status) unit.status = trial.status;
+    if (!PutLineInPlace(ConsoleOutput, line, length)) {
+      std::size_t from = 0;
+      std::size_t i = 0;
+      for (const LinePiece& piece : pieces) {
+        const std::size_t to = ends[i++];
+        if (piece.kind == LinePiece::Kind::kChar) {
+          PutChar(ConsoleOutput, line[from]);
+        } else {
+          PutText(ConsoleOutput, std::string_view(line + from, to - from));
+        }
+        from = to;
+      }
+      PutLineEnd(ConsoleOutput);
+    }
   }
   CheckIo();
 }
