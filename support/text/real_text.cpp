@@ -691,39 +691,12 @@ std::uint32_t WriteFixedShort(char* end, bool negative, std::uint32_t integer_di
 // The longest text of WriteFixedShort.
 constexpr std::uint32_t kFixedShortCapacity = 20;
 
+// The text of a value |value| = x * 10^k, x normalized (or below 10 with k = 0 in the fixed
+// form), decimals already within their bound: the fixed form or, when asked, the exponent form.
 template <class Arithmetic>
-void Format(RealText& text, Extended value, std::int32_t width, std::int32_t decimals,
-            const Arithmetic& arithmetic) {
-  if (width > kRealTextMaxWidth) width = kRealTextMaxWidth;
-  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
-
-  if (IsSpecial(value) || IsUnsupported(value)) {
-    // An encoding without a number in it prints as a NaN.
-    const char* special = IsInfinity(value) ? (SignBit(value) ? "-Inf" : "+Inf") : "Nan";
-    const auto length = static_cast<std::uint32_t>(std::strlen(special));
-    StartRightAligned(text, field, length);
-    std::memcpy(text.chars + text.length - length, special, length);
-    return;
-  }
-
-  const bool negative = SignBit(value);
-  Extended x = Abs(value);
-  std::int32_t k = 0;
-  bool exponent_form = decimals < 0;
-  if (exponent_form) {
-    const NormalizedDecimal normalized = Normalize(x, arithmetic);
-    k = normalized.k;
-    x = normalized.x;
-  } else {
-    if (decimals > kRealTextMaxDecimals) decimals = kRealTextMaxDecimals;
-    if (!IsBelowTen(x)) {
-      const NormalizedDecimal normalized = Normalize(x, arithmetic);
-      k = normalized.k;
-      x = normalized.x;
-      exponent_form = k > 35;
-    }
-  }
-
+void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
+                      std::int32_t decimals, bool negative, std::int32_t k, Extended x,
+                      bool exponent_form, const Arithmetic& arithmetic) {
   char digits[kDigitStringCapacity];
   if (!exponent_form) {
     auto integer_digits = static_cast<std::uint32_t>(k + 1);
@@ -782,6 +755,42 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
   WriteDecimalField(out, static_cast<std::uint64_t>(k < 0 ? -static_cast<std::int64_t>(k) : k), 4);
   return;
 }
+
+template <class Arithmetic>
+void Format(RealText& text, Extended value, std::int32_t width, std::int32_t decimals,
+            const Arithmetic& arithmetic) {
+  if (width > kRealTextMaxWidth) width = kRealTextMaxWidth;
+  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
+
+  if (IsSpecial(value) || IsUnsupported(value)) {
+    // An encoding without a number in it prints as a NaN.
+    const char* special = IsInfinity(value) ? (SignBit(value) ? "-Inf" : "+Inf") : "Nan";
+    const auto length = static_cast<std::uint32_t>(std::strlen(special));
+    StartRightAligned(text, field, length);
+    std::memcpy(text.chars + text.length - length, special, length);
+    return;
+  }
+
+  const bool negative = SignBit(value);
+  Extended x = Abs(value);
+  std::int32_t k = 0;
+  bool exponent_form = decimals < 0;
+  if (exponent_form) {
+    const NormalizedDecimal normalized = Normalize(x, arithmetic);
+    k = normalized.k;
+    x = normalized.x;
+  } else {
+    if (decimals > kRealTextMaxDecimals) decimals = kRealTextMaxDecimals;
+    if (!IsBelowTen(x)) {
+      const NormalizedDecimal normalized = Normalize(x, arithmetic);
+      k = normalized.k;
+      x = normalized.x;
+      exponent_form = k > 35;
+    }
+  }
+  FormatNormalized(text, field, width, decimals, negative, k, x, exponent_form, arithmetic);
+}
+
 
 // A conversion runs first on a trial copy of the unit's environment with the plain operations.
 // When that raises nothing the control word leaves unmasked, its flags become the unit's and its
@@ -1114,8 +1123,8 @@ std::uint32_t FormatDoubleShort(double value, std::int32_t width, std::int32_t d
   const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
   const bool negative = (bits >> 63) != 0;
   const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
-  // Zero and the normal doubles below 10^15; the loaded value is then exact.
-  if (biased == 0 ? fraction != 0 : biased > 1023 + 49) return 0;
+  // Zero and the normal doubles; the loaded value is then exact.
+  if (biased == 0x7FF || (biased == 0 && fraction != 0)) return 0;
   std::int32_t k = 0;
   Extended x = kExtendedPositiveZero;
   if (biased != 0) {
@@ -1134,16 +1143,23 @@ std::uint32_t FormatDoubleShort(double value, std::int32_t width, std::int32_t d
     x = MakeExtended(false, static_cast<std::uint16_t>(u.exponent + kExtendedExponentBias),
                      u.significand);
   }
+  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
   const auto integer_digits = static_cast<std::uint32_t>(k + 1);
   const auto shown = static_cast<std::uint32_t>(decimals);
-  if (integer_digits + shown >= 18) return 0;
+  if (k > 35 || integer_digits + shown >= 18) {
+    // The exponent form, or a fixed form of more digits: as Format writes them.
+    RealText text;
+    FormatNormalized(text, field, width, decimals, negative, k, x, k > 35, EnvArithmetic{env});
+    if (text.length > kShortFieldCapacity) return 0;
+    std::memcpy(out, text.chars, text.length);
+    return text.length;
+  }
   std::uint64_t digit_value;
   if (!DigitValueShort(x, digit_value, env)) return 0;
   char text[kFixedShortCapacity];
   const std::uint32_t length =
       WriteFixedShort(text + kFixedShortCapacity, negative, integer_digits, shown,
                       (DivideByPowerOfTen(digit_value, 17 - integer_digits - shown) + 5) / 10);
-  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
   const std::uint32_t blanks = field > length ? field - length : 0;
   std::memset(out, ' ', blanks);
   std::memcpy(out + blanks, text + kFixedShortCapacity - length, length);

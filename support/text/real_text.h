@@ -112,10 +112,10 @@ bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealP
 bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
                         std::uint32_t& length, FloatEnv& env);
 // FormatReal of a double widened to extended, with 0 to 16 decimals and a width up to
-// kShortFieldCapacity: for zero and the normal doubles whose fixed form has at most 17 digits in
-// all. The text goes to `out`, which holds kShortFieldCapacity characters; its length is
+// kShortFieldCapacity: for zero and the normal doubles whose text has at most
+// kShortFieldCapacity characters. The text goes to `out`, which holds that many; its length is
 // returned, 0 when declined.
-inline constexpr std::uint32_t kShortFieldCapacity = 32;
+inline constexpr std::uint32_t kShortFieldCapacity = 48;
 std::uint32_t FormatDoubleShort(double value, std::int32_t width, std::int32_t decimals,
                                 FloatEnv& env, char* out);
 
