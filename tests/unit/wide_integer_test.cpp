@@ -264,14 +264,6 @@ TYPED_TEST(WideIntegerTest, QuotientsAndRemaindersAtTheEdges) {
   }
 }
 
-#if defined(__SIZEOF_INT128__)
-
-using wide_variants::BitLengthReference;
-using wide_variants::FromReference;
-using wide_variants::Reference;
-using wide_variants::ShiftRightStickyReference;
-using wide_variants::ToReference;
-
 // Words at the edges of the halves' digits, and random ones with runs of ones and zeros.
 std::vector<std::uint64_t> EdgeWords() {
   std::vector<std::uint64_t> words = {0,
@@ -310,6 +302,14 @@ std::uint64_t RandomWord(oracle::Entropy& e) {
       return w;
   }
 }
+
+#if defined(__SIZEOF_INT128__)
+
+using wide_variants::BitLengthReference;
+using wide_variants::FromReference;
+using wide_variants::Reference;
+using wide_variants::ShiftRightStickyReference;
+using wide_variants::ToReference;
 
 TYPED_TEST(WideIntegerTest, AgreesWithTheCompilersTypeOnEdgeOperands) {
   using Ops = TypeParam;
