@@ -135,32 +135,9 @@ std::uint64_t DigitInteger(Extended y) {
   return value > kLargest ? kLargest : value;
 }
 
-// value / 10^exponent for exponent 0 to 16, with constant divisors (a multiplication each).
+// value / 10^exponent for exponent 0 to 16.
 std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
-  switch (exponent) {
-#define TENREALS_CASE(e) \
-  case e:                \
-    return value / kPowersOfTen[e];
-    TENREALS_CASE(0)
-    TENREALS_CASE(1)
-    TENREALS_CASE(2)
-    TENREALS_CASE(3)
-    TENREALS_CASE(4)
-    TENREALS_CASE(5)
-    TENREALS_CASE(6)
-    TENREALS_CASE(7)
-    TENREALS_CASE(8)
-    TENREALS_CASE(9)
-    TENREALS_CASE(10)
-    TENREALS_CASE(11)
-    TENREALS_CASE(12)
-    TENREALS_CASE(13)
-    TENREALS_CASE(14)
-    TENREALS_CASE(15)
-#undef TENREALS_CASE
-    default:
-      return value / kPowersOfTen[16];
-  }
+  return value / kPowersOfTen[exponent];
 }
 
 // The accumulation of digits past the range where it is exact, at 64-bit precision rounding to
