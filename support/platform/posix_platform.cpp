@@ -22,7 +22,14 @@ namespace tenreals::platform {
 namespace {
 
 // The alternate stack on which the fault handler runs, so that a stack overflow can be reported.
-alignas(64) unsigned char g_fault_stack[256 * 1024];
+// Where the compiler offers it, it lies after the other zeroed data, so that it does not part the
+// few variables that start-up touches onto pages far from each other.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define TENREALS_FAULT_STACK_SECTION __attribute__((section(".lbss")))
+#else
+#define TENREALS_FAULT_STACK_SECTION
+#endif
+alignas(64) TENREALS_FAULT_STACK_SECTION unsigned char g_fault_stack[256 * 1024];
 FaultSink g_fault_sink = nullptr;
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
