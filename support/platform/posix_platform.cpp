@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "support/platform/error_codes.h"
 #include "support/platform/locale_names.h"
@@ -434,9 +435,14 @@ std::uint32_t PosixPlatform::ReadWholeFile(const char* path, char* buffer, std::
   return result;
 }
 
+// Made at the first call and never destroyed: the process ends without running destructors. The
+// programs have one thread, so no guard is kept around the making, and no destructor is
+// registered for the end.
 Platform& SystemPlatform() {
-  static PosixPlatform platform;
-  return platform;
+  alignas(PosixPlatform) static unsigned char storage[sizeof(PosixPlatform)];
+  static PosixPlatform* platform = nullptr;
+  if (platform == nullptr) platform = new (storage) PosixPlatform;
+  return *platform;
 }
 
 }  // namespace tenreals::platform
