@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -192,6 +193,17 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
   raise(signal_number);
 }
 
+// The status of an open descriptor. Where the C library asks for it as the status of an empty
+// path relative to the descriptor, which makes the kernel read that path, the call for the
+// descriptor itself is made; the kernel's record is the library's there.
+int DescriptorStatus(int fd, struct stat& status) {
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__)) && defined(SYS_fstat)
+  return static_cast<int>(syscall(SYS_fstat, fd, &status));
+#else
+  return ::fstat(fd, &status);
+#endif
+}
+
 std::uint32_t FileTypeOf(mode_t mode) {
   if (S_ISCHR(mode)) return kFileTypeChar;
   if (S_ISREG(mode)) return kFileTypeDisk;
@@ -273,7 +285,7 @@ Handle PosixPlatform::GetStdHandle(std::int32_t id) {
   // fstat tells an open descriptor as fcntl would, and its answer is kept for the GetFileType
   // that usually follows, so that opening a stream takes one call.
   struct stat status;
-  if (fstat(fd, &status) != 0) {
+  if (DescriptorStatus(fd, status) != 0) {
     noted_type_descriptor_ = -1;
     return kInvalidHandle;
   }
@@ -290,7 +302,7 @@ std::uint32_t PosixPlatform::GetFileType(Handle handle) {
     return noted_type_;
   }
   struct stat status;
-  if (fstat(fd, &status) != 0) return kFileTypeUnknown;
+  if (DescriptorStatus(fd, status) != 0) return kFileTypeUnknown;
   return FileTypeOf(status.st_mode);
 }
 
