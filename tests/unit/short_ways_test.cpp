@@ -649,14 +649,22 @@ double NumberLineStepByStep() {
   return stored;
 }
 
-std::vector<Statement> ReadLines(const std::string& input, std::size_t chunk, int statements,
-                                 bool short_way) {
-  ScopedFakePlatform fake;
-  FloatControlWord = kDefaultFloatControlWord;
-  ResetFloatUnit();
+std::vector<ReadStep> InChunks(const std::string& input, std::size_t chunk) {
+  std::vector<ReadStep> reads;
   for (std::size_t at = 0; at < input.size(); at += chunk) {
-    fake->input.reads.push_back(ReadStep{input.substr(at, chunk)});
+    reads.push_back(ReadStep{input.substr(at, chunk)});
   }
+  return reads;
+}
+
+// The statements on scripted reads, under a control word that masks every condition or the
+// programs' own one (with input that does not trap).
+std::vector<Statement> ReadLines(const std::vector<ReadStep>& reads, int statements, bool short_way,
+                                 std::uint16_t control = kDefaultFloatControlWord) {
+  ScopedFakePlatform fake;
+  FloatControlWord = control;
+  ResetFloatUnit();
+  fake->input.reads.assign(reads.begin(), reads.end());
   std::vector<Statement> seen;
   for (int i = 0; i < statements; ++i) {
     PendingIoError = 0;
@@ -728,8 +736,8 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesWithTheStatementStepByStep) {
     for (const std::size_t chunk : {1, 2, 3, 5, 7, 13, 64, 100, 128}) {
       SCOPED_TRACE(::testing::Message() << "script " << script << " chunk " << chunk << " input \""
                                         << Printable(input) << "\"");
-      const std::vector<Statement> short_way = ReadLines(input, chunk, lines + 3, true);
-      const std::vector<Statement> steps = ReadLines(input, chunk, lines + 3, false);
+      const std::vector<Statement> short_way = ReadLines(InChunks(input, chunk), lines + 3, true);
+      const std::vector<Statement> steps = ReadLines(InChunks(input, chunk), lines + 3, false);
       ASSERT_EQ(short_way.size(), steps.size());
       for (std::size_t i = 0; i < steps.size(); ++i) {
         ASSERT_EQ(short_way[i], steps[i]) << "statement " << i;
@@ -774,8 +782,57 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesOnHandPickedLines) {
     for (const std::size_t chunk : {1, 2, 3, 5, 7, 13, 64, 100, 128}) {
       SCOPED_TRACE(::testing::Message()
                    << "chunk " << chunk << " input \"" << Printable(c.input) << "\"");
-      EXPECT_EQ(ReadLines(c.input, chunk, 8, true), ReadLines(c.input, chunk, 8, false));
+      EXPECT_EQ(ReadLines(InChunks(c.input, chunk), 8, true),
+                ReadLines(InChunks(c.input, chunk), 8, false));
     }
+  }
+}
+
+// Other control words: a lower precision or another rounding, all masked, where the short way
+// must step aside or agree.
+TEST_F(ShortWaysTest, ReadRealLineAgreesUnderOtherControlWords) {
+  const std::uint16_t controls[] = {
+      kDefaultFloatControlWord | kFloatAllExceptions,
+      (kDefaultFloatControlWord & ~kPrecisionControlMask) | kPrecision53 | kFloatAllExceptions,
+      (kDefaultFloatControlWord & ~kPrecisionControlMask) | kPrecision24 | kFloatAllExceptions,
+      kDefaultFloatControlWord | kRoundTowardZero | kFloatAllExceptions,
+      kDefaultFloatControlWord | kRoundUp | kFloatAllExceptions,
+  };
+  const std::string input =
+      "0.1\r\n2.675\n1.7976931348623158e308\n1e400\n-1e400\n4.9e-324\n1e5000\n"
+      "12345678901234567890123456789\r\n9007199254740993\n0.30000000000000004 x\n" +
+      std::string(64, '7') + "\n";
+  for (const std::uint16_t control : controls) {
+    for (const std::size_t chunk : {1, 5, 13, 128}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "control " << std::hex << control << std::dec << " chunk " << chunk);
+      EXPECT_EQ(ReadLines(InChunks(input, chunk), 13, true, control),
+                ReadLines(InChunks(input, chunk), 13, false, control));
+    }
+  }
+}
+
+// Failed reads among the chunks: the failed TakeChar gives the end of input, the code is
+// pending, and the next read goes on with the data.
+TEST_F(ShortWaysTest, ReadRealLineAgreesAcrossFailedReads) {
+  struct Case {
+    std::vector<ReadStep> reads;
+  };
+  const ReadStep failed{"", platform::kErrorAccessDenied};
+  const ReadStep closed_pipe{"", platform::kErrorBrokenPipe};
+  const Case cases[] = {
+      {{ReadStep{"1.5\r\n2"}, failed, ReadStep{".5\n3\n"}}},
+      {{ReadStep{"12"}, failed, ReadStep{"3\r\n4\n"}}},
+      {{ReadStep{"12\r"}, failed, ReadStep{"\n4\n"}}},
+      {{failed, ReadStep{"7\n"}, failed, failed, ReadStep{"8"}}},
+      {{ReadStep{"  "}, failed, ReadStep{"9 x\n10\n"}}},
+      {{ReadStep{"1e"}, failed, ReadStep{"5\n"}}},
+      {{ReadStep{"6.25"}, closed_pipe, ReadStep{"never\n"}}},
+      {{ReadStep{"6.25\r\n"}, ReadStep{""}, ReadStep{"never\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "first read \"" << Printable(c.reads[0].bytes) << "\"");
+    EXPECT_EQ(ReadLines(c.reads, 6, true), ReadLines(c.reads, 6, false));
   }
 }
 
@@ -803,10 +860,8 @@ TEST_F(ShortWaysTest, ReadRealLineTrapsWhereTheStatementStepByStepTraps) {
       Run runs[2];
       for (int way = 0; way < 2; ++way) {
         ScopedFakePlatform fake;
-        const std::string text = input;
-        for (std::size_t at = 0; at < text.size(); at += chunk) {
-          fake->input.reads.push_back(ReadStep{text.substr(at, chunk)});
-        }
+        const std::vector<ReadStep> reads = InChunks(input, chunk);
+        fake->input.reads.assign(reads.begin(), reads.end());
         Run& run = runs[way];
         run.status = RunFrame(kCoreOnlyTable, [&run, way] {
           for (int i = 0; i < 4; ++i) {
