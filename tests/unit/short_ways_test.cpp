@@ -838,18 +838,34 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesAcrossFailedReads) {
 
 // A finite number beyond the double range traps at its store, before the rest of its line is
 // read; a scaling beyond the extended range traps inside the read.
+// Under a stricter control word an inexact step or an underflowing store traps as well.
 TEST_F(ShortWaysTest, ReadRealLineTrapsWhereTheStatementStepByStepTraps) {
-  const char* const inputs[] = {"1.5\n1e400\n2\n",
-                                "1.5\r\n-1e400 x\r\n2\n",
-                                "1.8e308\n",
-                                "1.7976931348623159e308\n",
-                                "2\n1e5000\r\n3\n",
-                                "1"
-                                "000000000000000000000000000000e300\n"};
-  for (const char* input : inputs) {
+  constexpr std::uint16_t kStrict = kDefaultFloatControlWord & ~kFloatAllExceptions;
+  constexpr std::uint16_t kUnderflowTraps = kDefaultFloatControlWord & ~kFloatUnderflow;
+  struct Case {
+    const char* input;
+    std::uint16_t control;
+    int status;  // the run-time error number that ends the run
+  };
+  const Case cases[] = {
+      {"1.5\n1e400\n2\n", kDefaultFloatControlWord, 205},
+      {"1.5\r\n-1e400 x\r\n2\n", kDefaultFloatControlWord, 205},
+      {"1.8e308\n", kDefaultFloatControlWord, 205},
+      {"1.7976931348623159e308\n", kDefaultFloatControlWord, 205},
+      {"2\n1e5000\r\n3\n", kDefaultFloatControlWord, 205},
+      {"1000000000000000000000000000000e300\n", kDefaultFloatControlWord, 205},
+      {"1.5\n0.1\n2\n", kStrict, 207},
+      {"1.5\n123456789012345678901234\n", kStrict, 207},
+      {"1.5\n2.25\n-0\n", kStrict, 0},
+      {"2\n1e-310\n3\n", kUnderflowTraps, 206},
+      {"2\n2.2250738585072014e-308\n3\n", kUnderflowTraps, 0},
+  };
+  for (const Case& c : cases) {
+    const char* const input = c.input;
+    const std::uint16_t control = c.control;
     for (const std::size_t chunk : {1, 3, 7, 128}) {
-      SCOPED_TRACE(::testing::Message()
-                   << "chunk " << chunk << " input \"" << Printable(input) << "\"");
+      SCOPED_TRACE(::testing::Message() << "chunk " << chunk << " control " << std::hex << control
+                                        << std::dec << " input \"" << Printable(input) << "\"");
       struct Run {
         int status;
         std::vector<std::uint64_t> values;
@@ -863,7 +879,9 @@ TEST_F(ShortWaysTest, ReadRealLineTrapsWhereTheStatementStepByStepTraps) {
         const std::vector<ReadStep> reads = InChunks(input, chunk);
         fake->input.reads.assign(reads.begin(), reads.end());
         Run& run = runs[way];
-        run.status = RunFrame(kCoreOnlyTable, [&run, way] {
+        run.status = RunFrame(kCoreOnlyTable, [&run, way, control] {
+          FloatControlWord = control;
+          ResetFloatUnit();
           for (int i = 0; i < 4; ++i) {
             run.values.push_back(
                 Bits(way == 0 ? ReadRealLine(ConsoleInput) : NumberLineStepByStep()));
@@ -873,7 +891,7 @@ TEST_F(ShortWaysTest, ReadRealLineTrapsWhereTheStatementStepByStepTraps) {
         run.end = ConsoleInput.end;
         run.reads = fake->input.read_calls;
       }
-      EXPECT_EQ(runs[0].status, 205);
+      EXPECT_EQ(runs[0].status, c.status);
       EXPECT_EQ(runs[0].status, runs[1].status);
       EXPECT_EQ(runs[0].values, runs[1].values);
       EXPECT_EQ(runs[0].position, runs[1].position);
@@ -1079,6 +1097,57 @@ TEST_F(ShortWaysTest, PutResultLineWithAFailingWriteLeavesWhatThePiecesLeave) {
   }
   // Every device line fails at its line end; a file line only where it passes the buffer's end.
   EXPECT_GE(failed_runs, 15 * 128);
+}
+
+// Under a control word that leaves more conditions unmasked, a field that raises one traps: the
+// short way must step aside and the line end where the pieces end it.
+TEST_F(ShortWaysTest, PutResultLineTrapsWhereThePiecesTrap) {
+  const std::uint16_t controls[] = {
+      kDefaultFloatControlWord & ~kFloatAllExceptions, kDefaultFloatControlWord & ~kFloatPrecision,
+      kDefaultFloatControlWord & ~kFloatUnderflow, kDefaultFloatControlWord & ~kFloatDenormal};
+  int trapped = 0;
+  for (const std::uint16_t control : controls) {
+    for (const LineCase& line : LineCases()) {
+      for (const bool device : {false, true}) {
+        for (const int offset : {0, 1, 60, 100, 127}) {
+          SCOPED_TRACE(::testing::Message()
+                       << line.name << " control " << std::hex << control << std::dec << " device "
+                       << device << " offset " << offset);
+          int statuses[2];
+          std::vector<std::string> writes[2];
+          for (int way = 0; way < 2; ++way) {
+            ScopedFakePlatform fake;
+            fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
+            const std::vector<LinePiece>& pieces = line.pieces;
+            statuses[way] = RunFrame(kCoreOnlyTable, [&pieces, offset, way, control] {
+              PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
+              FloatControlWord = control;
+              ResetFloatUnit();
+              if (way == 0) {
+                PutLineAtOnce(pieces);
+              } else {
+                PutLineStepByStep(pieces);
+                CheckIo();
+              }
+              PutText(ConsoleOutput, "after");
+              PutLineEnd(ConsoleOutput);
+              CheckIo();
+            });
+            for (const std::string& write : fake->output.writes) {
+              writes[way].push_back(write.rfind("Runtime error", 0) == 0 ? write.substr(0, 17)
+                                                                         : write);
+            }
+          }
+          EXPECT_EQ(statuses[0], statuses[1]);
+          EXPECT_EQ(writes[0], writes[1]);
+          trapped += statuses[0] != 0;
+        }
+      }
+    }
+  }
+  // Under the first two control words at least the lines with an inexact field trap: min, mean,
+  // sum, exponent form, long text and ten fields, on both kinds of handle at every offset.
+  EXPECT_GE(trapped, 2 * 6 * 2 * 5);
 }
 
 // PutLineInPlace on its own against PutText and PutLineEnd, with the first write-out failing.
