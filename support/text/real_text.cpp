@@ -993,7 +993,8 @@ bool ReadShortNumber(const unsigned char* first, const unsigned char* end, Short
   const auto written = static_cast<std::int32_t>(exponent_value);
   const std::int32_t decimal_exponent = (exponent_negative ? -written : written) - fraction_digits;
   if constexpr (kToken) {
-    if (c == limit || *c > ' ') return false;
+    // The token ends at a blank (a 65th character above blank would mean a longer one).
+    if (c == end || *c > ' ') return false;
   } else {
     if (c != end) return false;
   }

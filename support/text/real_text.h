@@ -106,7 +106,7 @@ bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealP
 // perhaps env's flags: the caller then drops that environment and takes the long way.
 //
 // ParseReal of a token followed by the store of its value as a double: for a token in [first,
-// end) (first < end, first[0] above blank) of at most 19 digits and an exponent of at most 4
+// end) (first < end, first[0] above blank) of at most 64 characters with an exponent of at most 4
 // digits, a decimal exponent below 512 in magnitude and a value that stores as zero or a normal
 // double, when the token ends at a blank or byte 26 before `end`. `length` is then its length.
 bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,

@@ -464,7 +464,7 @@ TEST_F(ShortWaysTest, ShortTokenToDoubleAgreesWithTheGeneralWayOnARandomMix) {
 
 struct FormatResult {
   bool accepted = false;
-  // Zero or normal, 0..16 decimals, width up to 32, at most 17 digits before a carry.
+  // Zero or normal, 0..16 decimals, a width and a text of at most kShortFieldCapacity.
   bool in_range = false;
   std::string general;
 };
@@ -486,17 +486,11 @@ FormatResult CheckFormat(double value, std::int32_t width, std::int32_t decimals
   FormatResult result;
   result.accepted = length != 0;
   result.general = std::string(text.view());
-  // The digits of the fixed form: k + 1 integer digits (a normalized value of 10 or more adds
-  // one in front) and the decimals.
+  // Zero or normal, 0..16 decimals, and a width and a text of at most kShortFieldCapacity.
   const int kind = std::fpclassify(value);
-  std::int32_t k = 0;
-  if (kind == FP_NORMAL && std::fabs(value) >= 10) {
-    FloatEnv normalize_env{kControl, 0};
-    k = NormalizeDecimal(Abs(ExtendedFromDouble(value, normalize_env)), normalize_env).k;
-  }
   result.in_range = (kind == FP_ZERO || kind == FP_NORMAL) && decimals >= 0 && decimals <= 16 &&
                     width <= static_cast<std::int32_t>(kShortFieldCapacity) &&
-                    k + 1 + decimals <= 17;
+                    text.length <= kShortFieldCapacity;
   if (result.accepted) {
     EXPECT_TRUE(result.in_range) << "taken outside the short way's range";
     EXPECT_LE(length, kShortFieldCapacity);
@@ -546,6 +540,12 @@ TEST_F(ShortWaysTest, FormatDoubleShortAgreesOnTheEdgeValues) {
       {2.5, " 2.50"},
       {123.456, "123.46"},
       {0.1, " 0.10"},
+      {1e20, "100000000000000000000.00"},
+      {1.3e36, "1300000000000000070000000000000000000.00"},
+      {1.33e36, " 1.3E+0036"},
+      {1.06e37, " 1.0E+0037"},
+      {1e300, " 1.0E+0300"},
+      {1.7976931348623157e308, " 1.8E+0308"},
   };
   int taken_field = 0;
   int in_range_field = 0;
@@ -565,7 +565,7 @@ TEST_F(ShortWaysTest, FormatDoubleShortAgreesOnTheEdgeValues) {
       for (const std::int32_t width : {31, 32, 33, 40}) CheckFormat(c.value, width, 2, flags);
     }
   }
-  // Every dialogue field of the table with at most 17 digits takes the short way.
+  // Every dialogue field of the table within the short way's range takes it.
   EXPECT_EQ(taken_field, in_range_field);
   EXPECT_GE(in_range_field, 2 * (static_cast<int>(std::size(cases)) - 3));
 }
@@ -579,8 +579,8 @@ TEST_F(ShortWaysTest, FormatDoubleShortAgreesWithTheGeneralWayOnRandomDoubles) {
     double value;
     switch (random.Below(5)) {
       case 0: {
-        // Any bits of a double up to about 1e15, subnormals among them.
-        const std::uint64_t exponent = random.Below(1023 + 52);
+        // Any bits of a finite double, subnormals among them.
+        const std::uint64_t exponent = random.Below(2047);
         value = std::bit_cast<double>((random.Next() & 0x800FFFFFFFFFFFFFULL) | exponent << 52);
         break;
       }
@@ -593,9 +593,9 @@ TEST_F(ShortWaysTest, FormatDoubleShortAgreesWithTheGeneralWayOnRandomDoubles) {
         if (!random.OneIn(4)) value = static_cast<double>(random.Below(100000)) / 8;
         break;
       default: {
-        // Every magnitude from 1e-300 to 1e15.
+        // Every magnitude from 1e-300 to 1e307.
         const double mantissa = 1 + static_cast<double>(random.Next() >> 11) * 0x1p-53 * 9;
-        value = mantissa * std::pow(10.0, static_cast<int>(random.Below(316)) - 300);
+        value = mantissa * std::pow(10.0, static_cast<int>(random.Below(608)) - 300);
         break;
       }
     }
