@@ -55,8 +55,7 @@ void ReportSmallestMagnitudes(const Elements& elements) {
   static constexpr char kPlus = '+';
   static constexpr char kEquals = '=';
   PutResultLine({LineText("summa minimalyh po modulu elementov: "), LineField(magnitudes.smallest),
-                 LineChar(kPlus), LineField(magnitudes.second), LineChar(kEquals),
-                 LineField(sum)});
+                 LineChar(kPlus), LineField(magnitudes.second), LineChar(kEquals), LineField(sum)});
 }
 
 }  // namespace

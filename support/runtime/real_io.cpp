@@ -21,8 +21,8 @@ std::size_t GatherToken(TConsoleStream& stream, char* token) {
     if (stream.mode == StreamMode::kInput && stream.position < stream.end) {
       const unsigned char* bytes = stream.buffer + stream.position;
       std::size_t count = 0;
-      const std::size_t most = std::min<std::size_t>(stream.end - stream.position,
-                                                     kRealTokenCapacity - length);
+      const std::size_t most =
+          std::min<std::size_t>(stream.end - stream.position, kRealTokenCapacity - length);
       while (count < most && bytes[count] > ' ') ++count;
       std::memcpy(token + length, bytes, count);
       length += count;
@@ -86,7 +86,7 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
   if (position + 1 < end) {
     const auto line_end = static_cast<std::uint32_t>(
         (buffer[position] == '\n') | ((buffer[position] == '\r') & (buffer[position + 1] == '\n'))
-                                          << 1);
+                                         << 1);
     stream.position = position + line_end;
     if (line_end != 0) return LineTaken::kDone;
   }
@@ -179,8 +179,7 @@ double ReadRealLine(TConsoleStream& stream) {
   return NumberLineInSteps(stream);
 }
 
-bool PutShortReal(TConsoleStream& stream, double value, std::int32_t width,
-                  std::int32_t decimals) {
+bool PutShortReal(TConsoleStream& stream, double value, std::int32_t width, std::int32_t decimals) {
   // Written in place when the longest text fits behind the bytes waiting, with a byte to spare.
   if (stream.mode != StreamMode::kOutput ||
       kStreamBufferSize - stream.position <= kShortFieldCapacity) {

@@ -6,6 +6,7 @@
 
 #include "support/base/digits.h"
 #include "support/text/power_of_ten.h"
+#include "support/x87/double_transfer.h"
 #include "support/x87/wide_integer.h"
 
 namespace tenreals {
@@ -300,8 +301,7 @@ bool TakeNormal(Extended a, Extended b, const Rounded64& rounded, Extended& resu
 bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
   if (!IsNormal(a) || !IsNormal(b)) return false;
   const std::int32_t exponents = BiasedExponent(a) + BiasedExponent(b) - 2 * kExtendedExponentBias;
-  return TakeNormal(a, b, RoundProduct(a.significand, b.significand, exponents - 126),
-                    result, env);
+  return TakeNormal(a, b, RoundProduct(a.significand, b.significand, exponents - 126), result, env);
 }
 
 bool DivideNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
@@ -325,8 +325,8 @@ Rounded64 QuotientByEntry(std::uint64_t a, std::int32_t a_exponent, int index) {
 
 bool DivideNormalByEntry(Extended a, int index, Extended& result, FloatEnv& env) {
   if (!IsNormal(a)) return false;
-  return TakeNormal(a, PowerOfTenTable[index], QuotientByEntry(a.significand, BiasedExponent(a), index),
-                    result, env);
+  return TakeNormal(a, PowerOfTenTable[index],
+                    QuotientByEntry(a.significand, BiasedExponent(a), index), result, env);
 }
 
 // round(x * 10^17) for +0 or a normal x below 16: the exact wide product rounded to 64 bits as
@@ -342,8 +342,8 @@ bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
       (x.significand & kExtendedIntegerBit) == 0) {
     return false;
   }
-  const Rounded64 product = RoundProduct(x.significand, kTenPower17.significand,
-                                         biased - kExtendedExponentBias - 63 - 7);
+  const Rounded64 product =
+      RoundProduct(x.significand, kTenPower17.significand, biased - kExtendedExponentBias - 63 - 7);
   // The product is below 1.6 * 10^18 < 2^61: 3 or more of its bits lie below the unit.
   const std::int32_t cut = 63 - product.exponent;
   bool inexact = true;
@@ -768,7 +768,6 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
   FormatNormalized(text, field, width, decimals, negative, k, x, exponent_form, arithmetic);
 }
 
-
 // A conversion runs first on a trial copy of the unit's environment with the plain operations.
 // When that raises nothing the control word leaves unmasked, its flags become the unit's and its
 // result stands: the checked operations would have given the same, one by one. Otherwise the
@@ -879,7 +878,6 @@ bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealP
   return false;
 }
 
-
 namespace {
 
 // A positive normal number on its way through the short steps: significand * 2^(exponent - 63),
@@ -960,9 +958,9 @@ bool ReadShortNumber(const unsigned char* first, const unsigned char* end, Short
     while (c != end && *c == ' ') ++c;
     if (c == end) return false;
   }
-  const unsigned char* limit =
-      kToken && static_cast<std::size_t>(end - first) > kRealTokenCapacity ? first + kRealTokenCapacity
-                                                                            : end;
+  const unsigned char* limit = kToken && static_cast<std::size_t>(end - first) > kRealTokenCapacity
+                                   ? first + kRealTokenCapacity
+                                   : end;
   // The parts of a token come in every mix, so each is read without a branch on what it holds:
   // a sign, a point, an exponent letter or a digit run that is not there takes no character.
   const bool negative = *c == '-';
@@ -1040,6 +1038,14 @@ bool ReadShortNumber(const unsigned char* first, const unsigned char* end, Short
   return true;
 }
 
+// The value of a number read the short way, with its sign.
+Extended ShortNumberValue(const ShortNumber& number) {
+  if (number.zero) return MakeExtended(number.negative, 0, 0);
+  return MakeExtended(number.negative,
+                      static_cast<std::uint16_t>(number.x.exponent + kExtendedExponentBias),
+                      number.x.significand);
+}
+
 // ParseReal the short way, on the process's unit: false when the text does not take it or when
 // it would raise a condition the control word leaves unmasked.
 bool ParseRealShort(std::string_view text, RealParse& parsed) {
@@ -1053,11 +1059,7 @@ bool ParseRealShort(std::string_view text, RealParse& parsed) {
     unit.status |= kFloatPrecision;
   }
   parsed.error_position = 0;
-  parsed.value =
-      number.zero ? MakeExtended(number.negative, 0, 0)
-                  : MakeExtended(number.negative,
-                                 static_cast<std::uint16_t>(number.x.exponent + kExtendedExponentBias),
-                                 number.x.significand);
+  parsed.value = ShortNumberValue(number);
   return true;
 }
 
@@ -1068,25 +1070,13 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
   if (!WideDigitsApply(env.control)) return false;
   ShortNumber number;
   if (!ReadShortNumber<true>(first, end, number)) return false;
-  std::uint64_t bits = static_cast<std::uint64_t>(number.negative) << 63;
-  bool inexact = number.inexact;
-  if (!number.zero) {
-    // The store as a double: 53 of the 64 bits kept, to nearest with ties to even, as
-    // StoreDoubleDirect rounds; a result beyond the normal doubles takes the long way.
-    std::int32_t exponent = number.x.exponent + 1023;
-    if (exponent < 1 || exponent > 2046) return false;
-    std::uint64_t kept = number.x.significand >> 11;
-    const std::uint64_t lost = number.x.significand & 0x7FF;
-    kept += RoundsUpToEven(kept, lost, 0x400);
-    if (kept == 1ULL << 53) {
-      kept = 1ULL << 52;
-      if (++exponent > 2046) return false;
-    }
-    inexact |= lost != 0;
-    bits |= static_cast<std::uint64_t>(exponent) << 52 | (kept & ((1ULL << 52) - 1));
-  }
-  if (inexact) env.status |= kFloatPrecision;
-  value = std::bit_cast<double>(bits);
+  // The store as a double, as StoreDoubleDirect takes it; a result beyond the normal doubles
+  // takes the long way.
+  const Extended read = ShortNumberValue(number);
+  FloatEnv store{env.control,
+                 static_cast<std::uint16_t>(env.status | (number.inexact ? kFloatPrecision : 0))};
+  if (!StoreDoubleDirect(read, value, store)) return false;
+  env.status = store.status;
   length = number.length;
   return true;
 }

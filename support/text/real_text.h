@@ -99,7 +99,6 @@ RealText FormatRealStepwise(Extended value, std::int32_t width, std::int32_t dec
 bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealParse& parsed,
                       std::uint32_t& length);
 
-
 // The short ways of the dialogues' two conversions, for the values most numbers have. Each gives
 // the bits and flags of the long way it stands for, on `env` (whose control word must select
 // 64-bit precision, to nearest), and declines every other case, having changed nothing but
