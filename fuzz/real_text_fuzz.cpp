@@ -6,7 +6,11 @@
 //         for FormatReal, NormalizeDecimal and MakeDigitString.
 // All floating-point conditions are masked, so nothing traps; the checked operations on the
 // process's unit must agree with the plain ones on an environment, and both with the checked
-// operations taken one by one.
+// operations taken one by one. The short ways (a token stored as a double, a double formatted)
+// must give the bits, the text and the flags of the general steps whenever they take a case;
+// bit 1 of the first byte chooses whether the precision flag is already raised for them.
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <string_view>
 
 #include "support/text/real_text.h"
+#include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
 
@@ -84,6 +89,58 @@ void CheckParse(std::string_view text) {
     Check(last == ' ' || last == '+' || last == '-' || last == 'e' || last == 'E',
           "ended early after a character that completes a number");
   }
+}
+
+// The short way of a token read and stored as a double, on the text as a reader's buffer holds
+// it: when it takes the token at the text's start, the token must end at a blank inside the
+// text, be well-formed, and give the bits and flags of ParseReal and the double store.
+void CheckShortToken(std::string_view text, std::uint16_t flags) {
+  if (text.empty() || static_cast<unsigned char>(text[0]) <= ' ') return;
+  const auto* first = reinterpret_cast<const unsigned char*>(text.data());
+  FloatEnv short_env{kDefaultFloatControlWord, flags};
+  double value = 0;
+  std::uint32_t length = 0;
+  if (!ShortTokenToDouble(first, first + text.size(), value, length, short_env)) return;
+  Check(length >= 1 && length <= kRealTokenCapacity && length < text.size(),
+        "the short token way took a token that does not end inside the text");
+  Check(static_cast<unsigned char>(text[length]) <= ' ',
+        "the short token way took a token that does not end at a blank");
+  for (std::uint32_t i = 0; i < length; ++i) {
+    Check(static_cast<unsigned char>(text[i]) > ' ', "the short token way took a blank");
+  }
+  FloatEnv general_env{kDefaultFloatControlWord, flags};
+  const RealParse parsed = ParseReal(text.substr(0, length), general_env);
+  Check(parsed.error_position == 0, "the short token way took a malformed token");
+  const double stored = ExtendedToDouble(parsed.value, general_env);
+  Check(std::bit_cast<std::uint64_t>(stored) == std::bit_cast<std::uint64_t>(value),
+        "the short token way and the general one give other bits");
+  Check(short_env.status == general_env.status,
+        "the short token way and the general one raise other flags");
+  Check(std::fpclassify(stored) == FP_ZERO || std::fpclassify(stored) == FP_NORMAL,
+        "the short token way took a value beyond the normal doubles");
+}
+
+// The short way of a double formatted: when it gives a text, FormatReal of the double widened to
+// extended gives the same text and flags.
+void CheckShortFormat(double value, std::int32_t width, std::int32_t decimals,
+                      std::uint16_t flags) {
+  constexpr char kUntouched = '\x7f';
+  char out[2 * kShortFieldCapacity];
+  std::memset(out, kUntouched, sizeof out);
+  FloatEnv short_env{kDefaultFloatControlWord, flags};
+  const std::uint32_t length = FormatDoubleShort(value, width, decimals, short_env, out);
+  if (length == 0) return;
+  Check(length <= kShortFieldCapacity, "the short format way wrote past its field");
+  for (std::size_t i = length; i < sizeof out; ++i) {
+    Check(out[i] == kUntouched, "the short format way wrote past its text");
+  }
+  FloatEnv general_env{kDefaultFloatControlWord, flags};
+  const RealText text =
+      FormatReal(ExtendedFromDouble(value, general_env), width, decimals, general_env);
+  Check(text.view() == std::string_view(out, length),
+        "the short format way and the general one give other texts");
+  Check(short_env.status == general_env.status,
+        "the short format way and the general one raise other flags");
 }
 
 std::int32_t ReadInt(const std::uint8_t* bytes) {
@@ -204,8 +261,11 @@ void CheckDigits(Extended value, std::int32_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tenreals;
   if (size == 0) return 0;
+  const std::uint16_t short_flags = (data[0] & 2) != 0 ? kFloatPrecision : 0;
   if ((data[0] & 1) == 0) {
-    CheckParse(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    CheckParse(text);
+    CheckShortToken(text, short_flags);
     return 0;
   }
   if (size < 1 + 10 + 8) return 0;
@@ -221,5 +281,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckFormat(value, width, decimals);
   CheckDigits(value, decimals);
+  // The significand's bits as a double, mostly with few decimals and a narrow field.
+  const auto as_double = std::bit_cast<double>(value.significand);
+  CheckShortFormat(as_double, width, decimals, short_flags);
+  if (std::isfinite(as_double)) {
+    CheckShortFormat(as_double, width & 15, decimals & 7, short_flags);
+    // A value of few decimals, whose digits end in ties of the half-up rounding.
+    CheckShortFormat(
+        std::ldexp(static_cast<double>(value.significand >> 40), -(value.sign_exponent & 15)),
+        width & 15, decimals & 7, short_flags);
+  }
   return 0;
 }

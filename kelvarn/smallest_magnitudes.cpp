@@ -5,6 +5,7 @@
 #include "support/dialogue/dialogue_frame.h"
 #include "support/runtime/console_stream.h"
 #include "support/runtime/run_time.h"
+#include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
 
 namespace kelvarn {
@@ -36,25 +37,25 @@ namespace {
 
 void ReportSmallestMagnitudes(const Elements& elements) {
   const SmallestMagnitudes magnitudes = FindSmallestMagnitudes(elements);
-  PutText(ConsoleOutput, "minimalnye po modulu elementy: ");
-  PutResultField(magnitudes.smallest);
-  PutText(ConsoleOutput, ", ");
-  PutResultField(magnitudes.second);
-  PutLineEnd(ConsoleOutput);
-  CheckIo();
+  PutResultLine({LineText("minimalnye po modulu elementy: "), LineField(magnitudes.smallest),
+                 LineText(", "), LineField(magnitudes.second)});
 
   // Added in the extended format; storing the sum traps when it passes the double range.
-  const Extended smallest = FpuLoadDouble(magnitudes.smallest);
-  const Extended second = FpuLoadDouble(magnitudes.second);
-  const double sum = FpuStoreDouble(FpuAdd(smallest, second));
-  PutText(ConsoleOutput, "summa minimalyh po modulu elementov: ");
-  PutResultField(magnitudes.smallest);
-  PutChar(ConsoleOutput, '+');
-  PutResultField(magnitudes.second);
-  PutChar(ConsoleOutput, '=');
-  PutResultField(sum);
-  PutLineEnd(ConsoleOutput);
-  CheckIo();
+  const double sum = OnTrialCopy(
+      [&](FloatEnv& env) {
+        return StoreDoubleOn(
+            Add(LoadDoubleOn(magnitudes.smallest, env), LoadDoubleOn(magnitudes.second, env), env),
+            env);
+      },
+      [&] {
+        const Extended smallest = FpuLoadDouble(magnitudes.smallest);
+        const Extended second = FpuLoadDouble(magnitudes.second);
+        return FpuStoreDouble(FpuAdd(smallest, second));
+      });
+  static constexpr char kPlus = '+';
+  static constexpr char kEquals = '=';
+  PutResultLine({LineText("summa minimalyh po modulu elementov: "), LineField(magnitudes.smallest),
+                 LineChar(kPlus), LineField(magnitudes.second), LineChar(kEquals), LineField(sum)});
 }
 
 }  // namespace

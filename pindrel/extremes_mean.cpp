@@ -3,6 +3,7 @@
 #include "support/dialogue/dialogue_frame.h"
 #include "support/runtime/console_stream.h"
 #include "support/runtime/run_time.h"
+#include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
 
 namespace pindrel {
@@ -32,26 +33,24 @@ constexpr float kTwo = 2.0f;
 
 void ReportExtremesMean(const Elements& elements) {
   const double largest = LargestElement(elements);
-  PutText(ConsoleOutput, "max=");
-  PutResultField(largest);
-  PutLineEnd(ConsoleOutput);
-  CheckIo();
+  PutResultLine({LineText("max="), LineField(largest)});
 
   const double smallest = SmallestElement(elements);
-  PutText(ConsoleOutput, "min=");
-  PutResultField(smallest);
-  PutLineEnd(ConsoleOutput);
-  CheckIo();
+  PutResultLine({LineText("min="), LineField(smallest)});
 
   // Formed in the extended format; +Inf with -Inf is an invalid operation and traps.
-  const Extended high = FpuLoadDouble(largest);
-  const Extended low = FpuLoadDouble(smallest);
-  const Extended sum = FpuAdd(high, low);
-  const double mean = FpuStoreDouble(FpuDivide(sum, FpuLoadFloat(kTwo)));
-  PutText(ConsoleOutput, "srednee arifmeti4eskoe ravno: ");
-  PutResultField(mean);
-  PutLineEnd(ConsoleOutput);
-  CheckIo();
+  const double mean = OnTrialCopy(
+      [&](FloatEnv& env) {
+        const Extended sum = Add(LoadDoubleOn(largest, env), LoadDoubleOn(smallest, env), env);
+        return StoreDoubleOn(Divide(sum, ExtendedFromFloat(kTwo, env), env), env);
+      },
+      [&] {
+        const Extended high = FpuLoadDouble(largest);
+        const Extended low = FpuLoadDouble(smallest);
+        const Extended sum = FpuAdd(high, low);
+        return FpuStoreDouble(FpuDivide(sum, FpuLoadFloat(kTwo)));
+      });
+  PutResultLine({LineText("srednee arifmeti4eskoe ravno: "), LineField(mean)});
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "support/dialogue/dialogue_frame.h"
 
+#include <cstring>
+
 #include "support/runtime/console_stream.h"
 #include "support/runtime/real_io.h"
 #include "support/runtime/run_time.h"
+#include "support/text/real_text.h"
 #include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
@@ -13,53 +16,116 @@ namespace {
 constexpr std::int32_t kFieldWidth = 5;
 constexpr std::int32_t kFieldDecimals = 2;
 
-// Stores a number as a double. The store runs on a trial copy of the unit's environment first
-// (for a zero or a normal value that stays a normal double, directly); only when it raises a
-// condition that the control word leaves unmasked (a finite value beyond the double range) does
-// the checked store run, which delivers it here.
-[[gnu::always_inline]] inline double StoreDouble(Extended value) {
-  FloatEnv& unit = FloatUnit();
-  FloatEnv trial{unit.control, unit.status};
-  double stored;
-  if (!StoreDoubleDirect(value, stored, trial)) stored = ExtendedToDouble(value, trial);
-  if (UnmaskedFlags(trial) != 0) return FpuStoreDouble(value);
-  if (trial.status != unit.status) unit.status = trial.status;
-  return stored;
-}
-
-// Loads a double the same way; a zero or a normal double raises nothing.
+// Loads a double; only a denormal can raise a flag.
 [[gnu::always_inline]] inline Extended LoadDouble(double value) {
   Extended loaded;
   if (LoadDoubleDirect(value, loaded)) return loaded;
-  FloatEnv& unit = FloatUnit();
-  FloatEnv trial{unit.control, unit.status};
-  loaded = ExtendedFromDouble(value, trial);
-  if (UnmaskedFlags(trial) != 0) return FpuLoadDouble(value);
-  if (trial.status != unit.status) unit.status = trial.status;
-  return loaded;
+  return OnTrialCopy([&](FloatEnv& env) { return ExtendedFromDouble(value, env); },
+                     [&] { return FpuLoadDouble(value); });
 }
+
+// The prompt and the question as whole lines, for the streams that take them in place.
+static_assert(kElementCount == 10);
+constexpr std::string_view kPromptLine = "vvedite 10 elementov massiva";
+constexpr std::string_view kQuestion = "Exit?(y/n)";
 }  // namespace
 
 void ReadElements(Elements& elements) {
-  PutText(ConsoleOutput, "vvedite ");
-  PutInteger(ConsoleOutput, kElementCount, 0);
-  PutText(ConsoleOutput, " elementov massiva");
-  PutLineEnd(ConsoleOutput);
+  if (!PutLineInPlace(ConsoleOutput, kPromptLine.data(), kPromptLine.size())) {
+    PutText(ConsoleOutput, "vvedite ");
+    PutInteger(ConsoleOutput, kElementCount, 0);
+    PutText(ConsoleOutput, " elementov massiva");
+    PutLineEnd(ConsoleOutput);
+  }
   CheckIo();
   for (double& element : elements) {
-    element = StoreDouble(ReadReal(ConsoleInput));
-    DiscardLine(ConsoleInput);
+    element = ReadRealLine(ConsoleInput);
     CheckIo();
   }
 }
 
 void PutResultField(double value) {
+  if (PutShortReal(ConsoleOutput, value, kFieldWidth, kFieldDecimals)) return;
   PutReal(ConsoleOutput, LoadDouble(value), kFieldWidth, kFieldDecimals);
 }
 
-bool AskForAnotherPass() {
-  PutText(ConsoleOutput, "Exit?(y/n)");
+namespace {
+
+// The pieces one by one, then the line end.
+[[gnu::noinline]] void PutResultLineInSteps(std::initializer_list<LinePiece> pieces) {
+  for (const LinePiece& piece : pieces) {
+    switch (piece.kind) {
+      case LinePiece::Kind::kText:
+        PutText(ConsoleOutput, piece.text);
+        break;
+      case LinePiece::Kind::kChar:
+        PutChar(ConsoleOutput, piece.text[0]);
+        break;
+      case LinePiece::Kind::kField:
+        PutResultField(piece.field);
+        break;
+    }
+  }
   PutLineEnd(ConsoleOutput);
+}
+
+}  // namespace
+
+void PutResultLine(std::initializer_list<LinePiece> pieces) {
+  // Mostly every field takes the short way: the line is then made at once, and written in place
+  // when it fits in the output buffer, otherwise piece by piece from the texts made. The fields'
+  // flags count only then.
+  constexpr std::size_t kMostPieces = 8;
+  char line[kStreamBufferSize];
+  std::size_t ends[kMostPieces];
+  std::size_t length = 0;
+  std::size_t count = 0;
+  bool made = pieces.size() <= kMostPieces;
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  for (const LinePiece& piece : pieces) {
+    if (!made) break;
+    if (piece.kind == LinePiece::Kind::kField) {
+      const std::uint32_t field =
+          length + kShortFieldCapacity <= sizeof line
+              ? FormatDoubleShort(piece.field, kFieldWidth, kFieldDecimals, trial, line + length)
+              : 0;
+      made = field != 0;
+      length += field;
+    } else {
+      made = length + piece.text.size() <= sizeof line;
+      if (made) std::memcpy(line + length, piece.text.data(), piece.text.size());
+      length += piece.text.size();
+    }
+    ends[count++] = length;
+  }
+  if (!made || UnmaskedFlags(trial) != 0) {
+    PutResultLineInSteps(pieces);
+  } else {
+    if (trial.status != unit.status) unit.status = trial.status;
+    if (!PutLineInPlace(ConsoleOutput, line, length)) {
+      std::size_t from = 0;
+      std::size_t i = 0;
+      for (const LinePiece& piece : pieces) {
+        const std::size_t to = ends[i++];
+        if (piece.kind == LinePiece::Kind::kChar) {
+          PutChar(ConsoleOutput, line[from]);
+        } else {
+          PutText(ConsoleOutput, std::string_view(line + from, to - from));
+        }
+        from = to;
+      }
+      PutLineEnd(ConsoleOutput);
+    }
+  }
+  CheckIo();
+}
+
+bool AskForAnotherPass() {
+  if (!PutLineInPlace(ConsoleOutput, kQuestion.data(), kQuestion.size())) {
+    PutText(ConsoleOutput, kQuestion);
+    PutLineEnd(ConsoleOutput);
+  }
   CheckIo();
   int answer = TakeChar(ConsoleInput);
   DiscardLine(ConsoleInput);

@@ -7,6 +7,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 
@@ -21,6 +26,41 @@ void ReadElements(Elements& elements);
 
 // Writes a number in a field of 5 columns with 2 decimals.
 void PutResultField(double value);
+
+// A piece of a result line: a text, one character, or a number in a result field.
+struct LinePiece {
+  enum class Kind : std::uint8_t { kText, kChar, kField };
+  Kind kind;
+  std::string_view text;
+  double field = 0;
+};
+constexpr LinePiece LineText(std::string_view text) {
+  return LinePiece{LinePiece::Kind::kText, text};
+}
+constexpr LinePiece LineChar(const char& character) {
+  return LinePiece{LinePiece::Kind::kChar, std::string_view(&character, 1)};
+}
+constexpr LinePiece LineField(double value) {
+  return LinePiece{LinePiece::Kind::kField, {}, value};
+}
+// Writes a result line, one statement: its pieces in turn (PutText, PutChar, PutResultField),
+// the line end, the check.
+void PutResultLine(std::initializer_list<LinePiece> pieces);
+
+// Arithmetic on the unit: `steps` runs on a trial copy of the unit's environment; when it raises
+// nothing that the control word leaves unmasked, its flags become the unit's and its result
+// stands. Otherwise `checked` runs the same steps with the checked operations from the unit's own
+// state, so that the condition arrives at the operation that raised it.
+template <class Steps, class Checked>
+auto OnTrialCopy(Steps steps, Checked checked) {
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  const auto result = steps(trial);
+  if (UnmaskedFlags(trial) != 0) return checked();
+  // The flags are sticky, so mostly nothing new is raised: the unit is written only then.
+  if (trial.status != unit.status) unit.status = trial.status;
+  return result;
+}
 
 // Writes the question "Exit?(y/n)", then reads the answer line, one statement: its first
 // character (or the end of input) and the rest of the line. True when another pass is asked for,

@@ -27,10 +27,8 @@ inline constexpr std::size_t kFetchedTextCount =
     failure_tables::kKindRowCount + failure_tables::kIoRowCount;
 
 struct FailureState {
-  FailureSlot slots[kFailureSlotCount];
-  std::uint64_t made_count = 0;
-  // The rows' texts, fetched at start-up and kept until shut-down.
-  char text_store[kFetchedTextCount * kMessageBufferSize] = {};
+  // What start-up writes comes first and the texts follow it, so that start-up touches few and
+  // neighbouring pages; the slots come last.
   std::size_t text_store_used = 0;
   std::string_view kind_texts[failure_tables::kKindRowCount];
   std::string_view io_texts[failure_tables::kIoRowCount];
@@ -42,6 +40,10 @@ struct FailureState {
   // The locale facts, read at start-up; outside start-up and shut-down a separator byte in a
   // path is always a separator.
   platform::LocaleFacts locale_facts;
+  // The rows' texts, fetched at start-up and kept until shut-down.
+  char text_store[kFetchedTextCount * kMessageBufferSize] = {};
+  std::uint64_t made_count = 0;
+  FailureSlot slots[kFailureSlotCount];
 };
 extern constinit FailureState ProcessFailures;
 

@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "support/platform/error_codes.h"
 #include "support/platform/locale_names.h"
@@ -22,7 +24,14 @@ namespace tenreals::platform {
 namespace {
 
 // The alternate stack on which the fault handler runs, so that a stack overflow can be reported.
-alignas(64) unsigned char g_fault_stack[256 * 1024];
+// Where the compiler offers it, it lies after the other zeroed data, so that it does not part the
+// few variables that start-up touches onto pages far from each other.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define TENREALS_FAULT_STACK_SECTION __attribute__((section(".lbss")))
+#else
+#define TENREALS_FAULT_STACK_SECTION
+#endif
+alignas(64) TENREALS_FAULT_STACK_SECTION unsigned char g_fault_stack[256 * 1024];
 FaultSink g_fault_sink = nullptr;
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
@@ -184,6 +193,17 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
   raise(signal_number);
 }
 
+// The status of an open descriptor. Where the C library asks for it as the status of an empty
+// path relative to the descriptor, which makes the kernel read that path, the call for the
+// descriptor itself is made; the kernel's record is the library's there.
+int DescriptorStatus(int fd, struct stat& status) {
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__)) && defined(SYS_fstat)
+  return static_cast<int>(syscall(SYS_fstat, fd, &status));
+#else
+  return ::fstat(fd, &status);
+#endif
+}
+
 std::uint32_t FileTypeOf(mode_t mode) {
   if (S_ISCHR(mode)) return kFileTypeChar;
   if (S_ISREG(mode)) return kFileTypeDisk;
@@ -265,7 +285,7 @@ Handle PosixPlatform::GetStdHandle(std::int32_t id) {
   // fstat tells an open descriptor as fcntl would, and its answer is kept for the GetFileType
   // that usually follows, so that opening a stream takes one call.
   struct stat status;
-  if (fstat(fd, &status) != 0) {
+  if (DescriptorStatus(fd, status) != 0) {
     noted_type_descriptor_ = -1;
     return kInvalidHandle;
   }
@@ -282,7 +302,7 @@ std::uint32_t PosixPlatform::GetFileType(Handle handle) {
     return noted_type_;
   }
   struct stat status;
-  if (fstat(fd, &status) != 0) return kFileTypeUnknown;
+  if (DescriptorStatus(fd, status) != 0) return kFileTypeUnknown;
   return FileTypeOf(status.st_mode);
 }
 
@@ -427,9 +447,14 @@ std::uint32_t PosixPlatform::ReadWholeFile(const char* path, char* buffer, std::
   return result;
 }
 
+// Made at the first call and never destroyed: the process ends without running destructors. The
+// programs have one thread, so no guard is kept around the making, and no destructor is
+// registered for the end.
 Platform& SystemPlatform() {
-  static PosixPlatform platform;
-  return platform;
+  alignas(PosixPlatform) static unsigned char storage[sizeof(PosixPlatform)];
+  static PosixPlatform* platform = nullptr;
+  if (platform == nullptr) platform = new (storage) PosixPlatform;
+  return *platform;
 }
 
 }  // namespace tenreals::platform

@@ -228,6 +228,19 @@ void PutLineEnd(TConsoleStream& stream) {
   if (stream.mode == StreamMode::kOutput && stream.device) WriteOutBuffer(stream);
 }
 
+bool PutLineInPlace(TConsoleStream& stream, const char* bytes, std::size_t count) {
+  if (stream.mode != StreamMode::kOutput || count + 2 >= kStreamBufferSize - stream.position) {
+    return false;
+  }
+  unsigned char* out = stream.buffer + stream.position;
+  std::memcpy(out, bytes, count);
+  out[count] = '\r';
+  out[count + 1] = '\n';
+  stream.position += static_cast<std::uint32_t>(count + 2);
+  if (stream.device) WriteOutBuffer(stream);
+  return true;
+}
+
 void FlushStream(TConsoleStream& stream) {
   if (stream.mode == StreamMode::kOutput) WriteOutBuffer(stream);
 }

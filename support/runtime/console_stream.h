@@ -73,6 +73,10 @@ void PutChar(TConsoleStream& stream, char byte);
 void PutInteger(TConsoleStream& stream, std::int32_t value, std::int32_t width = 0);
 // Writes CR LF; a device stream then writes its buffer out.
 void PutLineEnd(TConsoleStream& stream);
+// Writes a line's bytes and its end, as PutText and PutLineEnd would, when the stream is open for
+// output and they fit behind the bytes waiting with a byte to spare (so that nothing is written
+// out before the line end). False, with nothing written, otherwise.
+bool PutLineInPlace(TConsoleStream& stream, const char* bytes, std::size_t count);
 // Writes out the buffer of an output stream, whatever the handle.
 void FlushStream(TConsoleStream& stream);
 // Writes out what an output stream holds; the handle stays open. False when that write-out

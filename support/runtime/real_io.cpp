@@ -1,11 +1,132 @@
 #include "support/runtime/real_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "support/text/real_text.h"
+#include "support/x87/double_transfer.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
+
+namespace {
+
+// Takes a token of at most 64 characters that runs past the bytes in the buffer: the bytes
+// waiting are taken at once, then the refill and the rest. A blank ending it is put back; a byte
+// 26 ends it and stays unread. Returns its length.
+std::size_t GatherToken(TConsoleStream& stream, char* token) {
+  std::size_t length = 0;
+  while (length < kRealTokenCapacity) {
+    if (stream.mode == StreamMode::kInput && stream.position < stream.end) {
+      const unsigned char* bytes = stream.buffer + stream.position;
+      std::size_t count = 0;
+      const std::size_t most =
+          std::min<std::size_t>(stream.end - stream.position, kRealTokenCapacity - length);
+      while (count < most && bytes[count] > ' ') ++count;
+      std::memcpy(token + length, bytes, count);
+      length += count;
+      stream.position += static_cast<std::uint32_t>(count);
+      if (count < most) break;
+      continue;
+    }
+    const int c = TakeChar(stream);
+    if (c == kEndOfInput) break;
+    if (c <= ' ') {
+      PutBackChar(stream);
+      break;
+    }
+    token[length++] = static_cast<char>(c);
+  }
+  return length;
+}
+
+// Stores a number as a double: a finite value beyond the double range traps here.
+double StoreDouble(Extended value) {
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  const double stored = StoreDoubleOn(value, trial);
+  if (UnmaskedFlags(trial) != 0) return FpuStoreDouble(value);
+  if (trial.status != unit.status) unit.status = trial.status;
+  return stored;
+}
+
+// How far the short way in the buffer went.
+enum class LineTaken : std::uint8_t { kDone, kRunsPast, kNot };
+
+// The statement in one pass over the input buffer, for a number that takes the short way and
+// whose token ends inside the buffer (kDone). kRunsPast: the token, from `position` on, runs to
+// the end of the buffer. Nothing is read or changed unless it is kDone.
+LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& position) {
+  if (stream.mode != StreamMode::kInput) return LineTaken::kNot;
+  const unsigned char* buffer = stream.buffer;
+  const std::uint32_t end = stream.end;
+  position = stream.position;
+  // The blanks and line ends before the number; a byte 26 among them ends the input.
+  while (position < end && buffer[position] <= ' ') {
+    if (buffer[position] == kEndOfInput) return LineTaken::kNot;
+    ++position;
+  }
+  if (position == end) return LineTaken::kNot;
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  std::uint32_t length = 0;
+  double stored;
+  if (!ShortTokenToDouble(buffer + position, buffer + end, stored, length, trial)) {
+    std::uint32_t token_end = position;
+    while (token_end < end && buffer[token_end] > ' ') ++token_end;
+    return token_end == end && token_end - position < kRealTokenCapacity ? LineTaken::kRunsPast
+                                                                         : LineTaken::kNot;
+  }
+  if (UnmaskedFlags(trial) != 0) return LineTaken::kNot;
+  if (trial.status != unit.status) unit.status = trial.status;
+  value = stored;
+  position += length;
+  // Mostly the line ends right after the number, with LF or CR LF.
+  if (position + 1 < end) {
+    const auto line_end = static_cast<std::uint32_t>(
+        (buffer[position] == '\n') | ((buffer[position] == '\r') & (buffer[position + 1] == '\n'))
+                                         << 1);
+    stream.position = position + line_end;
+    if (line_end != 0) return LineTaken::kDone;
+  }
+  stream.position = position;
+  DiscardLine(stream);
+  return LineTaken::kDone;
+}
+
+// The statement for a token that runs past the buffer from `position` on: it is gathered across
+// the refill, and its value taken the short way or as ReadReal takes it.
+[[gnu::noinline]] double GatheredNumberLine(TConsoleStream& stream, std::uint32_t position) {
+  stream.position = position;
+  char token[kRealTokenCapacity + 1];
+  const std::size_t token_length = GatherToken(stream, token);
+  token[token_length] = ' ';
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  const auto* first = reinterpret_cast<const unsigned char*>(token);
+  double value;
+  std::uint32_t length = 0;
+  if (ShortTokenToDouble(first, first + token_length + 1, value, length, trial) &&
+      UnmaskedFlags(trial) == 0) {
+    if (trial.status != unit.status) unit.status = trial.status;
+  } else {
+    const RealParse parsed = ParseReal(std::string_view(token, token_length));
+    if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
+    value = StoreDouble(parsed.value);
+  }
+  DiscardLine(stream);
+  return value;
+}
+
+// The statement step by step.
+[[gnu::noinline]] double NumberLineInSteps(TConsoleStream& stream) {
+  const double value = StoreDouble(ReadReal(stream));
+  DiscardLine(stream);
+  return value;
+}
+
+}  // namespace
 
 Extended ReadReal(TConsoleStream& stream) {
   if (SkipBlanks(stream)) return kExtendedPositiveZero;
@@ -22,18 +143,9 @@ Extended ReadReal(TConsoleStream& stream) {
       return parsed.value;
     }
   }
-  // The token runs to the end of the buffer: character by character, with the refill.
+  // The token runs to the end of the buffer.
   char token[kRealTokenCapacity];
-  std::size_t length = 0;
-  while (length < kRealTokenCapacity) {
-    const int c = TakeChar(stream);
-    if (c == kEndOfInput) break;
-    if (c <= ' ') {
-      PutBackChar(stream);
-      break;
-    }
-    token[length++] = static_cast<char>(c);
-  }
+  const std::size_t length = GatherToken(stream, token);
   const RealParse parsed = ParseReal(std::string_view(token, length));
   if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
   return parsed.value;
@@ -51,6 +163,36 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
     return;
   }
   PutText(stream, text.view(), width);
+}
+
+double ReadRealLine(TConsoleStream& stream) {
+  double value;
+  std::uint32_t position;
+  switch (TakeNumberLine(stream, value, position)) {
+    case LineTaken::kDone:
+      return value;
+    case LineTaken::kRunsPast:
+      return GatheredNumberLine(stream, position);
+    case LineTaken::kNot:
+      break;
+  }
+  return NumberLineInSteps(stream);
+}
+
+bool PutShortReal(TConsoleStream& stream, double value, std::int32_t width, std::int32_t decimals) {
+  // Written in place when the longest text fits behind the bytes waiting, with a byte to spare.
+  if (stream.mode != StreamMode::kOutput ||
+      kStreamBufferSize - stream.position <= kShortFieldCapacity) {
+    return false;
+  }
+  FloatEnv& unit = FloatUnit();
+  FloatEnv trial{unit.control, unit.status};
+  const std::uint32_t length = FormatDoubleShort(
+      value, width, decimals, trial, reinterpret_cast<char*>(stream.buffer + stream.position));
+  if (length == 0 || UnmaskedFlags(trial) != 0) return false;
+  if (trial.status != unit.status) unit.status = trial.status;
+  stream.position += length;
+  return true;
 }
 
 }  // namespace tenreals

@@ -6,6 +6,7 @@
 
 #include "support/base/digits.h"
 #include "support/text/power_of_ten.h"
+#include "support/x87/double_transfer.h"
 #include "support/x87/wide_integer.h"
 
 namespace tenreals {
@@ -22,6 +23,9 @@ struct UnitArithmetic {
   void RaisePrecision() const {}
   Extended Multiply(Extended a, Extended b) const { return FpuMultiply(a, b); }
   Extended Divide(Extended a, Extended b) const { return FpuDivide(a, b); }
+  Extended DivideByEntry(Extended a, int index) const {
+    return FpuDivide(a, PowerOfTenTable[index]);
+  }
   Extended Add(Extended a, Extended b) const { return FpuAdd(a, b); }
   Extended RoundToInteger(Extended x) const { return FpuRoundToInteger(x); }
 };
@@ -29,6 +33,7 @@ struct UnitArithmetic {
 constexpr bool WideDigitsApply(std::uint16_t control);
 bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env);
 bool DivideNormal(Extended a, Extended b, Extended& result, FloatEnv& env);
+bool DivideNormalByEntry(Extended a, int index, Extended& result, FloatEnv& env);
 
 struct EnvArithmetic {
   // The accumulation of digits past the exact range, the products and quotients of normal
@@ -48,6 +53,12 @@ struct EnvArithmetic {
     Extended result;
     if (wide && DivideNormal(a, b, result, env)) return result;
     return tenreals::Divide(a, b, env);
+  }
+  // A quotient by the table's entry `index`, which has its reciprocal.
+  Extended DivideByEntry(Extended a, int index) const {
+    Extended result;
+    if (wide && DivideNormalByEntry(a, index, result, env)) return result;
+    return tenreals::Divide(a, PowerOfTenTable[index], env);
   }
   Extended Add(Extended a, Extended b) const { return tenreals::Add(a, b, env); }
   Extended RoundToInteger(Extended x) const { return tenreals::RoundToInteger(x, env); }
@@ -125,32 +136,9 @@ std::uint64_t DigitInteger(Extended y) {
   return value > kLargest ? kLargest : value;
 }
 
-// value / 10^exponent for exponent 0 to 16, with constant divisors (a multiplication each).
+// value / 10^exponent for exponent 0 to 16.
 std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
-  switch (exponent) {
-#define TENREALS_CASE(e) \
-  case e:                \
-    return value / kPowersOfTen[e];
-    TENREALS_CASE(0)
-    TENREALS_CASE(1)
-    TENREALS_CASE(2)
-    TENREALS_CASE(3)
-    TENREALS_CASE(4)
-    TENREALS_CASE(5)
-    TENREALS_CASE(6)
-    TENREALS_CASE(7)
-    TENREALS_CASE(8)
-    TENREALS_CASE(9)
-    TENREALS_CASE(10)
-    TENREALS_CASE(11)
-    TENREALS_CASE(12)
-    TENREALS_CASE(13)
-    TENREALS_CASE(14)
-    TENREALS_CASE(15)
-#undef TENREALS_CASE
-    default:
-      return value / kPowersOfTen[16];
-  }
+  return value / kPowersOfTen[exponent];
 }
 
 // The accumulation of digits past the range where it is exact, at 64-bit precision rounding to
@@ -195,6 +183,19 @@ class WideDigits {
     RoundCut(sum, length - 64);
   }
 
+  // From here on the digits added are below half a step of the last kept bit: each step is
+  // the rounded product with 10, and a digit other than 0 only makes it inexact.
+  bool PastDigits() const { return exponent_ >= 5; }
+  void TakeDigitsPast(std::uint32_t count, bool nonzero) {
+    if (nonzero) inexact_ = true;
+    for (; count > 0; --count) {
+      const WideInteger product = MultiplyWords(significand_, 10);
+      RoundCut(product, product.high >= 8 ? 4 : 3);
+    }
+  }
+  std::uint64_t Significand() const { return significand_; }
+  std::int32_t Exponent() const { return exponent_; }
+
   // Once the exponent passes this, the steps go on as operations.
   bool Large() const { return exponent_ > 16000; }
   bool Inexact() const { return inexact_; }
@@ -210,13 +211,12 @@ class WideDigits {
     std::uint64_t kept = ShiftRight(value, cut).low;
     const std::uint64_t lost = value.low & ((1ULL << cut) - 1);
     const std::uint64_t half = 1ULL << (cut - 1);
-    if (lost != 0) {
-      inexact_ = true;
-      if ((lost > half || (lost == half && (kept & 1) != 0)) && ++kept == 0) {
-        // All ones rounded up: the next power of two.
-        kept = 1ULL << 63;
-        ++cut;
-      }
+    inexact_ |= lost != 0;
+    kept += RoundsUpToEven(kept, lost, half);
+    if (kept == 0) {
+      // All ones rounded up: the next power of two.
+      kept = 1ULL << 63;
+      ++cut;
     }
     significand_ = kept;
     exponent_ += cut;
@@ -235,43 +235,51 @@ struct Rounded64 {
   bool inexact;
 };
 
-// value * 2^scale for a value other than zero.
-Rounded64 RoundWide(WideInteger value, std::int32_t scale) {
-  if (value.high == 0) {
-    const int shift = std::countl_zero(value.low);
-    return Rounded64{value.low << shift, scale + 63 - shift, false};
-  }
-  const int cut = 64 - std::countl_zero(value.high);  // 1 to 64 bits are cut
-  const WideInteger kept_wide = ShiftRight(value, cut);
-  std::uint64_t kept = kept_wide.low;
-  const WideInteger lost = value - ShiftLeft(kept_wide, cut);
-  const WideInteger half = ShiftLeft(WideFromWord(1), cut - 1);
-  std::int32_t exponent = scale + 63 + cut;
-  if ((lost > half || (lost == half && (kept & 1) != 0)) && ++kept == 0) {
-    // All ones rounded up: the next power of two.
+// a * b * 2^scale for two significands with their top bits set: the product has 127 or 128 bits,
+// so 63 or 64 of them are cut, to nearest with ties to even.
+Rounded64 RoundProduct(std::uint64_t a, std::uint64_t b, std::int32_t scale) {
+  const WideInteger product = MultiplyWords(a, b);
+  // One place more is cut when the top bit is clear; without a branch.
+  const std::uint64_t shift = (product.high >> 63) ^ 1;
+  std::uint64_t kept = product.high << shift | (product.low >> 63 & shift);
+  // The bits cut, aligned at the top of a word: half a unit of the last kept bit is 2^63.
+  const std::uint64_t lost = product.low << shift;
+  std::int32_t exponent = scale + 127 - static_cast<std::int32_t>(shift);
+  kept += RoundsUpToEven(kept, lost, kExtendedIntegerBit);
+  if (kept == 0) {
     kept = kExtendedIntegerBit;
     ++exponent;
   }
-  return Rounded64{kept, exponent, lost != WideInteger{}};
+  return Rounded64{kept, exponent, lost != 0};
 }
 
-// a / b for the significands of two normal numbers (top bits set) and their exponents: one wide
-// division, rounded by its remainder.
-Rounded64 Quotient(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
-                   std::int32_t b_exponent) {
+// a / b for the significands of two normal numbers (top bits set) and their exponents, rounded by
+// the remainder of one wide division, which `divide` makes (dividend, remainder) -> quotient.
+template <class Divide>
+Rounded64 QuotientBy(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
+                     std::int32_t b_exponent, Divide divide) {
   // The quotient of the two significands lies in (1/2, 2): it is taken with 64 bits.
   const bool above = a >= b;
   // The dividend's upper word is below b, whose top bit is set: the quotient fits in 64 bits.
-  const WideInteger dividend = ShiftLeft(WideFromWord(a), above ? 63 : 64);
+  const WideInteger dividend{above ? a >> 1 : a, above ? a << 63 : 0};
   std::uint64_t remainder = 0;
-  std::uint64_t quotient = DivideWords(dividend, b, remainder);
+  std::uint64_t quotient = divide(dividend, remainder);
   std::int32_t exponent = a_exponent - b_exponent - (above ? 0 : 1);
   const std::uint64_t rest = b - remainder;
-  if ((remainder > rest || (remainder == rest && (quotient & 1) != 0)) && ++quotient == 0) {
+  quotient += RoundsUpToEven(quotient, remainder, rest);
+  if (quotient == 0) {
     quotient = kExtendedIntegerBit;
     ++exponent;
   }
   return Rounded64{quotient, exponent, remainder != 0};
+}
+
+Rounded64 Quotient(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
+                   std::int32_t b_exponent) {
+  return QuotientBy(a, a_exponent, b, b_exponent,
+                    [b](WideInteger dividend, std::uint64_t& remainder) {
+                      return DivideWords(dividend, b, remainder);
+                    });
 }
 
 // The product or quotient of two normal numbers at 64-bit precision to nearest, when it stays
@@ -293,8 +301,7 @@ bool TakeNormal(Extended a, Extended b, const Rounded64& rounded, Extended& resu
 bool MultiplyNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
   if (!IsNormal(a) || !IsNormal(b)) return false;
   const std::int32_t exponents = BiasedExponent(a) + BiasedExponent(b) - 2 * kExtendedExponentBias;
-  return TakeNormal(a, b, RoundWide(MultiplyWords(a.significand, b.significand), exponents - 126),
-                    result, env);
+  return TakeNormal(a, b, RoundProduct(a.significand, b.significand, exponents - 126), result, env);
 }
 
 bool DivideNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
@@ -302,6 +309,24 @@ bool DivideNormal(Extended a, Extended b, Extended& result, FloatEnv& env) {
   return TakeNormal(a, b,
                     Quotient(a.significand, BiasedExponent(a), b.significand, BiasedExponent(b)),
                     result, env);
+}
+
+// The quotient by an entry of the power-of-ten table, whose reciprocal stands in for the
+// division.
+Rounded64 QuotientByEntry(std::uint64_t a, std::int32_t a_exponent, int index) {
+  const Extended& entry = PowerOfTenTable[index];
+  return QuotientBy(a, a_exponent, entry.significand, BiasedExponent(entry),
+                    [&](WideInteger dividend, std::uint64_t& remainder) {
+                      return DivideWordsByReciprocal(
+                          dividend, entry.significand,
+                          PowerOfTenReciprocals[static_cast<std::size_t>(index)], remainder);
+                    });
+}
+
+bool DivideNormalByEntry(Extended a, int index, Extended& result, FloatEnv& env) {
+  if (!IsNormal(a)) return false;
+  return TakeNormal(a, PowerOfTenTable[index],
+                    QuotientByEntry(a.significand, BiasedExponent(a), index), result, env);
 }
 
 // round(x * 10^17) for +0 or a normal x below 16: the exact wide product rounded to 64 bits as
@@ -317,8 +342,8 @@ bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
       (x.significand & kExtendedIntegerBit) == 0) {
     return false;
   }
-  const Rounded64 product = RoundWide(MultiplyWords(x.significand, kPowersOfTen[17]),
-                                      biased - kExtendedExponentBias - 63);
+  const Rounded64 product =
+      RoundProduct(x.significand, kTenPower17.significand, biased - kExtendedExponentBias - 63 - 7);
   // The product is below 1.6 * 10^18 < 2^61: 3 or more of its bits lie below the unit.
   const std::int32_t cut = 63 - product.exponent;
   bool inexact = true;
@@ -330,7 +355,7 @@ bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
     integer = product.significand >> cut;
     const std::uint64_t lost = product.significand & ((1ULL << cut) - 1);
     const std::uint64_t half = 1ULL << (cut - 1);
-    if (lost > half || (lost == half && (integer & 1) != 0)) ++integer;
+    integer += RoundsUpToEven(integer, lost, half);
     inexact = product.inexact || lost != 0;
   }
   if (inexact) env.status |= kFloatPrecision;
@@ -358,9 +383,11 @@ Extended Scale(Extended x, std::int32_t n, const Arithmetic& arithmetic) {
     if (middle != 0) x = arithmetic.Multiply(x, PowerOfTenMiddle(middle));
     if (high != 0) x = arithmetic.Multiply(x, PowerOfTenHigh(high));
   } else {
-    x = arithmetic.Divide(x, PowerOfTenLow(low));
-    if (middle != 0) x = arithmetic.Divide(x, PowerOfTenMiddle(middle));
-    if (high != 0) x = arithmetic.Divide(x, PowerOfTenHigh(high));
+    x = arithmetic.DivideByEntry(x, low);
+    if (middle != 0) x = arithmetic.DivideByEntry(x, kPowerOfTenLowCount + middle - 1);
+    if (high != 0) {
+      x = arithmetic.DivideByEntry(x, kPowerOfTenLowCount + kPowerOfTenMiddleCount + high - 1);
+    }
   }
   return x;
 }
@@ -618,39 +645,35 @@ void StartRightAligned(RealText& text, std::uint32_t width, std::uint32_t length
   text.length = blanks + length;
 }
 
+// The fixed form of a value with up to 17 digits in all, written backwards so that it ends just
+// before `end`: `rounded` holds positions 0 to integer_digits + shown of its digit string as one
+// integer (see RoundedDigits). Returns the length, at most 19.
+std::uint32_t WriteFixedShort(char* end, bool negative, std::uint32_t integer_digits,
+                              std::uint32_t shown, std::uint64_t rounded) {
+  if (rounded >= kPowersOfTen[integer_digits + shown]) ++integer_digits;  // the lead is "1"
+  char* out = end;
+  for (std::uint32_t i = 0; i < shown; ++i) {
+    *--out = static_cast<char>('0' + rounded % 10);
+    rounded /= 10;
+  }
+  if (shown > 0) *--out = '.';
+  for (std::uint32_t i = 0; i < integer_digits; ++i) {
+    *--out = static_cast<char>('0' + rounded % 10);
+    rounded /= 10;
+  }
+  if (negative) *--out = '-';
+  return static_cast<std::uint32_t>(end - out);
+}
+
+// The longest text of WriteFixedShort.
+constexpr std::uint32_t kFixedShortCapacity = 20;
+
+// The text of a value |value| = x * 10^k, x normalized (or below 10 with k = 0 in the fixed
+// form), decimals already within their bound: the fixed form or, when asked, the exponent form.
 template <class Arithmetic>
-void Format(RealText& text, Extended value, std::int32_t width, std::int32_t decimals,
-            const Arithmetic& arithmetic) {
-  if (width > kRealTextMaxWidth) width = kRealTextMaxWidth;
-  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
-
-  if (IsSpecial(value) || IsUnsupported(value)) {
-    // An encoding without a number in it prints as a NaN.
-    const char* special = IsInfinity(value) ? (SignBit(value) ? "-Inf" : "+Inf") : "Nan";
-    const auto length = static_cast<std::uint32_t>(std::strlen(special));
-    StartRightAligned(text, field, length);
-    std::memcpy(text.chars + text.length - length, special, length);
-    return;
-  }
-
-  const bool negative = SignBit(value);
-  Extended x = Abs(value);
-  std::int32_t k = 0;
-  bool exponent_form = decimals < 0;
-  if (exponent_form) {
-    const NormalizedDecimal normalized = Normalize(x, arithmetic);
-    k = normalized.k;
-    x = normalized.x;
-  } else {
-    if (decimals > kRealTextMaxDecimals) decimals = kRealTextMaxDecimals;
-    if (!IsBelowTen(x)) {
-      const NormalizedDecimal normalized = Normalize(x, arithmetic);
-      k = normalized.k;
-      x = normalized.x;
-      exponent_form = k > 35;
-    }
-  }
-
+void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
+                      std::int32_t decimals, bool negative, std::int32_t k, Extended x,
+                      bool exponent_form, const Arithmetic& arithmetic) {
   char digits[kDigitStringCapacity];
   if (!exponent_form) {
     auto integer_digits = static_cast<std::uint32_t>(k + 1);
@@ -658,21 +681,13 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
     if (integer_digits + shown < 18) {
       // Up to 17 digits: the digit string as one integer, its integer digits and decimals cut
       // from it arithmetically; the same digits as the string itself gives.
-      const std::uint32_t count = integer_digits + shown;
-      const std::uint64_t rounded = RoundedDigits(x, count, arithmetic);
-      if (rounded >= kPowersOfTen[count]) ++integer_digits;  // the lead character is "1"
-      const std::uint64_t integer_part = DivideByPowerOfTen(rounded, shown);
+      char short_text[kFixedShortCapacity];
       const std::uint32_t length =
-          (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
+          WriteFixedShort(short_text + kFixedShortCapacity, negative, integer_digits, shown,
+                          RoundedDigits(x, integer_digits + shown, arithmetic));
       StartRightAligned(text, field, length);
-      char* out = text.chars + text.length - length;
-      if (negative) *out++ = '-';
-      WriteDecimalField(out, integer_part, integer_digits);
-      if (shown > 0) {
-        out += integer_digits;
-        *out++ = '.';
-        WriteDecimalField(out, rounded - integer_part * kPowersOfTen[shown], shown);
-      }
+      std::memcpy(text.chars + text.length - length, short_text + kFixedShortCapacity - length,
+                  length);
       return;
     }
     WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
@@ -718,6 +733,41 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
   return;
 }
 
+template <class Arithmetic>
+void Format(RealText& text, Extended value, std::int32_t width, std::int32_t decimals,
+            const Arithmetic& arithmetic) {
+  if (width > kRealTextMaxWidth) width = kRealTextMaxWidth;
+  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
+
+  if (IsSpecial(value) || IsUnsupported(value)) {
+    // An encoding without a number in it prints as a NaN.
+    const char* special = IsInfinity(value) ? (SignBit(value) ? "-Inf" : "+Inf") : "Nan";
+    const auto length = static_cast<std::uint32_t>(std::strlen(special));
+    StartRightAligned(text, field, length);
+    std::memcpy(text.chars + text.length - length, special, length);
+    return;
+  }
+
+  const bool negative = SignBit(value);
+  Extended x = Abs(value);
+  std::int32_t k = 0;
+  bool exponent_form = decimals < 0;
+  if (exponent_form) {
+    const NormalizedDecimal normalized = Normalize(x, arithmetic);
+    k = normalized.k;
+    x = normalized.x;
+  } else {
+    if (decimals > kRealTextMaxDecimals) decimals = kRealTextMaxDecimals;
+    if (!IsBelowTen(x)) {
+      const NormalizedDecimal normalized = Normalize(x, arithmetic);
+      k = normalized.k;
+      x = normalized.x;
+      exponent_form = k > 35;
+    }
+  }
+  FormatNormalized(text, field, width, decimals, negative, k, x, exponent_form, arithmetic);
+}
+
 // A conversion runs first on a trial copy of the unit's environment with the plain operations.
 // When that raises nothing the control word leaves unmasked, its flags become the unit's and its
 // result stands: the checked operations would have given the same, one by one. Otherwise the
@@ -747,8 +797,13 @@ RealParse ParseInStages(std::string_view text) {
 
 }  // namespace
 
+namespace {
+bool ParseRealShort(std::string_view text, RealParse& parsed);
+}  // namespace
+
 RealParse ParseReal(std::string_view text) {
   RealParse parsed;
+  if (ParseRealShort(text, parsed)) return parsed;
   if (OnTrialCopy([&](const EnvArithmetic& arithmetic) { parsed = Parse(text, arithmetic); })) {
     return parsed;
   }
@@ -821,6 +876,262 @@ bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealP
     return true;
   }
   return false;
+}
+
+namespace {
+
+// A positive normal number on its way through the short steps: significand * 2^(exponent - 63),
+// the top bit of the significand set.
+struct Unpacked {
+  std::uint64_t significand;
+  std::int32_t exponent;
+};
+
+Unpacked UnpackNormal(const Extended& x) {
+  return Unpacked{x.significand, BiasedExponent(x) - kExtendedExponentBias};
+}
+
+// One scaling step by the table's entry `index`, as MultiplyNormal and DivideNormal take it: the
+// operands and the result are normal and far from either end of the range, which the callers
+// make sure of by the size of their decimal exponents. A quotient takes the entry's reciprocal.
+template <bool kMultiply>
+Unpacked ScaleStep(Unpacked x, int index, bool& inexact) {
+  const Unpacked f = UnpackNormal(PowerOfTenTable[index]);
+  // (The quotient's exponents are differences, so the unbiased ones serve as the biased.)
+  const Rounded64 r =
+      kMultiply ? RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126)
+                : QuotientByEntry(x.significand, x.exponent + kExtendedExponentBias, index);
+  inexact |= r.inexact;
+  return Unpacked{r.significand, r.exponent};
+}
+
+// x * 10^n, 0 < |n| < 512, as Scale takes it: the low factor, then the middle one.
+Unpacked ScaleShort(Unpacked x, std::int32_t n, bool& inexact) {
+  const std::int32_t m = n < 0 ? -n : n;
+  const int low = m % 32;
+  const int middle = m / 32;
+  // A factor of 1 changes nothing and raises nothing.
+  if (n > 0) {
+    if (low != 0) x = ScaleStep<true>(x, low, inexact);
+    if (middle != 0) x = ScaleStep<true>(x, kPowerOfTenLowCount + middle - 1, inexact);
+  } else {
+    if (low != 0) x = ScaleStep<false>(x, low, inexact);
+    if (middle != 0) x = ScaleStep<false>(x, kPowerOfTenLowCount + middle - 1, inexact);
+  }
+  return x;
+}
+
+// Appends the run of digits from c on, up to limit, to whole (whole * 10^n + their value, modulo
+// 2^64) and returns its end.
+const unsigned char* TakeDigitRun(const unsigned char* c, const unsigned char* limit,
+                                  std::uint64_t& whole) {
+  while (c != limit && IsDigit(*c)) whole = whole * 10 + (*c++ - '0');
+  return c;
+}
+
+// Decimal exponents below this in magnitude take the short steps.
+constexpr std::int32_t kShortExponentLimit = 512;
+
+}  // namespace
+
+namespace {
+
+// A number read the short way: its sign, its value (zero, or significand and exponent of a normal
+// extended number), whether a step was inexact, and the length of its text.
+struct ShortNumber {
+  bool negative = false;
+  bool zero = false;
+  Unpacked x{};
+  bool inexact = false;
+  std::uint32_t length = 0;
+};
+
+// Reads a number of at most 64 digits, an exponent of at most 4 digits and a decimal exponent
+// below 512 in magnitude, and takes its value as ParseReal takes it at 64-bit precision to
+// nearest. As a token (kToken), the text is [first, end), first[0] above blank, and the token ends
+// at a blank before end within its 64 characters; otherwise it is all of [first, end), leading
+// spaces skipped. False for anything else.
+template <bool kToken>
+bool ReadShortNumber(const unsigned char* first, const unsigned char* end, ShortNumber& number) {
+  const unsigned char* c = first;
+  if constexpr (!kToken) {
+    while (c != end && *c == ' ') ++c;
+    if (c == end) return false;
+  }
+  const unsigned char* limit = kToken && static_cast<std::size_t>(end - first) > kRealTokenCapacity
+                                   ? first + kRealTokenCapacity
+                                   : end;
+  // The parts of a token come in every mix, so each is read without a branch on what it holds:
+  // a sign, a point, an exponent letter or a digit run that is not there takes no character.
+  const bool negative = *c == '-';
+  c += (*c == '-') | (*c == '+');
+  // The digits are gathered as an integer while they are read: with at most 19 of them every
+  // step is exact. Longer strings are gathered again below.
+  const unsigned char* digits = c;
+  std::uint64_t whole = 0;
+  c = TakeDigitRun(c, limit, whole);
+  const bool point = c != limit && *c == '.';
+  c += point;
+  const unsigned char* fraction = c;
+  c = TakeDigitRun(c, limit, whole);
+  const auto fraction_digits = static_cast<std::int32_t>(c - fraction);
+  const unsigned char* digits_end = c;
+  const auto count = static_cast<std::uint32_t>(digits_end - digits) - (point ? 1 : 0);
+  if (count == 0 || count > kRealTokenCapacity) return false;
+  const bool exponent_letter = c != limit && (*c | 0x20) == 'e';
+  c += exponent_letter;
+  const bool exponent_sign = exponent_letter && c != limit && (*c == '-' || *c == '+');
+  const bool exponent_negative = exponent_sign && *c == '-';
+  c += exponent_sign;
+  const unsigned char* exponent_digits = c;
+  std::uint64_t exponent_value = 0;
+  c = TakeDigitRun(c, limit, exponent_value);
+  // One to four exponent digits after the letter.
+  if (exponent_letter && (c == exponent_digits || c - exponent_digits > 4)) return false;
+  const auto written = static_cast<std::int32_t>(exponent_value);
+  const std::int32_t decimal_exponent = (exponent_negative ? -written : written) - fraction_digits;
+  if constexpr (kToken) {
+    // The token ends at a blank (a 65th character above blank would mean a longer one).
+    if (c == end || *c > ' ') return false;
+  } else {
+    if (c != end) return false;
+  }
+  if (decimal_exponent <= -kShortExponentLimit || decimal_exponent >= kShortExponentLimit) {
+    return false;
+  }
+
+  // A longer string: gathered as an integer while every step is exact, then in the wide form.
+  constexpr std::uint64_t kExactLimit = ExactDigitLimit(kPrecision64);
+  const unsigned char* d = digits;
+  std::uint32_t left = 0;
+  if (count > 19) {
+    whole = 0;
+    for (left = count; left > 0 && whole <= kExactLimit; --left) {
+      if (*d == '.') ++d;
+      whole = whole * 10 + (*d++ - '0');
+    }
+  }
+  number.negative = negative;
+  number.zero = whole == 0;
+  number.inexact = false;
+  number.length = static_cast<std::uint32_t>(c - first);
+  if (whole == 0) return true;
+  if (left == 0) {
+    const int shift = std::countl_zero(whole);
+    number.x = Unpacked{whole << shift, 63 - shift};
+  } else {
+    WideDigits wide(whole);
+    for (; left > 0 && !wide.PastDigits(); --left) {
+      if (*d == '.') ++d;
+      wide.TakeDigit(*d++ - '0');
+    }
+    if (left > 0) {
+      // Only whether one of the rest is not 0 still counts.
+      bool nonzero = false;
+      for (; d != digits_end; ++d) nonzero |= *d != '0' && *d != '.';
+      wide.TakeDigitsPast(left, nonzero);
+    }
+    number.inexact = wide.Inexact();
+    number.x = Unpacked{wide.Significand(), 63 + wide.Exponent()};
+  }
+  if (decimal_exponent != 0) number.x = ScaleShort(number.x, decimal_exponent, number.inexact);
+  return true;
+}
+
+// The value of a number read the short way, with its sign.
+Extended ShortNumberValue(const ShortNumber& number) {
+  if (number.zero) return MakeExtended(number.negative, 0, 0);
+  return MakeExtended(number.negative,
+                      static_cast<std::uint16_t>(number.x.exponent + kExtendedExponentBias),
+                      number.x.significand);
+}
+
+// ParseReal the short way, on the process's unit: false when the text does not take it or when
+// it would raise a condition the control word leaves unmasked.
+bool ParseRealShort(std::string_view text, RealParse& parsed) {
+  FloatEnv& unit = FloatUnit();
+  if (!WideDigitsApply(unit.control)) return false;
+  const auto* first = reinterpret_cast<const unsigned char*>(text.data());
+  ShortNumber number;
+  if (!ReadShortNumber<false>(first, first + text.size(), number)) return false;
+  if (number.inexact) {
+    if ((unit.control & kFloatPrecision) == 0) return false;
+    unit.status |= kFloatPrecision;
+  }
+  parsed.error_position = 0;
+  parsed.value = ShortNumberValue(number);
+  return true;
+}
+
+}  // namespace
+
+bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
+                        std::uint32_t& length, FloatEnv& env) {
+  if (!WideDigitsApply(env.control)) return false;
+  ShortNumber number;
+  if (!ReadShortNumber<true>(first, end, number)) return false;
+  // The store as a double, as StoreDoubleDirect takes it; a result beyond the normal doubles
+  // takes the long way.
+  const Extended read = ShortNumberValue(number);
+  FloatEnv store{env.control,
+                 static_cast<std::uint16_t>(env.status | (number.inexact ? kFloatPrecision : 0))};
+  if (!StoreDoubleDirect(read, value, store)) return false;
+  env.status = store.status;
+  length = number.length;
+  return true;
+}
+
+std::uint32_t FormatDoubleShort(double value, std::int32_t width, std::int32_t decimals,
+                                FloatEnv& env, char* out) {
+  if (!WideDigitsApply(env.control) || decimals < 0 || decimals > 16 ||
+      width > static_cast<std::int32_t>(kShortFieldCapacity)) {
+    return 0;
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+  const bool negative = (bits >> 63) != 0;
+  const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
+  // Zero and the normal doubles; the loaded value is then exact.
+  if (biased == 0x7FF || (biased == 0 && fraction != 0)) return 0;
+  std::int32_t k = 0;
+  Extended x = kExtendedPositiveZero;
+  if (biased != 0) {
+    Unpacked u{(fraction | 1ULL << 52) << 11, biased - 1023};
+    if (u.exponent >= 3 && !(u.exponent == 3 && u.significand < kTen.significand)) {
+      // 10 or more: normalized as Normalize does it, a quotient per step.
+      bool inexact = false;
+      for (;;) {
+        const std::int32_t d = (u.exponent * 19728) >> 16;
+        if (d == 0) break;
+        u = ScaleShort(u, -d, inexact);
+        k += d;
+      }
+      if (inexact) env.status |= kFloatPrecision;
+    }
+    x = MakeExtended(false, static_cast<std::uint16_t>(u.exponent + kExtendedExponentBias),
+                     u.significand);
+  }
+  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
+  const auto integer_digits = static_cast<std::uint32_t>(k + 1);
+  const auto shown = static_cast<std::uint32_t>(decimals);
+  if (k > 35 || integer_digits + shown >= 18) {
+    // The exponent form, or a fixed form of more digits: as Format writes them.
+    RealText text;
+    FormatNormalized(text, field, width, decimals, negative, k, x, k > 35, EnvArithmetic{env});
+    if (text.length > kShortFieldCapacity) return 0;
+    std::memcpy(out, text.chars, text.length);
+    return text.length;
+  }
+  std::uint64_t digit_value;
+  if (!DigitValueShort(x, digit_value, env)) return 0;
+  char text[kFixedShortCapacity];
+  const std::uint32_t length =
+      WriteFixedShort(text + kFixedShortCapacity, negative, integer_digits, shown,
+                      (DivideByPowerOfTen(digit_value, 17 - integer_digits - shown) + 5) / 10);
+  const std::uint32_t blanks = field > length ? field - length : 0;
+  std::memset(out, ' ', blanks);
+  std::memcpy(out + blanks, text + kFixedShortCapacity - length, length);
+  return blanks + length;
 }
 
 }  // namespace tenreals

@@ -99,4 +99,23 @@ RealText FormatRealStepwise(Extended value, std::int32_t width, std::int32_t dec
 bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealParse& parsed,
                       std::uint32_t& length);
 
+// The short ways of the dialogues' two conversions, for the values most numbers have. Each gives
+// the bits and flags of the long way it stands for, on `env` (whose control word must select
+// 64-bit precision, to nearest), and declines every other case, having changed nothing but
+// perhaps env's flags: the caller then drops that environment and takes the long way.
+//
+// ParseReal of a token followed by the store of its value as a double: for a token in [first,
+// end) (first < end, first[0] above blank) of at most 64 characters with an exponent of at most 4
+// digits, a decimal exponent below 512 in magnitude and a value that stores as zero or a normal
+// double, when the token ends at a blank or byte 26 before `end`. `length` is then its length.
+bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
+                        std::uint32_t& length, FloatEnv& env);
+// FormatReal of a double widened to extended, with 0 to 16 decimals and a width up to
+// kShortFieldCapacity: for zero and the normal doubles whose text has at most
+// kShortFieldCapacity characters. The text goes to `out`, which holds that many; its length is
+// returned, 0 when declined.
+inline constexpr std::uint32_t kShortFieldCapacity = 48;
+std::uint32_t FormatDoubleShort(double value, std::int32_t width, std::int32_t decimals,
+                                FloatEnv& env, char* out);
+
 }  // namespace tenreals

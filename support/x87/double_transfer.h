@@ -32,11 +32,10 @@ inline bool StoreDoubleDirect(Extended value, double& stored, FloatEnv& env) {
   // 53 of the 64 significand bits are kept, to nearest with ties to even.
   std::uint64_t kept = value.significand >> 11;
   const std::uint64_t lost = value.significand & 0x7FF;
-  if (lost > 0x400 || (lost == 0x400 && (kept & 1) != 0)) {
-    if (++kept == 1ULL << 53) {
-      kept = 1ULL << 52;
-      if (++exponent > 2046) return false;  // rounded up beyond the largest double
-    }
+  kept += RoundsUpToEven(kept, lost, 0x400);
+  if (kept == 1ULL << 53) {
+    kept = 1ULL << 52;
+    if (++exponent > 2046) return false;  // rounded up beyond the largest double
   }
   if (lost != 0) env.status |= kFloatPrecision;
   stored = std::bit_cast<double>(sign | static_cast<std::uint64_t>(exponent) << 52 |
@@ -58,6 +57,20 @@ inline bool LoadDoubleDirect(double value, Extended& loaded) {
       MakeExtended(negative, static_cast<std::uint16_t>(exponent - 1023 + kExtendedExponentBias),
                    (fraction | 1ULL << 52) << 11);
   return true;
+}
+
+// The conversions of a double store and load on an environment, taking the direct forms above
+// where they apply.
+inline double StoreDoubleOn(Extended value, FloatEnv& env) {
+  double stored;
+  if (StoreDoubleDirect(value, stored, env)) return stored;
+  return ExtendedToDouble(value, env);
+}
+
+inline Extended LoadDoubleOn(double value, FloatEnv& env) {
+  Extended loaded;
+  if (LoadDoubleDirect(value, loaded)) return loaded;
+  return ExtendedFromDouble(value, env);
 }
 
 }  // namespace tenreals

@@ -247,4 +247,32 @@ inline std::uint64_t DivideWords(WideInteger dividend, std::uint64_t divisor,
   return wide_chosen::DivideWords(dividend, divisor, remainder);
 }
 
+// The reciprocal of a divisor with its top bit set, floor((2^128 - 1) / divisor) - 2^64, for
+// DivideWordsByReciprocal.
+constexpr std::uint64_t DivisorReciprocal(std::uint64_t divisor) {
+  std::uint64_t remainder = 0;
+  return wide_portable::DivideWords(WideInteger{~divisor, ~0ULL}, divisor, remainder);
+}
+
+// DivideWords for a divisor with its top bit set (and dividend.high below it), by two
+// multiplications with the divisor's reciprocal in place of a division: the same quotient and
+// remainder. (The division by an invariant divisor of Moeller and Granlund.)
+constexpr std::uint64_t DivideWordsByReciprocal(WideInteger dividend, std::uint64_t divisor,
+                                                std::uint64_t reciprocal,
+                                                std::uint64_t& remainder) {
+  const WideInteger estimate = MultiplyWords(reciprocal, dividend.high) + dividend;
+  std::uint64_t quotient = estimate.high + 1;
+  std::uint64_t rest = dividend.low - quotient * divisor;
+  // One too many when the rest passes the estimate's lower word; without a branch.
+  const std::uint64_t over = 0 - static_cast<std::uint64_t>(rest > estimate.low);
+  quotient += over;
+  rest += over & divisor;
+  if (rest >= divisor) [[unlikely]] {
+    ++quotient;
+    rest -= divisor;
+  }
+  remainder = rest;
+  return quotient;
+}
+
 }  // namespace tenreals

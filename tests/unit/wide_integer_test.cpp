@@ -264,14 +264,6 @@ TYPED_TEST(WideIntegerTest, QuotientsAndRemaindersAtTheEdges) {
   }
 }
 
-#if defined(__SIZEOF_INT128__)
-
-using wide_variants::BitLengthReference;
-using wide_variants::FromReference;
-using wide_variants::Reference;
-using wide_variants::ShiftRightStickyReference;
-using wide_variants::ToReference;
-
 // Words at the edges of the halves' digits, and random ones with runs of ones and zeros.
 std::vector<std::uint64_t> EdgeWords() {
   std::vector<std::uint64_t> words = {0,
@@ -310,6 +302,14 @@ std::uint64_t RandomWord(oracle::Entropy& e) {
       return w;
   }
 }
+
+#if defined(__SIZEOF_INT128__)
+
+using wide_variants::BitLengthReference;
+using wide_variants::FromReference;
+using wide_variants::Reference;
+using wide_variants::ShiftRightStickyReference;
+using wide_variants::ToReference;
 
 TYPED_TEST(WideIntegerTest, AgreesWithTheCompilersTypeOnEdgeOperands) {
   using Ops = TypeParam;
@@ -384,6 +384,30 @@ TYPED_TEST(WideIntegerTest, AgreesWithTheCompilersTypeOnRandomOperands) {
 }
 
 #endif
+
+// The quotient by a divisor's reciprocal is the long division's, quotient and remainder, for
+// divisors with the top bit set: the edge words, random ones, and dividends from the smallest to
+// the largest upper half allowed.
+TEST(WideInteger, DivisionByTheReciprocalIsTheLongDivision) {
+  oracle::Entropy e(0x5EED0129);
+  std::vector<std::uint64_t> divisors;
+  for (std::uint64_t w : EdgeWords()) divisors.push_back(w | kTop);
+  for (int i = 0; i < 2000; ++i) divisors.push_back(RandomWord(e) | kTop);
+  for (std::uint64_t d : divisors) {
+    const std::uint64_t reciprocal = DivisorReciprocal(d);
+    for (int i = 0; i < 100; ++i) {
+      std::uint64_t high = i == 0 ? 0 : i == 1 ? d - 1 : RandomWord(e) % d;
+      const std::uint64_t low = i == 1 ? kOnes : RandomWord(e);
+      const WideInteger n{high, low};
+      std::uint64_t expected_remainder = 0;
+      const std::uint64_t expected = wide_portable::DivideWords(n, d, expected_remainder);
+      std::uint64_t remainder = 0;
+      ASSERT_EQ(DivideWordsByReciprocal(n, d, reciprocal, remainder), expected)
+          << Hex(n) << " / " << d;
+      ASSERT_EQ(remainder, expected_remainder) << Hex(n) << " % " << d;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tenreals
