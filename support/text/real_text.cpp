@@ -952,7 +952,8 @@ struct ShortNumber {
 // at a blank before end within its 64 characters; otherwise it is all of [first, end), leading
 // spaces skipped. False for anything else.
 template <bool kToken>
-bool ReadShortNumber(const unsigned char* first, const unsigned char* end, ShortNumber& number) {
+[[gnu::always_inline]] inline bool ReadShortNumber(const unsigned char* first,
+                                                   const unsigned char* end, ShortNumber& number) {
   const unsigned char* c = first;
   if constexpr (!kToken) {
     while (c != end && *c == ' ') ++c;
@@ -1072,11 +1073,9 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
   if (!ReadShortNumber<true>(first, end, number)) return false;
   // The store as a double, as StoreDoubleDirect takes it; a result beyond the normal doubles
   // takes the long way.
-  const Extended read = ShortNumberValue(number);
-  FloatEnv store{env.control,
-                 static_cast<std::uint16_t>(env.status | (number.inexact ? kFloatPrecision : 0))};
-  if (!StoreDoubleDirect(read, value, store)) return false;
-  env.status = store.status;
+  // (On a decline the caller drops env, flags and all.)
+  if (number.inexact) env.status |= kFloatPrecision;
+  if (!StoreDoubleDirect(ShortNumberValue(number), value, env)) return false;
   length = number.length;
   return true;
 }
