@@ -44,7 +44,10 @@ echo "=== windows: configure and build (mingw-w64, statically linked)"
 cmake --preset windows -DTENREALS_WERROR=ON >/dev/null
 cmake --build --preset windows -j "$jobs"
 echo "=== windows: unit tests under wine, process tests running the Windows programs under wine"
-ctest --preset windows -j "$jobs"
+# Wine now and then fails to start one of many programs started at once ("Application could not
+# be started ... ShellExecuteEx failed: Internal error"): a failed test runs once more, and a test
+# that fails twice fails the suite.
+ctest --preset windows -j "$jobs" --repeat until-pass:2
 echo "=== windows: the ZIP package, its programs in English, German and Russian under wine"
 tests/install/check_windows_zip.sh build/windows
 # The wine server kept for the prefix ends with the suite.
