@@ -64,7 +64,9 @@ echo "=== windows-x86: unit tests under wine, process tests running the 32-bit p
 # Under 32-bit wine, with many test processes at once, a unit-test process now and then ends with
 # a segmentation fault after it has printed that its test passed (about 1 in 150 runs of the
 # real-text tests, the same before and after the conversions' short ways; never when the same
-# test runs alone). Such a test runs once more; a test that fails twice fails the suite.
+# test runs alone). It is wine's own process that is killed (status 139), with no Windows
+# exception raised before (WINEDEBUG=+seh shows none). Such a test runs once more; a test that
+# fails twice fails the suite.
 ctest --preset windows-x86 -j "$jobs" --repeat until-pass:2
 echo "=== the extended differential against the x87, from the windows-x86 run's log"
 grep -hE 'cases, [0-9]+ mismatches|x87' build/windows-x86/Testing/Temporary/LastTest.log || true
