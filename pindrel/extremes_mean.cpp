@@ -5,6 +5,7 @@
 #include "support/runtime/run_time.h"
 #include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
 
 namespace pindrel {
 

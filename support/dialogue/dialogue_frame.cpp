@@ -81,8 +81,7 @@ void PutResultLine(std::initializer_list<LinePiece> pieces) {
   std::size_t length = 0;
   std::size_t count = 0;
   bool made = pieces.size() <= kMostPieces;
-  FloatEnv& unit = FloatUnit();
-  FloatEnv trial{unit.control, unit.status};
+  FloatEnv trial = TrialCopyOfUnit();
   for (const LinePiece& piece : pieces) {
     if (!made) break;
     if (piece.kind == LinePiece::Kind::kField) {
@@ -99,10 +98,9 @@ void PutResultLine(std::initializer_list<LinePiece> pieces) {
     }
     ends[count++] = length;
   }
-  if (!made || UnmaskedFlags(trial) != 0) {
+  if (!made || !AcceptTrial(trial)) {
     PutResultLineInSteps(pieces);
   } else {
-    if (trial.status != unit.status) unit.status = trial.status;
     if (!PutLineInPlace(ConsoleOutput, line, length)) {
       std::size_t from = 0;
       std::size_t i = 0;

@@ -11,7 +11,6 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "support/x87/float_unit.h"
 
 namespace tenreals {
 
@@ -46,21 +45,6 @@ constexpr LinePiece LineField(double value) {
 // Writes a result line, one statement: its pieces in turn (PutText, PutChar, PutResultField),
 // the line end, the check.
 void PutResultLine(std::initializer_list<LinePiece> pieces);
-
-// Arithmetic on the unit: `steps` runs on a trial copy of the unit's environment; when it raises
-// nothing that the control word leaves unmasked, its flags become the unit's and its result
-// stands. Otherwise `checked` runs the same steps with the checked operations from the unit's own
-// state, so that the condition arrives at the operation that raised it.
-template <class Steps, class Checked>
-auto OnTrialCopy(Steps steps, Checked checked) {
-  FloatEnv& unit = FloatUnit();
-  FloatEnv trial{unit.control, unit.status};
-  const auto result = steps(trial);
-  if (UnmaskedFlags(trial) != 0) return checked();
-  // The flags are sticky, so mostly nothing new is raised: the unit is written only then.
-  if (trial.status != unit.status) unit.status = trial.status;
-  return result;
-}
 
 // Writes the question "Exit?(y/n)", then reads the answer line, one statement: its first
 // character (or the end of input) and the rest of the line. True when another pass is asked for,

@@ -43,12 +43,8 @@ std::size_t GatherToken(TConsoleStream& stream, char* token) {
 
 // Stores a number as a double: a finite value beyond the double range traps here.
 double StoreDouble(Extended value) {
-  FloatEnv& unit = FloatUnit();
-  FloatEnv trial{unit.control, unit.status};
-  const double stored = StoreDoubleOn(value, trial);
-  if (UnmaskedFlags(trial) != 0) return FpuStoreDouble(value);
-  if (trial.status != unit.status) unit.status = trial.status;
-  return stored;
+  return OnTrialCopy([&](FloatEnv& env) { return StoreDoubleOn(value, env); },
+                     [&] { return FpuStoreDouble(value); });
 }
 
 // How far the short way in the buffer went.
@@ -68,8 +64,7 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
     ++position;
   }
   if (position == end) return LineTaken::kNot;
-  FloatEnv& unit = FloatUnit();
-  FloatEnv trial{unit.control, unit.status};
+  FloatEnv trial = TrialCopyOfUnit();
   std::uint32_t length = 0;
   double stored;
   if (!ShortTokenToDouble(buffer + position, buffer + end, stored, length, trial)) {
@@ -78,8 +73,7 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
     return token_end == end && token_end - position < kRealTokenCapacity ? LineTaken::kRunsPast
                                                                          : LineTaken::kNot;
   }
-  if (UnmaskedFlags(trial) != 0) return LineTaken::kNot;
-  if (trial.status != unit.status) unit.status = trial.status;
+  if (!AcceptTrial(trial)) return LineTaken::kNot;
   value = stored;
   position += length;
   // Mostly the line ends right after the number, with LF or CR LF.
@@ -102,15 +96,12 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
   char token[kRealTokenCapacity + 1];
   const std::size_t token_length = GatherToken(stream, token);
   token[token_length] = ' ';
-  FloatEnv& unit = FloatUnit();
-  FloatEnv trial{unit.control, unit.status};
+  FloatEnv trial = TrialCopyOfUnit();
   const auto* first = reinterpret_cast<const unsigned char*>(token);
   double value;
   std::uint32_t length = 0;
-  if (ShortTokenToDouble(first, first + token_length + 1, value, length, trial) &&
-      UnmaskedFlags(trial) == 0) {
-    if (trial.status != unit.status) unit.status = trial.status;
-  } else {
+  if (!ShortTokenToDouble(first, first + token_length + 1, value, length, trial) ||
+      !AcceptTrial(trial)) {
     const RealParse parsed = ParseReal(std::string_view(token, token_length));
     if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
     value = StoreDouble(parsed.value);
@@ -185,12 +176,10 @@ bool PutShortReal(TConsoleStream& stream, double value, std::int32_t width, std:
       kStreamBufferSize - stream.position <= kShortFieldCapacity) {
     return false;
   }
-  FloatEnv& unit = FloatUnit();
-  FloatEnv trial{unit.control, unit.status};
+  FloatEnv trial = TrialCopyOfUnit();
   const std::uint32_t length = FormatDoubleShort(
       value, width, decimals, trial, reinterpret_cast<char*>(stream.buffer + stream.position));
-  if (length == 0 || UnmaskedFlags(trial) != 0) return false;
-  if (trial.status != unit.status) unit.status = trial.status;
+  if (length == 0 || !AcceptTrial(trial)) return false;
   stream.position += length;
   return true;
 }

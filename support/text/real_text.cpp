@@ -774,20 +774,16 @@ void Format(RealText& text, Extended value, std::int32_t width, std::int32_t dec
 // conversion runs again from the unit's own state with the checked operations, so that the
 // condition arrives at the operation that raised it.
 template <class Run>
-bool OnTrialCopy(Run run) {
-  FloatEnv& unit = FloatUnit();
-  FloatEnv trial{unit.control, unit.status};
+bool ConvertedOnTrialCopy(Run run) {
+  FloatEnv trial = TrialCopyOfUnit();
   run(EnvArithmetic{trial});
-  if (UnmaskedFlags(trial) != 0) return false;
-  // The flags are sticky, so mostly nothing new is raised: the unit is written only then.
-  if (trial.status != unit.status) unit.status = trial.status;
-  return true;
+  return AcceptTrial(trial);
 }
 
 // ParseReal of a text that ScanExact has already declined.
 RealParse ParseInStages(std::string_view text) {
   RealParse parsed;
-  if (OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+  if (ConvertedOnTrialCopy([&](const EnvArithmetic& arithmetic) {
         parsed = Parse<EnvArithmetic, false>(text, arithmetic);
       })) {
     return parsed;
@@ -804,7 +800,8 @@ bool ParseRealShort(std::string_view text, RealParse& parsed);
 RealParse ParseReal(std::string_view text) {
   RealParse parsed;
   if (ParseRealShort(text, parsed)) return parsed;
-  if (OnTrialCopy([&](const EnvArithmetic& arithmetic) { parsed = Parse(text, arithmetic); })) {
+  if (ConvertedOnTrialCopy(
+          [&](const EnvArithmetic& arithmetic) { parsed = Parse(text, arithmetic); })) {
     return parsed;
   }
   return Parse(text, UnitArithmetic{});
@@ -832,7 +829,7 @@ DigitString MakeDigitString(Extended x, std::int32_t n, FloatEnv& env) {
 
 RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals) {
   RealText text;
-  if (!OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+  if (!ConvertedOnTrialCopy([&](const EnvArithmetic& arithmetic) {
         Format(text, value, width, decimals, arithmetic);
       })) {
     Format(text, value, width, decimals, UnitArithmetic{});
@@ -861,7 +858,7 @@ bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealP
       (number.length < available || number.length == kRealTokenCapacity)) {
     length = number.length;
     parsed.error_position = 0;
-    if (!OnTrialCopy([&](const EnvArithmetic& arithmetic) {
+    if (!ConvertedOnTrialCopy([&](const EnvArithmetic& arithmetic) {
           parsed.value = ExactValue(number, arithmetic);
         })) {
       parsed.value = ExactValue(number, UnitArithmetic{});

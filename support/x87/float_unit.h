@@ -69,6 +69,32 @@ inline FloatEnv& FloatUnit() {
   return ProcessFloatUnit.unit;
 }
 
+// A trial copy of the process's environment: conversions and arithmetic run on it first, with
+// the plain operations, so that a condition the control word leaves unmasked can still arrive at
+// the operation that raised it when they run again with the checked operations.
+inline FloatEnv TrialCopyOfUnit() {
+  return FloatEnv{FloatUnit().control, FloatUnit().status};
+}
+
+// True, with the trial's flags made the unit's, when the trial raised nothing that the control
+// word leaves unmasked; false, with the unit as it was, otherwise. The flags are sticky, so
+// mostly nothing new is raised: the unit is written only then.
+inline bool AcceptTrial(const FloatEnv& trial) {
+  if (UnmaskedFlags(trial) != 0) return false;
+  if (trial.status != FloatUnit().status) FloatUnit().status = trial.status;
+  return true;
+}
+
+// `steps` on a trial copy of the unit's environment; when the trial is not accepted, `checked`
+// runs the same steps with the checked operations from the unit's own state.
+template <class Steps, class Checked>
+auto OnTrialCopy(Steps steps, Checked checked) {
+  FloatEnv trial = TrialCopyOfUnit();
+  const auto result = steps(trial);
+  if (!AcceptTrial(trial)) return checked();
+  return result;
+}
+
 // Clears the exception flags and loads FloatControlWord as the control word.
 void ResetFloatUnit();
 
