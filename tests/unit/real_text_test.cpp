@@ -20,6 +20,7 @@
 #include "support/text/power_of_ten.h"
 #include "support/x87/double_transfer.h"
 #include "support/x87/float_unit.h"
+#include "tests/oracle/extended_oracle.h"
 #include "tests/testlib/extended_print.h"
 #include "tests/testlib/fake_platform.h"
 
@@ -880,18 +881,8 @@ TEST_F(RealTextTest, ReadRealUnderAStrictControlWordTrapsOnAnInexactTenth) {
 // --- the short forms against the steps one by one ---
 
 // A fixed sequence of pseudo-random numbers, the same on every run.
-class Random {
- public:
-  std::uint64_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  unsigned Below(unsigned n) { return static_cast<unsigned>((Next() >> 11) % n); }
-
- private:
-  std::uint64_t state_ = 0x9E3779B97F4A7C15ULL;
+struct Random : oracle::Entropy {
+  Random() : Entropy(0x9E3779B97F4A7C15ULL) {}
 };
 
 // x * 10^n with the table factors, one operation each, as the scaling is described.

@@ -25,6 +25,7 @@
 #include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
+#include "tests/oracle/extended_oracle.h"
 #include "tests/testlib/fake_platform.h"
 
 namespace tenreals {
@@ -41,22 +42,7 @@ constexpr std::uint16_t kStartingFlags[] = {0, kFloatPrecision};
 constexpr ModuleEntry kCoreOnly[] = {{CoreStartup, CoreShutdown}, {nullptr, ProgramModuleShutdown}};
 constexpr ModuleTable kCoreOnlyTable{kCoreOnly, 2};
 
-// A fixed sequence of pseudo-random numbers, the same on every run.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  unsigned Below(unsigned n) { return static_cast<unsigned>((Next() >> 11) % n); }
-  bool OneIn(unsigned n) { return Below(n) == 0; }
-
- private:
-  std::uint64_t state_;
-};
+using Random = oracle::Entropy;
 
 class ShortWaysTest : public ::testing::Test {
  protected:
@@ -319,21 +305,21 @@ TEST_F(ShortWaysTest, ShortTokenToDoubleAgreesOnTheEdgesAndDeclinesWhatItDoesNot
 // 64 characters, exponents of one to five digits, now and then a character out of place.
 std::string RandomToken(Random& random) {
   std::string token;
-  if (random.OneIn(3)) token += random.OneIn(2) ? '-' : '+';
-  if (random.OneIn(8)) token.append(random.Below(6), '0');
-  const unsigned integer_digits = random.OneIn(5) ? random.Below(45) : random.Below(12);
+  if (random.Chance(3)) token += random.Chance(2) ? '-' : '+';
+  if (random.Chance(8)) token.append(random.Below(6), '0');
+  const unsigned integer_digits = random.Chance(5) ? random.Below(45) : random.Below(12);
   for (unsigned i = 0; i < integer_digits; ++i) {
     token += static_cast<char>('0' + (i == 0 ? 1 + random.Below(9) : random.Below(10)));
   }
-  if (random.OneIn(2)) {
+  if (random.Chance(2)) {
     token += '.';
-    const unsigned fraction_digits = random.OneIn(5) ? random.Below(45) : random.Below(10);
+    const unsigned fraction_digits = random.Chance(5) ? random.Below(45) : random.Below(10);
     for (unsigned i = 0; i < fraction_digits; ++i)
       token += static_cast<char>('0' + random.Below(10));
   }
-  if (random.OneIn(2)) {
-    token += random.OneIn(2) ? 'e' : 'E';
-    if (!random.OneIn(3)) token += random.OneIn(2) ? '-' : '+';
+  if (random.Chance(2)) {
+    token += random.Chance(2) ? 'e' : 'E';
+    if (!random.Chance(3)) token += random.Chance(2) ? '-' : '+';
     unsigned magnitude;
     switch (random.Below(4)) {
       case 0:
@@ -350,10 +336,10 @@ std::string RandomToken(Random& random) {
         break;
     }
     std::string digits = std::to_string(magnitude);
-    if (random.OneIn(6)) digits.insert(0, 1 + random.Below(4), '0');
-    if (!random.OneIn(40)) token += digits;
+    if (random.Chance(6)) digits.insert(0, 1 + random.Below(4), '0');
+    if (!random.Chance(40)) token += digits;
   }
-  if (random.OneIn(40) && !token.empty()) {
+  if (random.Chance(40) && !token.empty()) {
     static constexpr char kStrays[] = "x.+-eE,\x7f";
     token.insert(random.Below(static_cast<unsigned>(token.size()) + 1), 1,
                  kStrays[random.Below(sizeof kStrays - 1)]);
@@ -367,10 +353,10 @@ std::string RandomToken(Random& random) {
 // next to a double, on a tie between two, or at the ends of the range.
 std::string PrintedToken(Random& random) {
   std::uint64_t bits;
-  if (random.OneIn(4)) {
+  if (random.Chance(4)) {
     // Near the smallest normal and the largest doubles.
-    bits = random.OneIn(2) ? 0x0010000000000000ULL + random.Below(64) - 32
-                           : 0x7FEFFFFFFFFFFFFFULL - random.Below(32);
+    bits = random.Chance(2) ? 0x0010000000000000ULL + random.Below(64) - 32
+                            : 0x7FEFFFFFFFFFFFFFULL - random.Below(32);
   } else {
     bits = (random.Next() & 0x800FFFFFFFFFFFFFULL) |
            static_cast<std::uint64_t>(1 + random.Below(2046)) << 52;
@@ -378,7 +364,7 @@ std::string PrintedToken(Random& random) {
   const double value = std::bit_cast<double>(bits);
   // Now and then half-way to the next double, exactly: a tie at the double rounding.
   long double printed = value;
-  if (random.OneIn(3)) {
+  if (random.Chance(3)) {
     const double next = std::nextafter(value, value * 2);
     if (std::isfinite(next)) printed += (static_cast<long double>(next) - value) / 2;
   }
@@ -401,14 +387,14 @@ std::string LongIntegerToken(Random& random) {
   for (unsigned i = 0; i < count; ++i) {
     token += static_cast<char>('0' + (i == 0 ? 1 + random.Below(9) : random.Below(10)));
   }
-  if (random.OneIn(2)) {
+  if (random.Chance(2)) {
     // Trailing zeros make the ties inside the accumulation common.
     const unsigned zeros = random.Below(count);
     for (unsigned i = count - zeros; i < count; ++i) token[i] = '0';
   }
-  if (random.OneIn(2)) token.insert(1 + random.Below(count - 1), 1, '.');
+  if (random.Chance(2)) token.insert(1 + random.Below(count - 1), 1, '.');
   if (token.size() > kRealTokenCapacity) token.resize(kRealTokenCapacity);
-  if (random.OneIn(3)) {
+  if (random.Chance(3)) {
     const std::string exponent = "e-" + std::to_string(random.Below(330));
     token.resize(std::min<std::size_t>(token.size(), kRealTokenCapacity - exponent.size()));
     token += exponent;
@@ -437,7 +423,7 @@ TEST_F(ShortWaysTest, ShortTokenToDoubleAgreesWithTheGeneralWayOnARandomMix) {
         token = RandomToken(random);
         break;
     }
-    const std::string_view after = kAfter[random.OneIn(4) ? random.Below(8) : random.Below(4)];
+    const std::string_view after = kAfter[random.Chance(4) ? random.Below(8) : random.Below(4)];
     const TokenResult result = CheckToken(token, after, kStartingFlags[i & 1]);
     ++tokens;
     if (result.accepted) {
@@ -586,11 +572,11 @@ TEST_F(ShortWaysTest, FormatDoubleShortAgreesWithTheGeneralWayOnRandomDoubles) {
       }
       case 1:
         // Few decimals: the ties of the half-up rounding.
-        value = static_cast<double>(random.Below(2000000)) / (random.OneIn(2) ? 1000 : 200);
+        value = static_cast<double>(random.Below(2000000)) / (random.Chance(2) ? 1000 : 200);
         break;
       case 2:
         value = -0.0;
-        if (!random.OneIn(4)) value = static_cast<double>(random.Below(100000)) / 8;
+        if (!random.Chance(4)) value = static_cast<double>(random.Below(100000)) / 8;
         break;
       default: {
         // Every magnitude from 1e-300 to 1e307.
@@ -599,11 +585,11 @@ TEST_F(ShortWaysTest, FormatDoubleShortAgreesWithTheGeneralWayOnRandomDoubles) {
         break;
       }
     }
-    if (random.OneIn(2)) value = -value;
-    const std::int32_t width = random.OneIn(8) ? static_cast<std::int32_t>(random.Below(40)) - 4
-                                               : static_cast<std::int32_t>(random.Below(11));
-    const std::int32_t decimals = random.OneIn(6) ? static_cast<std::int32_t>(random.Below(20)) - 1
-                                                  : static_cast<std::int32_t>(random.Below(5));
+    if (random.Chance(2)) value = -value;
+    const std::int32_t width = random.Chance(8) ? static_cast<std::int32_t>(random.Below(40)) - 4
+                                                : static_cast<std::int32_t>(random.Below(11));
+    const std::int32_t decimals = random.Chance(6) ? static_cast<std::int32_t>(random.Below(20)) - 1
+                                                   : static_cast<std::int32_t>(random.Below(5));
     const FormatResult result = CheckFormat(value, width, decimals, kStartingFlags[i & 1]);
     ++cases;
     if (result.in_range) {
@@ -728,7 +714,7 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesWithTheStatementStepByStep) {
       case 2:
         // The input ends without a line end, perhaps inside a number.
         while (!input.empty() && (input.back() == '\n' || input.back() == '\r')) input.pop_back();
-        if (random.OneIn(2)) input += "12.5";
+        if (random.Chance(2)) input += "12.5";
         break;
       default:
         break;
@@ -1051,47 +1037,58 @@ TEST_F(ShortWaysTest, PutResultLineWritesWhatThePiecesWriteAtEveryOffset) {
   EXPECT_EQ(compared, 15 * 2 * 129);
 }
 
+// A line written in a program frame after `offset` bytes, at once (way 0) or piece by piece
+// (way 1), then one more line; under `control`, and with the first write-out failing when asked.
+// The exit status and what reached the handle; a report names the place of its check, which
+// differs between the ways, so only its number is kept.
+struct FrameOutcome {
+  int status;
+  std::vector<std::string> writes;
+};
+
+FrameOutcome WriteLineInFrame(const std::vector<LinePiece>& pieces, bool device, int offset,
+                              int way, bool failing_write, std::uint16_t control) {
+  ScopedFakePlatform fake;
+  fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
+  // The fill writes nothing out: the first write-out is the line's.
+  if (failing_write) fake->output.write_errors = {platform::kErrorDiskFull};
+  FrameOutcome outcome;
+  outcome.status = RunFrame(kCoreOnlyTable, [&pieces, offset, way, control] {
+    PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
+    FloatControlWord = control;
+    ResetFloatUnit();
+    if (way == 0) {
+      PutLineAtOnce(pieces);
+    } else {
+      PutLineStepByStep(pieces);
+      CheckIo();
+    }
+    PutText(ConsoleOutput, "after");
+    PutLineEnd(ConsoleOutput);
+    CheckIo();
+  });
+  for (const std::string& write : fake->output.writes) {
+    outcome.writes.push_back(write.rfind("Runtime error", 0) == 0 ? write.substr(0, 17) : write);
+  }
+  return outcome;
+}
+
 // The same with a failing write-out: the statement's CheckIo ends the run with the code, and what
-// reached the handle before the report must be the same. The report names the place of the
-// check, which differs, so only its number is compared.
+// reached the handle before the report must be the same.
 TEST_F(ShortWaysTest, PutResultLineWithAFailingWriteLeavesWhatThePiecesLeave) {
-  struct Outcome {
-    int status;
-    std::vector<std::string> writes;
-  };
   int failed_runs = 0;
   for (const LineCase& line : LineCases()) {
     for (const bool device : {false, true}) {
       for (int offset = 0; offset < static_cast<int>(kStreamBufferSize); ++offset) {
         SCOPED_TRACE(::testing::Message()
                      << line.name << " device " << device << " offset " << offset);
-        Outcome outcomes[2];
-        for (int way = 0; way < 2; ++way) {
-          ScopedFakePlatform fake;
-          fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
-          // The fill writes nothing out: the first write-out is the line's, and it fails.
-          fake->output.write_errors = {platform::kErrorDiskFull};
-          const std::vector<LinePiece>& pieces = line.pieces;
-          outcomes[way].status = RunFrame(kCoreOnlyTable, [&pieces, offset, way] {
-            PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
-            if (way == 0) {
-              PutLineAtOnce(pieces);
-            } else {
-              PutLineStepByStep(pieces);
-              CheckIo();
-            }
-            PutText(ConsoleOutput, "after");
-            PutLineEnd(ConsoleOutput);
-            CheckIo();
-          });
-          for (const std::string& write : fake->output.writes) {
-            outcomes[way].writes.push_back(
-                write.rfind("Runtime error", 0) == 0 ? write.substr(0, 17) : write);
-          }
-        }
-        EXPECT_EQ(outcomes[0].status, outcomes[1].status);
-        EXPECT_EQ(outcomes[0].writes, outcomes[1].writes);
-        failed_runs += outcomes[0].status != 0;
+        const FrameOutcome at_once =
+            WriteLineInFrame(line.pieces, device, offset, 0, true, kDefaultFloatControlWord);
+        const FrameOutcome in_pieces =
+            WriteLineInFrame(line.pieces, device, offset, 1, true, kDefaultFloatControlWord);
+        EXPECT_EQ(at_once.status, in_pieces.status);
+        EXPECT_EQ(at_once.writes, in_pieces.writes);
+        failed_runs += at_once.status != 0;
       }
     }
   }
@@ -1113,34 +1110,13 @@ TEST_F(ShortWaysTest, PutResultLineTrapsWhereThePiecesTrap) {
           SCOPED_TRACE(::testing::Message()
                        << line.name << " control " << std::hex << control << std::dec << " device "
                        << device << " offset " << offset);
-          int statuses[2];
-          std::vector<std::string> writes[2];
-          for (int way = 0; way < 2; ++way) {
-            ScopedFakePlatform fake;
-            fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
-            const std::vector<LinePiece>& pieces = line.pieces;
-            statuses[way] = RunFrame(kCoreOnlyTable, [&pieces, offset, way, control] {
-              PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
-              FloatControlWord = control;
-              ResetFloatUnit();
-              if (way == 0) {
-                PutLineAtOnce(pieces);
-              } else {
-                PutLineStepByStep(pieces);
-                CheckIo();
-              }
-              PutText(ConsoleOutput, "after");
-              PutLineEnd(ConsoleOutput);
-              CheckIo();
-            });
-            for (const std::string& write : fake->output.writes) {
-              writes[way].push_back(write.rfind("Runtime error", 0) == 0 ? write.substr(0, 17)
-                                                                         : write);
-            }
-          }
-          EXPECT_EQ(statuses[0], statuses[1]);
-          EXPECT_EQ(writes[0], writes[1]);
-          trapped += statuses[0] != 0;
+          const FrameOutcome at_once =
+              WriteLineInFrame(line.pieces, device, offset, 0, false, control);
+          const FrameOutcome in_pieces =
+              WriteLineInFrame(line.pieces, device, offset, 1, false, control);
+          EXPECT_EQ(at_once.status, in_pieces.status);
+          EXPECT_EQ(at_once.writes, in_pieces.writes);
+          trapped += at_once.status != 0;
         }
       }
     }
