@@ -4,8 +4,8 @@
 #   bench/whole_program.sh [BUILD_DIR]        (default build/release)
 #
 # Generates the input of PASSES passes (10^5 by default) deterministically, builds the yardsticks
-# from bench/whole_program/ (the syscall floor, a plain stdio port of each dialogue, a static C
-# start-up program), then runs the programs and their yardsticks pinned to one processor,
+# from bench/whole_program/ (the syscall floor, a plain stdio port of each dialogue with 4 KiB
+# buffers and with the programs' 128-byte ones, a static C start-up program), then runs the programs and their yardsticks pinned to one processor,
 # interleaved, ROUNDS rounds (at least 5), and prints the median of the ratios of each round.
 # Each program's output must be identical from round to round. When BUILD_DIR holds
 # bench/real_text_bench, the token-mix micro-benchmarks follow, pinned and interleaved too.
@@ -41,6 +41,8 @@ sources=bench/whole_program
 "$cc" -O2 -o "$work/syscall_floor" $sources/syscall_floor.c
 "$cc" -O2 -o "$work/stdio_kelvarn" $sources/stdio_port.c -lm
 "$cc" -O2 -DPINDREL -o "$work/stdio_pindrel" $sources/stdio_port.c -lm
+"$cc" -O2 -DSTDIO_BUFFER=128 -o "$work/stdio128_kelvarn" $sources/stdio_port.c -lm
+"$cc" -O2 -DSTDIO_BUFFER=128 -DPINDREL -o "$work/stdio128_pindrel" $sources/stdio_port.c -lm
 "$cc" -O2 -static -o "$work/static_startup" $sources/static_startup.c
 
 input=$work/input.txt
@@ -71,7 +73,8 @@ timed() {  # timed REPS INPUT OUTPUT PROGRAM ARGS... -> median ns
 }
 
 declare -A times
-entries=(kelvarn floor_kelvarn stdio_kelvarn pindrel floor_pindrel stdio_pindrel)
+entries=(kelvarn floor_kelvarn stdio_kelvarn stdio128_kelvarn pindrel floor_pindrel stdio_pindrel
+  stdio128_pindrel)
 # With a baseline, its programs run in the same rounds, so that the speed-up is measured as well.
 [ -z "${BASELINE:-}" ] || entries+=(base_kelvarn base_pindrel)
 run_entry() {  # run_entry NAME ROUND
@@ -85,7 +88,8 @@ run_entry() {  # run_entry NAME ROUND
     floor_pindrel)
       times[$name,$round]=$(timed 1 "$input" "$out" "$work/syscall_floor" "$pindrel_bytes" \
         "$in_bytes") ;;
-    stdio_kelvarn | stdio_pindrel) times[$name,$round]=$(timed 1 "$input" "$out" "$work/$name") ;;
+    stdio_kelvarn | stdio_pindrel | stdio128_kelvarn | stdio128_pindrel)
+      times[$name,$round]=$(timed 1 "$input" "$out" "$work/$name") ;;
     base_kelvarn | base_pindrel)
       times[$name,$round]=$(timed 1 "$input" "$out" "$BASELINE/${name#base_}") ;;
   esac
@@ -123,6 +127,12 @@ for name in kelvarn pindrel; do
   printf '%-8s %9s %9s %9s   %-18s %-18s\n' "$name" "$(ms "$name")" "$(ms "floor_$name")" \
     "$(ms "stdio_$name")" "$(ratios "$name" "floor_$name")x (<= 1.3)" \
     "$(ratios "$name" "stdio_$name")x (<= 0.9)"
+done
+# The port with the programs' 128-byte buffers makes their system calls: the work against the same
+# floor.
+for name in kelvarn pindrel; do
+  echo "$name against its stdio port with 128-byte buffers (the same system calls):" \
+    "$(ms "stdio128_$name") ms, $(ratios "$name" "stdio128_$name")x"
 done
 echo "outputs identical in all $rounds rounds: kelvarn, pindrel"
 if [ -n "${BASELINE:-}" ]; then

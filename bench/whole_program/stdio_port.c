@@ -1,13 +1,17 @@
 /* A plain C stdio port of the two dialogues, as a yardstick: strtod for the numbers, printf
  * "%5.2f" for the fields, 4 KiB stdio buffers on both streams. Built with -DPINDREL it is the
  * extremes-and-mean dialogue, otherwise the smallest-magnitudes one. Its digits need not match
- * the programs' (printf rounds the exact binary value); its work is the same. */
+ * the programs' (printf rounds the exact binary value); its work is the same. Built with
+ * -DSTDIO_BUFFER=128 its buffers are the programs' size, and so are its system calls. */
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-static char in_buffer[4096];
-static char out_buffer[4096];
+#ifndef STDIO_BUFFER
+#define STDIO_BUFFER 4096
+#endif
+static char in_buffer[STDIO_BUFFER];
+static char out_buffer[STDIO_BUFFER];
 
 /* Skips blanks and line ends, then takes a token of at most 64 characters; 0.0 at the end. */
 static double read_number(void) {
