@@ -1,5 +1,6 @@
 #include "support/text/real_text.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -645,28 +646,49 @@ void StartRightAligned(RealText& text, std::uint32_t width, std::uint32_t length
   text.length = blanks + length;
 }
 
-// The fixed form of a value with up to 17 digits in all, written backwards so that it ends just
-// before `end`: `rounded` holds positions 0 to integer_digits + shown of its digit string as one
-// integer (see RoundedDigits). Returns the length, at most 19.
-std::uint32_t WriteFixedShort(char* end, bool negative, std::uint32_t integer_digits,
-                              std::uint32_t shown, std::uint64_t rounded) {
+// The fixed form of a value with up to 17 digits in all: `rounded` holds positions 0 to
+// integer_digits + shown of its digit string as one integer (see RoundedDigits). Its length, at
+// most 19:
+std::uint32_t FixedShortLength(bool negative, std::uint32_t integer_digits, std::uint32_t shown,
+                               std::uint64_t rounded) {
   if (rounded >= kPowersOfTen[integer_digits + shown]) ++integer_digits;  // the lead is "1"
-  char* out = end;
-  for (std::uint32_t i = 0; i < shown; ++i) {
-    *--out = static_cast<char>('0' + rounded % 10);
-    rounded /= 10;
-  }
-  if (shown > 0) *--out = '.';
-  for (std::uint32_t i = 0; i < integer_digits; ++i) {
-    *--out = static_cast<char>('0' + rounded % 10);
-    rounded /= 10;
-  }
-  if (negative) *--out = '-';
-  return static_cast<std::uint32_t>(end - out);
+  return (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
 }
 
-// The longest text of WriteFixedShort.
-constexpr std::uint32_t kFixedShortCapacity = 20;
+// Two decimal digits for each value below 100.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes `count` digits of `value` backwards so that they end just before `out`, and returns
+// their start and the value left above them.
+char* WriteDigitsBackwards(char* out, std::uint64_t& value, std::uint32_t count) {
+  for (; count >= 2; count -= 2) {
+    out -= 2;
+    std::memcpy(out, &kDigitPairs[static_cast<std::size_t>(2 * (value % 100))], 2);
+    value /= 100;
+  }
+  if (count != 0) {
+    *--out = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out;
+}
+
+// Writes that form backwards so that it ends just before `end`.
+void WriteFixedShort(char* end, bool negative, std::uint32_t integer_digits, std::uint32_t shown,
+                     std::uint64_t rounded) {
+  if (rounded >= kPowersOfTen[integer_digits + shown]) ++integer_digits;
+  char* out = WriteDigitsBackwards(end, rounded, shown);
+  if (shown > 0) *--out = '.';
+  out = WriteDigitsBackwards(out, rounded, integer_digits);
+  if (negative) *--out = '-';
+}
 
 // The text of a value |value| = x * 10^k, x normalized (or below 10 with k = 0 in the fixed
 // form), decimals already within their bound: the fixed form or, when asked, the exponent form.
@@ -681,13 +703,9 @@ void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
     if (integer_digits + shown < 18) {
       // Up to 17 digits: the digit string as one integer, its integer digits and decimals cut
       // from it arithmetically; the same digits as the string itself gives.
-      char short_text[kFixedShortCapacity];
-      const std::uint32_t length =
-          WriteFixedShort(short_text + kFixedShortCapacity, negative, integer_digits, shown,
-                          RoundedDigits(x, integer_digits + shown, arithmetic));
-      StartRightAligned(text, field, length);
-      std::memcpy(text.chars + text.length - length, short_text + kFixedShortCapacity - length,
-                  length);
+      const std::uint64_t rounded = RoundedDigits(x, integer_digits + shown, arithmetic);
+      StartRightAligned(text, field, FixedShortLength(negative, integer_digits, shown, rounded));
+      WriteFixedShort(text.chars + text.length, negative, integer_digits, shown, rounded);
       return;
     }
     WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
@@ -1120,13 +1138,12 @@ std::uint32_t FormatDoubleShort(double value, std::int32_t width, std::int32_t d
   }
   std::uint64_t digit_value;
   if (!DigitValueShort(x, digit_value, env)) return 0;
-  char text[kFixedShortCapacity];
-  const std::uint32_t length =
-      WriteFixedShort(text + kFixedShortCapacity, negative, integer_digits, shown,
-                      (DivideByPowerOfTen(digit_value, 17 - integer_digits - shown) + 5) / 10);
+  const std::uint64_t rounded =
+      (DivideByPowerOfTen(digit_value, 17 - integer_digits - shown) + 5) / 10;
+  const std::uint32_t length = FixedShortLength(negative, integer_digits, shown, rounded);
   const std::uint32_t blanks = field > length ? field - length : 0;
   std::memset(out, ' ', blanks);
-  std::memcpy(out + blanks, text + kFixedShortCapacity - length, length);
+  WriteFixedShort(out + blanks + length, negative, integer_digits, shown, rounded);
   return blanks + length;
 }
 
