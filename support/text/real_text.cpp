@@ -940,9 +940,36 @@ Unpacked ScaleShort(Unpacked x, std::int32_t n, bool& inexact) {
 // 2^64) and returns its end.
 const unsigned char* TakeDigitRun(const unsigned char* c, const unsigned char* limit,
                                   std::uint64_t& whole) {
-  while (c != limit && IsDigit(*c)) whole = whole * 10 + (*c++ - '0');
+  for (; c != limit; ++c) {
+    const unsigned digit = *c - static_cast<unsigned>('0');
+    if (digit > 9) break;
+    whole = whole * 10 + digit;
+  }
   return c;
 }
+
+// whole * 10^count + the value of the `count` digits from c on, modulo 2^64; eight at a time where
+// the bytes' order allows.
+inline std::uint64_t AppendDigits(std::uint64_t whole, const unsigned char* c, std::uint32_t count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+    for (; count >= 8; count -= 8, c += 8) {
+      // The first digit is in the low byte: pairs, then fours, then all eight.
+      std::uint64_t eight;
+      std::memcpy(&eight, c, sizeof eight);
+      eight -= kZeros;
+      eight = (eight * 10 + (eight >> 8)) & 0x00FF00FF00FF00FFULL;
+      eight = (eight * 100 + (eight >> 16)) & 0x0000FFFF0000FFFFULL;
+      eight = (eight * 10000 + (eight >> 32)) & 0xFFFFFFFFULL;
+      whole = whole * 100000000 + eight;
+    }
+  }
+  for (; count > 0; --count) whole = whole * 10 + (*c++ - '0');
+  return whole;
+}
+
+// Up to this many digits are gathered as an integer in one pass, every step exact.
+constexpr std::uint32_t kExactDigits = 19;
 
 // Decimal exponents below this in magnitude take the short steps.
 constexpr std::int32_t kShortExponentLimit = 512;
@@ -981,8 +1008,8 @@ template <bool kToken>
   // a sign, a point, an exponent letter or a digit run that is not there takes no character.
   const bool negative = *c == '-';
   c += (*c == '-') | (*c == '+');
-  // The digits are gathered as an integer while they are read: with at most 19 of them every
-  // step is exact. Longer strings are gathered again below.
+  // The digits are gathered as an integer while they are read: with at most kExactDigits of them
+  // every step is exact. Longer strings are gathered again below.
   const unsigned char* digits = c;
   std::uint64_t whole = 0;
   c = TakeDigitRun(c, limit, whole);
@@ -1016,13 +1043,21 @@ template <bool kToken>
     return false;
   }
 
-  // A longer string: gathered as an integer while every step is exact, then in the wide form.
+  // A longer string: gathered as an integer while every step is exact (the first 19 digits
+  // always are), then in the wide form.
   constexpr std::uint64_t kExactLimit = ExactDigitLimit(kPrecision64);
   const unsigned char* d = digits;
   std::uint32_t left = 0;
-  if (count > 19) {
-    whole = 0;
-    for (left = count; left > 0 && whole <= kExactLimit; --left) {
+  if (count > kExactDigits) {
+    const std::uint32_t whole_digits = static_cast<std::uint32_t>(fraction - digits) - point;
+    const std::uint32_t leading = std::min(whole_digits, kExactDigits);
+    whole = AppendDigits(0, digits, leading);
+    d = digits + leading;
+    if (leading < kExactDigits) {
+      whole = AppendDigits(whole, fraction, kExactDigits - leading);
+      d = fraction + (kExactDigits - leading);
+    }
+    for (left = count - kExactDigits; left > 0 && whole <= kExactLimit; --left) {
       if (*d == '.') ++d;
       whole = whole * 10 + (*d++ - '0');
     }
@@ -1090,7 +1125,12 @@ bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, do
   // takes the long way.
   // (On a decline the caller drops env, flags and all.)
   if (number.inexact) env.status |= kFloatPrecision;
-  if (!StoreDoubleDirect(ShortNumberValue(number), value, env)) return false;
+  if (number.zero) {
+    value = std::bit_cast<double>(number.negative ? 1ULL << 63 : 0);
+  } else if (!StoreNormalDouble(number.negative, number.x.exponent, number.x.significand, value,
+                                env)) {
+    return false;
+  }
   length = number.length;
   return true;
 }

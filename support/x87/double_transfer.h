@@ -14,33 +14,42 @@
 
 namespace tenreals {
 
+// The store of a normal value sign * significand * 2^(exponent - 63) (its top bit set) as a
+// double, to nearest: false when the double would not be normal.
+inline bool StoreNormalDouble(bool negative, std::int32_t exponent, std::uint64_t significand,
+                              double& stored, FloatEnv& env) {
+  // The double's exponent before rounding: from 1 on the value is not tiny, whatever the rounding.
+  std::int32_t biased = exponent + 1023;
+  if (biased < 1 || biased > 2046) return false;
+  // 53 of the 64 significand bits are kept, to nearest with ties to even.
+  std::uint64_t kept = significand >> 11;
+  const std::uint64_t lost = significand & 0x7FF;
+  kept += RoundsUpToEven(kept, lost, 0x400);
+  if (kept == 1ULL << 53) {
+    kept = 1ULL << 52;
+    if (++biased > 2046) return false;  // rounded up beyond the largest double
+  }
+  if (lost != 0) env.status |= kFloatPrecision;
+  stored = std::bit_cast<double>((negative ? 1ULL << 63 : 0) |
+                                 static_cast<std::uint64_t>(biased) << 52 |
+                                 (kept & ((1ULL << 52) - 1)));
+  return true;
+}
+
 inline bool StoreDoubleDirect(Extended value, double& stored, FloatEnv& env) {
   if ((env.control & kRoundingControlMask) != kRoundToNearest) return false;
-  const std::uint64_t sign = SignBit(value) ? 1ULL << 63 : 0;
   const std::int32_t biased = BiasedExponent(value);
   if (biased == 0 && value.significand == 0) {
-    stored = std::bit_cast<double>(sign);  // a zero keeps its sign and raises nothing
+    // a zero keeps its sign and raises nothing
+    stored = std::bit_cast<double>(SignBit(value) ? 1ULL << 63 : 0);
     return true;
   }
   if (biased == 0 || biased == kExtendedExponentMask ||
       (value.significand & kExtendedIntegerBit) == 0) {
     return false;
   }
-  // The double's exponent before rounding: from 1 on the value is not tiny, whatever the rounding.
-  std::int32_t exponent = biased - kExtendedExponentBias + 1023;
-  if (exponent < 1 || exponent > 2046) return false;
-  // 53 of the 64 significand bits are kept, to nearest with ties to even.
-  std::uint64_t kept = value.significand >> 11;
-  const std::uint64_t lost = value.significand & 0x7FF;
-  kept += RoundsUpToEven(kept, lost, 0x400);
-  if (kept == 1ULL << 53) {
-    kept = 1ULL << 52;
-    if (++exponent > 2046) return false;  // rounded up beyond the largest double
-  }
-  if (lost != 0) env.status |= kFloatPrecision;
-  stored = std::bit_cast<double>(sign | static_cast<std::uint64_t>(exponent) << 52 |
-                                 (kept & ((1ULL << 52) - 1)));
-  return true;
+  return StoreNormalDouble(SignBit(value), biased - kExtendedExponentBias, value.significand,
+                           stored, env);
 }
 
 inline bool LoadDoubleDirect(double value, Extended& loaded) {
