@@ -1,5 +1,6 @@
 #include "support/dialogue/dialogue_frame.h"
 
+#include <bit>
 #include <cstring>
 
 #include "support/runtime/console_stream.h"
@@ -51,6 +52,47 @@ void PutResultField(double value) {
 
 namespace {
 
+// A result field's short text, and the flags its making raises, follow from the value and the
+// control word alone. A pass shows some values in more than one of its lines (the smallest
+// magnitudes, then their sum with them): the fields made last are kept, and a value met again
+// under the same control word is copied from there.
+struct MadeField {
+  std::uint64_t bits = 0;
+  std::uint16_t control = 0;
+  std::uint16_t raised = 0;
+  std::uint32_t length = 0;  // 0 while the entry holds nothing
+  char text[kShortFieldCapacity];
+};
+constexpr std::size_t kMadeFieldCount = 4;
+MadeField MadeFields[kMadeFieldCount];
+std::size_t NextMadeField = 0;
+
+// The short text of a field at `out` (kShortFieldCapacity characters), its flags raised on
+// `trial`; 0 when the value does not take the short way.
+std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  for (const MadeField& made : MadeFields) {
+    if (made.length != 0 && made.bits == bits && made.control == trial.control) {
+      std::memcpy(out, made.text, made.length);
+      trial.status |= made.raised;
+      return made.length;
+    }
+  }
+  FloatEnv own{trial.control, 0};
+  const std::uint32_t length = FormatDoubleShort(value, kFieldWidth, kFieldDecimals, own, out);
+  trial.status |= own.status;
+  if (length != 0) {
+    MadeField& made = MadeFields[NextMadeField];
+    NextMadeField = (NextMadeField + 1) % kMadeFieldCount;
+    made.bits = bits;
+    made.control = trial.control;
+    made.raised = own.status;
+    made.length = length;
+    std::memcpy(made.text, out, length);
+  }
+  return length;
+}
+
 // The pieces one by one, then the line end.
 [[gnu::noinline]] void PutResultLineInSteps(std::initializer_list<LinePiece> pieces) {
   for (const LinePiece& piece : pieces) {
@@ -85,10 +127,9 @@ void PutResultLine(std::initializer_list<LinePiece> pieces) {
   for (const LinePiece& piece : pieces) {
     if (!made) break;
     if (piece.kind == LinePiece::Kind::kField) {
-      const std::uint32_t field =
-          length + kShortFieldCapacity <= sizeof line
-              ? FormatDoubleShort(piece.field, kFieldWidth, kFieldDecimals, trial, line + length)
-              : 0;
+      const std::uint32_t field = length + kShortFieldCapacity <= sizeof line
+                                      ? MakeShortField(piece.field, trial, line + length)
+                                      : 0;
       made = field != 0;
       length += field;
     } else {
