@@ -936,10 +936,19 @@ Unpacked ScaleShort(Unpacked x, std::int32_t n, bool& inexact) {
   return x;
 }
 
+// The value of eight digit values (0 to 9) in the bytes of a word, the first in the low byte:
+// pairs, then fours, then all eight.
+constexpr std::uint64_t EightDigitValue(std::uint64_t digits) {
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFULL;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFULL;
+  return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFULL;
+}
+
 // Appends the run of digits from c on, up to limit, to whole (whole * 10^n + their value, modulo
-// 2^64) and returns its end.
-const unsigned char* TakeDigitRun(const unsigned char* c, const unsigned char* limit,
-                                  std::uint64_t& whole) {
+// 2^64) and returns its end; a character at a time, as for the short runs of an exponent, mostly
+// none at all.
+inline const unsigned char* TakeDigitRunByBytes(const unsigned char* c, const unsigned char* limit,
+                                                std::uint64_t& whole) {
   for (; c != limit; ++c) {
     const unsigned digit = *c - static_cast<unsigned>('0');
     if (digit > 9) break;
@@ -948,20 +957,43 @@ const unsigned char* TakeDigitRun(const unsigned char* c, const unsigned char* l
   return c;
 }
 
+// The same eight characters at a time where the bytes' order allows and eight of them lie before
+// limit: the length of the run among them and its value take no branch, so that the varying
+// lengths of a number's parts cost no mispredicted loop ends.
+inline const unsigned char* TakeDigitRun(const unsigned char* c, const unsigned char* limit,
+                                         std::uint64_t& whole) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kBytes = 0x0101010101010101ULL;
+    while (limit - c >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, c, sizeof word);
+      // Each character's value less '0'. A borrow from a character below '0' reaches only the
+      // characters after it, where the run has ended already; so does a carry below.
+      const std::uint64_t values = word - '0' * kBytes;
+      // The top bit of a byte is set for a character that is not a digit (a value of 10 or more).
+      const std::uint64_t not_digit = (values | (values + 0x76 * kBytes)) & 0x80 * kBytes;
+      const auto length = static_cast<std::uint32_t>(std::countr_zero(not_digit)) / 8;
+      // The run moved to the high end, zeros before it: the first character is in the low byte,
+      // so this is the run as an eight-digit number with leading zeros.
+      // (Two shifts, so that a run of none shifts all out; a run of all eight stays as it is.)
+      const std::uint64_t digits = length == 8 ? values : values << 8 << (56 - 8 * (length & 7));
+      whole = whole * kPowersOfTen[length] + EightDigitValue(digits);
+      c += length;
+      if (length < 8) return c;
+    }
+  }
+  return TakeDigitRunByBytes(c, limit, whole);
+}
+
 // whole * 10^count + the value of the `count` digits from c on, modulo 2^64; eight at a time where
 // the bytes' order allows.
 inline std::uint64_t AppendDigits(std::uint64_t whole, const unsigned char* c, std::uint32_t count) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
     for (; count >= 8; count -= 8, c += 8) {
-      // The first digit is in the low byte: pairs, then fours, then all eight.
       std::uint64_t eight;
       std::memcpy(&eight, c, sizeof eight);
-      eight -= kZeros;
-      eight = (eight * 10 + (eight >> 8)) & 0x00FF00FF00FF00FFULL;
-      eight = (eight * 100 + (eight >> 16)) & 0x0000FFFF0000FFFFULL;
-      eight = (eight * 10000 + (eight >> 32)) & 0xFFFFFFFFULL;
-      whole = whole * 100000000 + eight;
+      whole = whole * 100000000 + EightDigitValue(eight - kZeros);
     }
   }
   for (; count > 0; --count) whole = whole * 10 + (*c++ - '0');
@@ -1028,7 +1060,7 @@ template <bool kToken>
   c += exponent_sign;
   const unsigned char* exponent_digits = c;
   std::uint64_t exponent_value = 0;
-  c = TakeDigitRun(c, limit, exponent_value);
+  c = TakeDigitRunByBytes(c, limit, exponent_value);
   // One to four exponent digits after the letter.
   if (exponent_letter && (c == exponent_digits || c - exponent_digits > 4)) return false;
   const auto written = static_cast<std::int32_t>(exponent_value);

@@ -423,7 +423,13 @@ TEST_F(ShortWaysTest, ShortTokenToDoubleAgreesWithTheGeneralWayOnARandomMix) {
         token = RandomToken(random);
         break;
     }
-    const std::string_view after = kAfter[random.Chance(4) ? random.Below(8) : random.Below(4)];
+    std::string after = kAfter[random.Chance(4) ? random.Below(8) : random.Below(4)];
+    if (!after.empty() && static_cast<unsigned char>(after[0]) <= ' ' && random.Chance(2)) {
+      // More of the buffer after the blank: a reading of several characters at once must stop
+      // at the blank whatever follows it (digits, a point, bytes below '0' or above '9').
+      static constexpr char kTail[] = "0123456789.eE+-\x00/:\x7f\xff \n";
+      for (unsigned n = random.Below(16); n > 0; --n) after += kTail[random.Below(sizeof kTail - 1)];
+    }
     const TokenResult result = CheckToken(token, after, kStartingFlags[i & 1]);
     ++tokens;
     if (result.accepted) {
