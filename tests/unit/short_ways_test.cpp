@@ -1132,6 +1132,52 @@ TEST_F(ShortWaysTest, PutResultLineTrapsWhereThePiecesTrap) {
   EXPECT_GE(trapped, 2 * 6 * 2 * 5);
 }
 
+// A field made once is copied when its value comes again under the same control word; under
+// another rounding or precision its text is made again, as the pieces make it, not copied.
+TEST_F(ShortWaysTest, PutResultLineMakesAFieldAgainUnderAnotherControlWord) {
+  // Just below 0.005: its digits round up to nearest, down when the rounding is directed down.
+  const double below_half = std::nextafter(0.005, 0.0);
+  const std::vector<LinePiece> line = {
+      LineField(below_half), LineChar(kBlank), LineField(-below_half),
+      LineChar(kBlank),      LineField(2.675), LineField(1.0 / 3)};
+  const std::uint16_t others[] = {kRoundUp, kRoundDown, kRoundTowardZero, kPrecision53,
+                                  kPrecision24};
+  int differing = 0;
+  for (const std::uint16_t other : others) {
+    const auto control = static_cast<std::uint16_t>(
+        (kDefaultFloatControlWord & ~(kRoundingControlMask | kPrecisionControlMask)) |
+        (other & kRoundingControlMask ? kPrecision64 | other : kRoundToNearest | other));
+    SCOPED_TRACE(::testing::Message() << "control " << std::hex << control);
+    ScopedFakePlatform fake;
+    fake->output.file_type = platform::kFileTypeDisk;
+    FloatControlWord = kDefaultFloatControlWord;
+    ResetFloatUnit();
+    PutLineAtOnce(line);
+    PutLineAtOnce(line);  // the same values again: copied
+    FloatControlWord = control;
+    ResetFloatUnit();
+    PutLineAtOnce(line);
+    const std::uint16_t at_once_status = FloatUnit().status;
+    ResetFloatUnit();
+    PutLineStepByStep(line);
+    EXPECT_EQ(FloatUnit().status, at_once_status);
+    FlushStream(ConsoleOutput);
+    std::string written;
+    for (const std::string& write : fake->output.writes) written += write;
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, end; (end = written.find("\r\n", from)) != std::string::npos;
+         from = end + 2) {
+      lines.push_back(written.substr(from, end - from));
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], lines[0]);
+    EXPECT_EQ(lines[2], lines[3]);
+    differing += lines[2] != lines[0];
+  }
+  // Rounding down or toward zero and the 24-bit precision change some of the digits.
+  EXPECT_GE(differing, 3);
+}
+
 // PutLineInPlace on its own against PutText and PutLineEnd, with the first write-out failing.
 TEST_F(ShortWaysTest, PutLineInPlaceWritesWhatPutTextAndPutLineEndWrite) {
   const std::string lines[] = {"",
