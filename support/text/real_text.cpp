@@ -1020,6 +1020,50 @@ struct ShortNumber {
   std::uint32_t length = 0;
 };
 
+// The significand of a string of more than kExactDigits digits, from `digits` to `digits_end`
+// (a point, if any, just before `fraction`), into number: gathered as an integer while every
+// step is exact (the first kExactDigits always are), then in the wide form. Out of its caller's
+// line, as such strings are few.
+[[gnu::noinline]] void TakeLongSignificand(const unsigned char* digits,
+                                           const unsigned char* fraction,
+                                           const unsigned char* digits_end, bool point,
+                                           std::uint32_t count, ShortNumber& number) {
+  constexpr std::uint64_t kExactLimit = ExactDigitLimit(kPrecision64);
+  const std::uint32_t whole_digits = static_cast<std::uint32_t>(fraction - digits) - point;
+  const std::uint32_t leading = std::min(whole_digits, kExactDigits);
+  std::uint64_t whole = AppendDigits(0, digits, leading);
+  const unsigned char* d = digits + leading;
+  if (leading < kExactDigits) {
+    whole = AppendDigits(whole, fraction, kExactDigits - leading);
+    d = fraction + (kExactDigits - leading);
+  }
+  std::uint32_t left = count - kExactDigits;
+  for (; left > 0 && whole <= kExactLimit; --left) {
+    if (*d == '.') ++d;
+    whole = whole * 10 + (*d++ - '0');
+  }
+  number.zero = whole == 0;
+  if (number.zero) return;
+  if (left == 0) {
+    const int shift = std::countl_zero(whole);
+    number.x = Unpacked{whole << shift, 63 - shift};
+    return;
+  }
+  WideDigits wide(whole);
+  for (; left > 0 && !wide.PastDigits(); --left) {
+    if (*d == '.') ++d;
+    wide.TakeDigit(*d++ - '0');
+  }
+  if (left > 0) {
+    // Only whether one of the rest is not 0 still counts.
+    bool nonzero = false;
+    for (; d != digits_end; ++d) nonzero |= *d != '0' && *d != '.';
+    wide.TakeDigitsPast(left, nonzero);
+  }
+  number.inexact = wide.Inexact();
+  number.x = Unpacked{wide.Significand(), 63 + wide.Exponent()};
+}
+
 // Reads a number of at most 64 digits, an exponent of at most 4 digits and a decimal exponent
 // below 512 in magnitude, and takes its value as ParseReal takes it at 64-bit precision to
 // nearest. As a token (kToken), the text is [first, end), first[0] above blank, and the token ends
@@ -1075,48 +1119,18 @@ template <bool kToken>
     return false;
   }
 
-  // A longer string: gathered as an integer while every step is exact (the first 19 digits
-  // always are), then in the wide form.
-  constexpr std::uint64_t kExactLimit = ExactDigitLimit(kPrecision64);
-  const unsigned char* d = digits;
-  std::uint32_t left = 0;
-  if (count > kExactDigits) {
-    const std::uint32_t whole_digits = static_cast<std::uint32_t>(fraction - digits) - point;
-    const std::uint32_t leading = std::min(whole_digits, kExactDigits);
-    whole = AppendDigits(0, digits, leading);
-    d = digits + leading;
-    if (leading < kExactDigits) {
-      whole = AppendDigits(whole, fraction, kExactDigits - leading);
-      d = fraction + (kExactDigits - leading);
-    }
-    for (left = count - kExactDigits; left > 0 && whole <= kExactLimit; --left) {
-      if (*d == '.') ++d;
-      whole = whole * 10 + (*d++ - '0');
-    }
-  }
   number.negative = negative;
-  number.zero = whole == 0;
   number.inexact = false;
   number.length = static_cast<std::uint32_t>(c - first);
-  if (whole == 0) return true;
-  if (left == 0) {
+  if (count > kExactDigits) [[unlikely]] {
+    TakeLongSignificand(digits, fraction, digits_end, point, count, number);
+  } else {
+    number.zero = whole == 0;
+    if (number.zero) return true;
     const int shift = std::countl_zero(whole);
     number.x = Unpacked{whole << shift, 63 - shift};
-  } else {
-    WideDigits wide(whole);
-    for (; left > 0 && !wide.PastDigits(); --left) {
-      if (*d == '.') ++d;
-      wide.TakeDigit(*d++ - '0');
-    }
-    if (left > 0) {
-      // Only whether one of the rest is not 0 still counts.
-      bool nonzero = false;
-      for (; d != digits_end; ++d) nonzero |= *d != '0' && *d != '.';
-      wide.TakeDigitsPast(left, nonzero);
-    }
-    number.inexact = wide.Inexact();
-    number.x = Unpacked{wide.Significand(), 63 + wide.Exponent()};
   }
+  if (number.zero) return true;
   if (decimal_exponent != 0) number.x = ScaleShort(number.x, decimal_exponent, number.inexact);
   return true;
 }
