@@ -5,8 +5,9 @@
 #
 # Generates the input of PASSES passes (10^5 by default) deterministically, builds the yardsticks
 # from bench/whole_program/ (the syscall floor, a plain stdio port of each dialogue with 4 KiB
-# buffers and with the programs' 128-byte ones, a static C start-up program), then runs the programs and their yardsticks pinned to one processor,
-# interleaved, ROUNDS rounds (at least 5), and prints the median of the ratios of each round.
+# buffers and with the programs' 128-byte ones, a static C start-up program), then runs the
+# programs and their yardsticks pinned to one processor, interleaved, ROUNDS rounds (at least 5),
+# and prints the median of the ratios of each round.
 # Each program's output must be identical from round to round. When BUILD_DIR holds
 # bench/real_text_bench, the token-mix micro-benchmarks follow, pinned and interleaved too.
 #

@@ -1126,9 +1126,10 @@ template <bool kToken>
     TakeLongSignificand(digits, fraction, digits_end, point, count, number);
   } else {
     number.zero = whole == 0;
-    if (number.zero) return true;
-    const int shift = std::countl_zero(whole);
-    number.x = Unpacked{whole << shift, 63 - shift};
+    if (!number.zero) {
+      const int shift = std::countl_zero(whole);
+      number.x = Unpacked{whole << shift, 63 - shift};
+    }
   }
   if (number.zero) return true;
   if (decimal_exponent != 0) number.x = ScaleShort(number.x, decimal_exponent, number.inexact);
