@@ -987,7 +987,8 @@ inline const unsigned char* TakeDigitRun(const unsigned char* c, const unsigned 
 
 // whole * 10^count + the value of the `count` digits from c on, modulo 2^64; eight at a time where
 // the bytes' order allows.
-inline std::uint64_t AppendDigits(std::uint64_t whole, const unsigned char* c, std::uint32_t count) {
+inline std::uint64_t AppendDigits(std::uint64_t whole, const unsigned char* c,
+                                  std::uint32_t count) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
     for (; count >= 8; count -= 8, c += 8) {

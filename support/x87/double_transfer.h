@@ -30,9 +30,9 @@ inline bool StoreNormalDouble(bool negative, std::int32_t exponent, std::uint64_
     if (++biased > 2046) return false;  // rounded up beyond the largest double
   }
   if (lost != 0) env.status |= kFloatPrecision;
-  stored = std::bit_cast<double>((negative ? 1ULL << 63 : 0) |
-                                 static_cast<std::uint64_t>(biased) << 52 |
-                                 (kept & ((1ULL << 52) - 1)));
+  stored =
+      std::bit_cast<double>((negative ? 1ULL << 63 : 0) | static_cast<std::uint64_t>(biased) << 52 |
+                            (kept & ((1ULL << 52) - 1)));
   return true;
 }
 

@@ -428,7 +428,9 @@ TEST_F(ShortWaysTest, ShortTokenToDoubleAgreesWithTheGeneralWayOnARandomMix) {
       // More of the buffer after the blank: a reading of several characters at once must stop
       // at the blank whatever follows it (digits, a point, bytes below '0' or above '9').
       static constexpr char kTail[] = "0123456789.eE+-\x00/:\x7f\xff \n";
-      for (unsigned n = random.Below(16); n > 0; --n) after += kTail[random.Below(sizeof kTail - 1)];
+      for (unsigned n = random.Below(16); n > 0; --n) {
+        after += kTail[random.Below(sizeof kTail - 1)];
+      }
     }
     const TokenResult result = CheckToken(token, after, kStartingFlags[i & 1]);
     ++tokens;
@@ -1137,9 +1139,9 @@ TEST_F(ShortWaysTest, PutResultLineTrapsWhereThePiecesTrap) {
 TEST_F(ShortWaysTest, PutResultLineMakesAFieldAgainUnderAnotherControlWord) {
   // Just below 0.005: its digits round up to nearest, down when the rounding is directed down.
   const double below_half = std::nextafter(0.005, 0.0);
-  const std::vector<LinePiece> line = {
-      LineField(below_half), LineChar(kBlank), LineField(-below_half),
-      LineChar(kBlank),      LineField(2.675), LineField(1.0 / 3)};
+  const std::vector<LinePiece> line = {LineField(below_half),  LineChar(kBlank),
+                                       LineField(-below_half), LineChar(kBlank),
+                                       LineField(2.675),       LineField(1.0 / 3)};
   const std::uint16_t others[] = {kRoundUp, kRoundDown, kRoundTowardZero, kPrecision53,
                                   kPrecision24};
   int differing = 0;
