@@ -41,6 +41,13 @@ std::size_t GatherToken(TConsoleStream& stream, char* token) {
   return length;
 }
 
+// ParseReal of a gathered token; a malformed one leaves its I/O error pending.
+Extended ParseToken(const char* token, std::size_t length) {
+  const RealParse parsed = ParseReal(std::string_view(token, length));
+  if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
+  return parsed.value;
+}
+
 // Stores a number as a double: a finite value beyond the double range traps here.
 double StoreDouble(Extended value) {
   return OnTrialCopy([&](FloatEnv& env) { return StoreDoubleOn(value, env); },
@@ -102,9 +109,7 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
   std::uint32_t length = 0;
   if (!ShortTokenToDouble(first, first + token_length + 1, value, length, trial) ||
       !AcceptTrial(trial)) {
-    const RealParse parsed = ParseReal(std::string_view(token, token_length));
-    if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
-    value = StoreDouble(parsed.value);
+    value = StoreDouble(ParseToken(token, token_length));
   }
   DiscardLine(stream);
   return value;
@@ -136,10 +141,7 @@ Extended ReadReal(TConsoleStream& stream) {
   }
   // The token runs to the end of the buffer.
   char token[kRealTokenCapacity];
-  const std::size_t length = GatherToken(stream, token);
-  const RealParse parsed = ParseReal(std::string_view(token, length));
-  if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
-  return parsed.value;
+  return ParseToken(token, GatherToken(stream, token));
 }
 
 void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals) {

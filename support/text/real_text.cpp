@@ -647,11 +647,16 @@ void StartRightAligned(RealText& text, std::uint32_t width, std::uint32_t length
 }
 
 // The fixed form of a value with up to 17 digits in all: `rounded` holds positions 0 to
-// integer_digits + shown of its digit string as one integer (see RoundedDigits). Its length, at
-// most 19:
-std::uint32_t FixedShortLength(bool negative, std::uint32_t integer_digits, std::uint32_t shown,
-                               std::uint64_t rounded) {
-  if (rounded >= kPowersOfTen[integer_digits + shown]) ++integer_digits;  // the lead is "1"
+// integer_digits + shown of its digit string as one integer (see RoundedDigits). Its integer
+// digits: one more when the digits rounded up to a leading "1".
+std::uint32_t FixedIntegerDigits(std::uint32_t integer_digits, std::uint32_t shown,
+                                 std::uint64_t rounded) {
+  return integer_digits + (rounded >= kPowersOfTen[integer_digits + shown] ? 1 : 0);
+}
+
+// The length of that form with those integer digits, at most 19.
+constexpr std::uint32_t FixedShortLength(bool negative, std::uint32_t integer_digits,
+                                         std::uint32_t shown) {
   return (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
 }
 
@@ -680,10 +685,10 @@ char* WriteDigitsBackwards(char* out, std::uint64_t& value, std::uint32_t count)
   return out;
 }
 
-// Writes that form backwards so that it ends just before `end`.
+// Writes that form, with the integer digits FixedIntegerDigits gives, backwards so that it ends
+// just before `end`.
 void WriteFixedShort(char* end, bool negative, std::uint32_t integer_digits, std::uint32_t shown,
                      std::uint64_t rounded) {
-  if (rounded >= kPowersOfTen[integer_digits + shown]) ++integer_digits;
   char* out = WriteDigitsBackwards(end, rounded, shown);
   if (shown > 0) *--out = '.';
   out = WriteDigitsBackwards(out, rounded, integer_digits);
@@ -704,8 +709,9 @@ void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
       // Up to 17 digits: the digit string as one integer, its integer digits and decimals cut
       // from it arithmetically; the same digits as the string itself gives.
       const std::uint64_t rounded = RoundedDigits(x, integer_digits + shown, arithmetic);
-      StartRightAligned(text, field, FixedShortLength(negative, integer_digits, shown, rounded));
-      WriteFixedShort(text.chars + text.length, negative, integer_digits, shown, rounded);
+      const std::uint32_t all_digits = FixedIntegerDigits(integer_digits, shown, rounded);
+      StartRightAligned(text, field, FixedShortLength(negative, all_digits, shown));
+      WriteFixedShort(text.chars + text.length, negative, all_digits, shown, rounded);
       return;
     }
     WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
@@ -1007,10 +1013,6 @@ constexpr std::uint32_t kExactDigits = 19;
 // Decimal exponents below this in magnitude take the short steps.
 constexpr std::int32_t kShortExponentLimit = 512;
 
-}  // namespace
-
-namespace {
-
 // A number read the short way: its sign, its value (zero, or significand and exponent of a normal
 // extended number), whether a step was inexact, and the length of its text.
 struct ShortNumber {
@@ -1228,10 +1230,11 @@ std::uint32_t FormatDoubleShort(double value, std::int32_t width, std::int32_t d
   if (!DigitValueShort(x, digit_value, env)) return 0;
   const std::uint64_t rounded =
       (DivideByPowerOfTen(digit_value, 17 - integer_digits - shown) + 5) / 10;
-  const std::uint32_t length = FixedShortLength(negative, integer_digits, shown, rounded);
+  const std::uint32_t all_digits = FixedIntegerDigits(integer_digits, shown, rounded);
+  const std::uint32_t length = FixedShortLength(negative, all_digits, shown);
   const std::uint32_t blanks = field > length ? field - length : 0;
   std::memset(out, ' ', blanks);
-  WriteFixedShort(out + blanks + length, negative, integer_digits, shown, rounded);
+  WriteFixedShort(out + blanks + length, negative, all_digits, shown, rounded);
   return blanks + length;
 }
 

@@ -21,6 +21,7 @@
 #include "support/x87/double_transfer.h"
 #include "support/x87/float_unit.h"
 #include "tests/oracle/extended_oracle.h"
+#include "tests/testlib/default_float_unit.h"
 #include "tests/testlib/extended_print.h"
 #include "tests/testlib/fake_platform.h"
 
@@ -63,17 +64,7 @@ using testing::ScopedFakePlatform;
 constexpr std::uint16_t kAllMasked = kDefaultFloatControlWord | kFloatAllExceptions;
 constexpr std::uint16_t kTrappingFlags = kFloatInvalid | kFloatZeroDivide | kFloatOverflow;
 
-class RealTextTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FloatControlWord = kDefaultFloatControlWord;
-    ResetFloatUnit();
-  }
-  void TearDown() override {
-    FloatControlWord = kDefaultFloatControlWord;
-    ResetFloatUnit();
-  }
-};
+using RealTextTest = testing::DefaultFloatUnitTest;
 
 Extended FromDouble(double value) {
   FloatEnv env;

@@ -26,6 +26,7 @@
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
 #include "tests/oracle/extended_oracle.h"
+#include "tests/testlib/default_float_unit.h"
 #include "tests/testlib/fake_platform.h"
 
 namespace tenreals {
@@ -44,17 +45,7 @@ constexpr ModuleTable kCoreOnlyTable{kCoreOnly, 2};
 
 using Random = oracle::Entropy;
 
-class ShortWaysTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    FloatControlWord = kDefaultFloatControlWord;
-    ResetFloatUnit();
-  }
-  void TearDown() override {
-    FloatControlWord = kDefaultFloatControlWord;
-    ResetFloatUnit();
-  }
-};
+using ShortWaysTest = testing::DefaultFloatUnitTest;
 
 std::uint64_t Bits(double value) {
   return std::bit_cast<std::uint64_t>(value);
@@ -1081,6 +1072,18 @@ FrameOutcome WriteLineInFrame(const std::vector<LinePiece>& pieces, bool device,
   return outcome;
 }
 
+// The line written both ways in a frame: the two must end alike and leave the same bytes at the
+// handle. Returns the exit status.
+int BothWaysInFrame(const std::vector<LinePiece>& pieces, bool device, int offset,
+                    bool failing_write, std::uint16_t control) {
+  const FrameOutcome at_once = WriteLineInFrame(pieces, device, offset, 0, failing_write, control);
+  const FrameOutcome in_pieces =
+      WriteLineInFrame(pieces, device, offset, 1, failing_write, control);
+  EXPECT_EQ(at_once.status, in_pieces.status);
+  EXPECT_EQ(at_once.writes, in_pieces.writes);
+  return at_once.status;
+}
+
 // The same with a failing write-out: the statement's CheckIo ends the run with the code, and what
 // reached the handle before the report must be the same.
 TEST_F(ShortWaysTest, PutResultLineWithAFailingWriteLeavesWhatThePiecesLeave) {
@@ -1090,13 +1093,8 @@ TEST_F(ShortWaysTest, PutResultLineWithAFailingWriteLeavesWhatThePiecesLeave) {
       for (int offset = 0; offset < static_cast<int>(kStreamBufferSize); ++offset) {
         SCOPED_TRACE(::testing::Message()
                      << line.name << " device " << device << " offset " << offset);
-        const FrameOutcome at_once =
-            WriteLineInFrame(line.pieces, device, offset, 0, true, kDefaultFloatControlWord);
-        const FrameOutcome in_pieces =
-            WriteLineInFrame(line.pieces, device, offset, 1, true, kDefaultFloatControlWord);
-        EXPECT_EQ(at_once.status, in_pieces.status);
-        EXPECT_EQ(at_once.writes, in_pieces.writes);
-        failed_runs += at_once.status != 0;
+        failed_runs +=
+            BothWaysInFrame(line.pieces, device, offset, true, kDefaultFloatControlWord) != 0;
       }
     }
   }
@@ -1118,13 +1116,7 @@ TEST_F(ShortWaysTest, PutResultLineTrapsWhereThePiecesTrap) {
           SCOPED_TRACE(::testing::Message()
                        << line.name << " control " << std::hex << control << std::dec << " device "
                        << device << " offset " << offset);
-          const FrameOutcome at_once =
-              WriteLineInFrame(line.pieces, device, offset, 0, false, control);
-          const FrameOutcome in_pieces =
-              WriteLineInFrame(line.pieces, device, offset, 1, false, control);
-          EXPECT_EQ(at_once.status, in_pieces.status);
-          EXPECT_EQ(at_once.writes, in_pieces.writes);
-          trapped += at_once.status != 0;
+          trapped += BothWaysInFrame(line.pieces, device, offset, false, control) != 0;
         }
       }
     }
