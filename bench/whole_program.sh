@@ -5,7 +5,8 @@
 #
 # Generates the input of PASSES passes (10^5 by default) deterministically, builds the yardsticks
 # from bench/whole_program/ (the syscall floor, a plain stdio port of each dialogue with 4 KiB
-# buffers and with the programs' 128-byte ones, a static C start-up program), then runs the
+# buffers and with the programs' 128-byte ones, a lean port of each with the programs' system
+# calls, a static C start-up program, alone and with the programs' start-up calls), then runs the
 # programs and their yardsticks pinned to one processor, interleaved, ROUNDS rounds (at least 5),
 # and prints the median of the ratios of each round.
 # Each program's output must be identical from round to round. When BUILD_DIR holds
@@ -44,7 +45,10 @@ sources=bench/whole_program
 "$cc" -O2 -DPINDREL -o "$work/stdio_pindrel" $sources/stdio_port.c -lm
 "$cc" -O2 -DSTDIO_BUFFER=128 -o "$work/stdio128_kelvarn" $sources/stdio_port.c -lm
 "$cc" -O2 -DSTDIO_BUFFER=128 -DPINDREL -o "$work/stdio128_pindrel" $sources/stdio_port.c -lm
+"$cc" -O2 -o "$work/lean_kelvarn" $sources/lean_port.c -lm
+"$cc" -O2 -DPINDREL -o "$work/lean_pindrel" $sources/lean_port.c -lm
 "$cc" -O2 -static -o "$work/static_startup" $sources/static_startup.c
+"$cc" -O2 -static -DPROGRAM_CALLS -o "$work/static_calls" $sources/static_startup.c
 
 input=$work/input.txt
 "$work/make_input" "$passes" 1 mix >"$input"
@@ -74,8 +78,8 @@ timed() {  # timed REPS INPUT OUTPUT PROGRAM ARGS... -> median ns
 }
 
 declare -A times
-entries=(kelvarn floor_kelvarn stdio_kelvarn stdio128_kelvarn pindrel floor_pindrel stdio_pindrel
-  stdio128_pindrel)
+entries=(kelvarn floor_kelvarn stdio_kelvarn stdio128_kelvarn lean_kelvarn pindrel floor_pindrel
+  stdio_pindrel stdio128_pindrel lean_pindrel)
 # With a baseline, its programs run in the same rounds, so that the speed-up is measured as well.
 [ -z "${BASELINE:-}" ] || entries+=(base_kelvarn base_pindrel)
 run_entry() {  # run_entry NAME ROUND
@@ -89,7 +93,7 @@ run_entry() {  # run_entry NAME ROUND
     floor_pindrel)
       times[$name,$round]=$(timed 1 "$input" "$out" "$work/syscall_floor" "$pindrel_bytes" \
         "$in_bytes") ;;
-    stdio_kelvarn | stdio_pindrel | stdio128_kelvarn | stdio128_pindrel)
+    stdio_kelvarn | stdio_pindrel | stdio128_kelvarn | stdio128_pindrel | lean_kelvarn | lean_pindrel)
       times[$name,$round]=$(timed 1 "$input" "$out" "$work/$name") ;;
     base_kelvarn | base_pindrel)
       times[$name,$round]=$(timed 1 "$input" "$out" "$BASELINE/${name#base_}") ;;
@@ -135,6 +139,13 @@ for name in kelvarn pindrel; do
   echo "$name against its stdio port with 128-byte buffers (the same system calls):" \
     "$(ms "stdio128_$name") ms, $(ratios "$name" "stdio128_$name")x"
 done
+# The lean port makes the same system calls too and does less than the programs: what a dialogue
+# costs here with these system calls and little work.
+for name in kelvarn pindrel; do
+  echo "$name's lean port (the same system calls): $(ms "lean_$name") ms," \
+    "$(ratios "lean_$name" "floor_$name")x the floor, $(ratios "lean_$name" "stdio_$name")x the" \
+    "stdio port; $name $(ratios "$name" "lean_$name")x of it"
+done
 echo "outputs identical in all $rounds rounds: kelvarn, pindrel"
 if [ -n "${BASELINE:-}" ]; then
   for name in kelvarn pindrel; do
@@ -143,34 +154,41 @@ if [ -n "${BASELINE:-}" ]; then
   done
 fi
 
-# Start-up to exit on empty input, against the static C program writing the same bytes.
+# Start-up to exit on empty input, against the static C program writing the same bytes, and
+# against the same program making the programs' start-up calls as well.
 declare -A startup
+startup_kinds=(program static calls)
 for ((round = 1; round <= rounds; ++round)); do
   for name in kelvarn pindrel; do
-    if ((round % 2)); then order="program static"; else order="static program"; fi
-    for which in $order; do
-      if [ "$which" = program ]; then
-        startup[$name,$round]=$(timed "$startup_reps" "$work/empty.txt" "$work/$name.empty.round" \
-          "$build/$name/$name")
-      else
-        startup[static_$name,$round]=$(timed "$startup_reps" "$work/empty.txt" \
-          "$work/static_$name.empty.round" "$work/static_startup" "$name")
-      fi
+    for ((i = 0; i < 3; ++i)); do
+      which=${startup_kinds[$(((i + round) % 3))]}
+      case $which in
+        program) startup[$name,$round]=$(timed "$startup_reps" "$work/empty.txt" \
+          "$work/$name.empty.round" "$build/$name/$name") ;;
+        static) startup[static_$name,$round]=$(timed "$startup_reps" "$work/empty.txt" \
+          "$work/static_$name.empty.round" "$work/static_startup" "$name") ;;
+        calls) startup[calls_$name,$round]=$(timed "$startup_reps" "$work/empty.txt" \
+          "$work/calls_$name.empty.round" "$work/static_calls" "$name") ;;
+      esac
     done
     cmp "$work/$name.empty.round" "$work/$name.empty.out"
+    cmp "$work/calls_$name.empty.round" "$work/$name.empty.out"
   done
 done
+startup_ratio() {  # startup_ratio A B -> the median over the rounds of start-up(A) / start-up(B)
+  for ((round = 1; round <= rounds; ++round)); do
+    awk -v a="${startup[$1,$round]}" -v b="${startup[$2,$round]}" 'BEGIN { printf "%.4f\n", a / b }'
+  done | median
+}
+startup_us() {  # the median start-up of an entry in us
+  for ((round = 1; round <= rounds; ++round)); do echo "${startup[$1,$round]}"; done | median |
+    awk '{ printf "%.0f", $1 / 1e3 }'
+}
 for name in kelvarn pindrel; do
-  ratio=$(for ((round = 1; round <= rounds; ++round)); do
-    awk -v a="${startup[$name,$round]}" -v b="${startup[static_$name,$round]}" \
-      'BEGIN { printf "%.4f\n", a / b }'
-  done | median)
-  program_us=$(for ((round = 1; round <= rounds; ++round)); do echo "${startup[$name,$round]}"; done |
-    median | awk '{ printf "%.0f", $1 / 1e3 }')
-  static_us=$(for ((round = 1; round <= rounds; ++round)); do
-    echo "${startup[static_$name,$round]}"
-  done | median | awk '{ printf "%.0f", $1 / 1e3 }')
-  echo "start-up $name: ${program_us} us against ${static_us} us static C, ${ratio}x (<= 1.03)"
+  echo "start-up $name: $(startup_us "$name") us against $(startup_us "static_$name") us static C," \
+    "$(startup_ratio "$name" "static_$name")x (<= 1.03); the static C program with the programs'" \
+    "start-up calls: $(startup_us "calls_$name") us, $(startup_ratio "calls_$name" "static_$name")x," \
+    "$name $(startup_ratio "$name" "calls_$name")x of it"
 done
 
 if [ -n "${BASELINE:-}" ]; then
