@@ -14,6 +14,7 @@
 #
 # Settings from the environment:
 #   ROUNDS=7  PASSES=100000  BENCH_CPU=<last processor>  STARTUP_REPS=200
+#   WORK_DIR=<BUILD_DIR>/whole_program (inputs, yardsticks, outputs)  BENCH_CFLAGS=<more C flags>
 #   BASELINE=<dir with kelvarn and pindrel of an earlier build>: time them in the same rounds
 #     (the median ratio of each program to its baseline), and compare every output with theirs
 #     byte for byte, on the benchmark's input, on two inputs of extreme values, on the input cut
@@ -34,21 +35,23 @@ for program in "$kelvarn" "$pindrel"; do
   [ -x "$program" ] || { echo "no $program: build the release preset first" >&2; exit 2; }
 done
 
-work=$build/whole_program
+work=${WORK_DIR:-$build/whole_program}
 mkdir -p "$work"
-cc=${CC:-gcc}
+# (CC and BENCH_CFLAGS may hold several words.)
+# shellcheck disable=SC2206
+cc=(${CC:-gcc} -O2 -Wall -Wextra ${BENCH_CFLAGS:-})
 sources=bench/whole_program
-"$cc" -O2 -o "$work/make_input" $sources/make_input.c
-"$cc" -O2 -o "$work/timed_run" $sources/timed_run.c
-"$cc" -O2 -o "$work/syscall_floor" $sources/syscall_floor.c
-"$cc" -O2 -o "$work/stdio_kelvarn" $sources/stdio_port.c -lm
-"$cc" -O2 -DPINDREL -o "$work/stdio_pindrel" $sources/stdio_port.c -lm
-"$cc" -O2 -DSTDIO_BUFFER=128 -o "$work/stdio128_kelvarn" $sources/stdio_port.c -lm
-"$cc" -O2 -DSTDIO_BUFFER=128 -DPINDREL -o "$work/stdio128_pindrel" $sources/stdio_port.c -lm
-"$cc" -O2 -o "$work/lean_kelvarn" $sources/lean_port.c -lm
-"$cc" -O2 -DPINDREL -o "$work/lean_pindrel" $sources/lean_port.c -lm
-"$cc" -O2 -static -o "$work/static_startup" $sources/static_startup.c
-"$cc" -O2 -static -DPROGRAM_CALLS -o "$work/static_calls" $sources/static_startup.c
+"${cc[@]}" -o "$work/make_input" $sources/make_input.c
+"${cc[@]}" -o "$work/timed_run" $sources/timed_run.c
+"${cc[@]}" -o "$work/syscall_floor" $sources/syscall_floor.c
+"${cc[@]}" -o "$work/stdio_kelvarn" $sources/stdio_port.c -lm
+"${cc[@]}" -DPINDREL -o "$work/stdio_pindrel" $sources/stdio_port.c -lm
+"${cc[@]}" -DSTDIO_BUFFER=128 -o "$work/stdio128_kelvarn" $sources/stdio_port.c -lm
+"${cc[@]}" -DSTDIO_BUFFER=128 -DPINDREL -o "$work/stdio128_pindrel" $sources/stdio_port.c -lm
+"${cc[@]}" -o "$work/lean_kelvarn" $sources/lean_port.c -lm
+"${cc[@]}" -DPINDREL -o "$work/lean_pindrel" $sources/lean_port.c -lm
+"${cc[@]}" -static -o "$work/static_startup" $sources/static_startup.c
+"${cc[@]}" -static -DPROGRAM_CALLS -o "$work/static_calls" $sources/static_startup.c
 
 input=$work/input.txt
 "$work/make_input" "$passes" 1 mix >"$input"
