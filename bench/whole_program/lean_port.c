@@ -10,6 +10,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "dialogue_values.h"
+
 static unsigned char in[128];
 static int in_length, in_position, in_ended;
 static char out[128];
@@ -183,45 +185,26 @@ int main(void) {
     PUT("vvedite 10 elementov massiva\r\n");
     for (int i = 0; i < 10; ++i) elements[i] = read_number();
 #ifdef PINDREL
-    double largest = elements[0];
-    double smallest = elements[0];
-    for (int i = 1; i < 10; ++i) {
-      if (elements[i] > largest) largest = elements[i];
-      if (elements[i] < smallest) smallest = elements[i];
-    }
+    const struct extremes found = find_extremes(elements);
     PUT("max=");
-    put_field(largest);
+    put_field(found.largest);
     PUT("\r\nmin=");
-    put_field(smallest);
+    put_field(found.smallest);
     PUT("\r\nsrednee arifmeti4eskoe ravno: ");
-    put_field((double)(((long double)largest + smallest) / 2.0f));
+    put_field(found.mean);
     PUT("\r\n");
 #else
-    double smallest = fabs(elements[0]);
-    for (int i = 1; i < 10; ++i) {
-      if (fabs(elements[i]) < smallest) smallest = fabs(elements[i]);
-    }
-    int found = 0;
-    double second = smallest;
-    for (int i = 0; i < 10; ++i) {
-      const double magnitude = fabs(elements[i]);
-      if (magnitude == smallest) continue;
-      if (!found || magnitude < second) {
-        second = magnitude;
-        found = 1;
-      }
-    }
-    const double sum = (double)((long double)smallest + second);
+    const struct smallest_magnitudes found = find_smallest_magnitudes(elements);
     PUT("minimalnye po modulu elementy: ");
-    put_field(smallest);
+    put_field(found.smallest);
     PUT(", ");
-    put_field(second);
+    put_field(found.second);
     PUT("\r\nsumma minimalyh po modulu elementov: ");
-    put_field(smallest);
+    put_field(found.smallest);
     PUT("+");
-    put_field(second);
+    put_field(found.second);
     PUT("=");
-    put_field(sum);
+    put_field(found.sum);
     PUT("\r\n");
 #endif
     PUT("Exit?(y/n)\r\n");

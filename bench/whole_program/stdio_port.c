@@ -3,9 +3,10 @@
  * extremes-and-mean dialogue, otherwise the smallest-magnitudes one. Its digits need not match
  * the programs' (printf rounds the exact binary value); its work is the same. Built with
  * -DSTDIO_BUFFER=128 its buffers are the programs' size, and so are its system calls. */
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+
+#include "dialogue_values.h"
 
 #ifndef STDIO_BUFFER
 #define STDIO_BUFFER 4096
@@ -56,33 +57,15 @@ int main(void) {
       discard_line();
     }
 #ifdef PINDREL
-    double largest = elements[0];
-    double smallest = elements[0];
-    for (int i = 1; i < 10; ++i) {
-      if (elements[i] > largest) largest = elements[i];
-      if (elements[i] < smallest) smallest = elements[i];
-    }
-    printf("max=%5.2f\r\n", largest);
-    printf("min=%5.2f\r\n", smallest);
-    printf("srednee arifmeti4eskoe ravno: %5.2f\r\n", (double)(((long double)largest + smallest) / 2.0f));
+    const struct extremes found = find_extremes(elements);
+    printf("max=%5.2f\r\n", found.largest);
+    printf("min=%5.2f\r\n", found.smallest);
+    printf("srednee arifmeti4eskoe ravno: %5.2f\r\n", found.mean);
 #else
-    double smallest = fabs(elements[0]);
-    for (int i = 1; i < 10; ++i) {
-      if (fabs(elements[i]) < smallest) smallest = fabs(elements[i]);
-    }
-    int found = 0;
-    double second = smallest;
-    for (int i = 0; i < 10; ++i) {
-      const double magnitude = fabs(elements[i]);
-      if (magnitude == smallest) continue;
-      if (!found || magnitude < second) {
-        second = magnitude;
-        found = 1;
-      }
-    }
-    const double sum = (double)((long double)smallest + second);
-    printf("minimalnye po modulu elementy: %5.2f, %5.2f\r\n", smallest, second);
-    printf("summa minimalyh po modulu elementov: %5.2f+%5.2f=%5.2f\r\n", smallest, second, sum);
+    const struct smallest_magnitudes found = find_smallest_magnitudes(elements);
+    printf("minimalnye po modulu elementy: %5.2f, %5.2f\r\n", found.smallest, found.second);
+    printf("summa minimalyh po modulu elementov: %5.2f+%5.2f=%5.2f\r\n", found.smallest,
+           found.second, found.sum);
 #endif
     printf("Exit?(y/n)\r\n");
     int answer = getchar();
