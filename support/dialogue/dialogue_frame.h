@@ -11,7 +11,6 @@
 #include <initializer_list>
 #include <string_view>
 
-
 namespace tenreals {
 
 // The number of elements read in each pass; the prompt shows it too.

@@ -158,10 +158,7 @@ class WideDigits {
   }
 
   void TakeDigit(unsigned digit) {
-    // x10: the significand has its top bit set, so the product has 67 or 68 bits and its upper
-    // word is 5 to 9.
-    const WideInteger product = MultiplyWords(significand_, 10);
-    RoundCut(product, product.high >= 8 ? 4 : 3);
+    TimesTen();
     if (digit == 0) return;  // adding +0 changes nothing and raises nothing
     if (exponent_ >= 5) {
       // The digit is below half a step of the last kept bit (16 or more): the sum rounds back.
@@ -189,10 +186,7 @@ class WideDigits {
   bool PastDigits() const { return exponent_ >= 5; }
   void TakeDigitsPast(std::uint32_t count, bool nonzero) {
     if (nonzero) inexact_ = true;
-    for (; count > 0; --count) {
-      const WideInteger product = MultiplyWords(significand_, 10);
-      RoundCut(product, product.high >= 8 ? 4 : 3);
-    }
+    for (; count > 0; --count) TimesTen();
   }
   std::uint64_t Significand() const { return significand_; }
   std::int32_t Exponent() const { return exponent_; }
@@ -206,6 +200,13 @@ class WideDigits {
   }
 
  private:
+  // x10, rounded: the significand has its top bit set, so the product has 67 or 68 bits and its
+  // upper word is 5 to 9.
+  void TimesTen() {
+    const WideInteger product = MultiplyWords(significand_, 10);
+    RoundCut(product, product.high >= 8 ? 4 : 3);
+  }
+
   // value * 2^exponent_ with value of exactly 64 + cut bits (cut 1 to 63), rounded to 64
   // significant bits, to nearest with ties to even.
   void RoundCut(WideInteger value, int cut) {
@@ -926,20 +927,20 @@ Unpacked ScaleStep(Unpacked x, int index, bool& inexact) {
   return Unpacked{r.significand, r.exponent};
 }
 
-// x * 10^n, 0 < |n| < 512, as Scale takes it: the low factor, then the middle one.
-Unpacked ScaleShort(Unpacked x, std::int32_t n, bool& inexact) {
-  const std::int32_t m = n < 0 ? -n : n;
+// x * 10^m or x / 10^m, 0 < m < 512: the low factor, then the middle one.
+template <bool kMultiply>
+Unpacked ScaleShortBy(Unpacked x, std::int32_t m, bool& inexact) {
   const int low = m % 32;
   const int middle = m / 32;
   // A factor of 1 changes nothing and raises nothing.
-  if (n > 0) {
-    if (low != 0) x = ScaleStep<true>(x, low, inexact);
-    if (middle != 0) x = ScaleStep<true>(x, kPowerOfTenLowCount + middle - 1, inexact);
-  } else {
-    if (low != 0) x = ScaleStep<false>(x, low, inexact);
-    if (middle != 0) x = ScaleStep<false>(x, kPowerOfTenLowCount + middle - 1, inexact);
-  }
+  if (low != 0) x = ScaleStep<kMultiply>(x, low, inexact);
+  if (middle != 0) x = ScaleStep<kMultiply>(x, kPowerOfTenLowCount + middle - 1, inexact);
   return x;
+}
+
+// x * 10^n, 0 < |n| < 512, as Scale takes it.
+Unpacked ScaleShort(Unpacked x, std::int32_t n, bool& inexact) {
+  return n > 0 ? ScaleShortBy<true>(x, n, inexact) : ScaleShortBy<false>(x, -n, inexact);
 }
 
 // The value of eight digit values (0 to 9) in the bytes of a word, the first in the low byte:
