@@ -1,22 +1,10 @@
 # The package of the installed programs: `cpack -G DEB` in the build folder of the `programs` or
 # `release` preset gives tenreals_<version>_<architecture>.deb.
-#
-# The maintainer and the project's home page are settings: by default the maintainer is the one
-# that Debian's own tools take (DEBFULLNAME and DEBEMAIL, as dch reads them) when both are set at
-# the first configure.
-if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
-  set(maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
-else()
-  set(maintainer "the tenreals authors <maintainers@tenreals.example.org>")
-endif()
-set(TENREALS_PACKAGE_MAINTAINER "${maintainer}"
-    CACHE STRING "The Maintainer field of the Debian package (name <address>)")
-set(TENREALS_PACKAGE_HOMEPAGE "https://tenreals.example.org/"
-    CACHE STRING "The project's home page: the package's Homepage field and the copyright's Source")
+# (The maintainer and the home page are settings of cmake/Install.cmake.)
 
 set(CPACK_PACKAGE_NAME "${PROJECT_NAME}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "tenreals maintainers")
+set(CPACK_PACKAGE_VENDOR "the tenreals authors")
 set(CPACK_PACKAGE_CONTACT "${TENREALS_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console programs for practising arrays of real numbers")
 # The long description, as dpkg shows it: lines of at most 72 characters.
