@@ -35,9 +35,9 @@ execute_process(COMMAND "${RC_COMPILER}" ${language_option} -i "${work}/texts.rc
                         -o "${work}/texts.o"
                 RESULT_VARIABLE result)
 if(result EQUAL 0)
-  # -e 0: no entry point, so that no code of the module could ever run.
+  # -e 0: no entry point, so that no code of the module could ever run; -s: no symbol table.
   execute_process(
-    COMMAND "${LINKER}" -shared -nostdlib -Wl,-e,0 -o "${OUTPUT}" "${work}/texts.o"
+    COMMAND "${LINKER}" -shared -nostdlib -s -Wl,-e,0 -o "${OUTPUT}" "${work}/texts.o"
     RESULT_VARIABLE result)
 endif()
 file(REMOVE_RECURSE "${work}")
