@@ -15,7 +15,7 @@ source=$(cd "$(dirname "$0")/../.." && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$build/CMakeCache.txt")
 runner=("$source/cmake/wine-run.sh" "$build/wineprefix")
-if grep -q '^CMAKE_SIZEOF_VOID_P:INTERNAL=4$' "$build/CMakeCache.txt"; then
+if [[ $(basename "$objdump") == i686-* ]]; then
   runner=(env WINEARCH=win32 "${runner[@]}")
   machine=i386
 else
