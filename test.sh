@@ -4,12 +4,29 @@
 # the release build and its Debian package, does the same tests for the aarch64 cross build under
 # qemu-user and for the Windows x64 cross build under wine, and runs each fuzz target from its
 # committed seed corpus.
+#
+#   ./test.sh           the whole run, as CI makes it
+#   ./test.sh --quick   the release build and its CTest suite alone, for day-to-day work
 set -euo pipefail
 cd "$(dirname "$0")"
 
+quick=false
+case ${1:-} in
+  "") ;;
+  --quick) quick=true ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
+if $quick; then
+  cmake/install-packages.sh g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
+    googletest strace
+  cmake --preset release -DTENREALS_WERROR=ON >/dev/null
+  cmake --build --preset release -j "$(nproc)"
+  exec ctest --preset release -j "$(nproc)"
+fi
+
 cmake/install-packages.sh g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
   clang lld libclang-rt-14-dev strace g++-aarch64-linux-gnu qemu-user googletest \
-  man-db groff dpkg-dev file
+  man-db groff dpkg-dev file lintian binutils
 # The Windows builds and wine to run them (wine32, of the i386 architecture, for 32-bit programs;
 # install-packages.sh adds the architecture first when it is missing).
 cmake/install-packages.sh g++-mingw-w64-x86-64-posix wine wine64 wine32:i386
@@ -68,6 +85,8 @@ echo "=== windows-x86: unit tests under wine, process tests running the 32-bit p
 # exception raised before (WINEDEBUG=+seh shows none). Such a test runs once more; a test that
 # fails twice fails the suite.
 ctest --preset windows-x86 -j "$jobs" --repeat until-pass:2
+echo "=== windows-x86: the ZIP package, its programs in English, German and Russian under wine"
+tests/install/check_windows_zip.sh build/windows-x86
 echo "=== the extended differential against the x87, from the windows-x86 run's log"
 grep -hE 'cases, [0-9]+ mismatches|x87' build/windows-x86/Testing/Temporary/LastTest.log || true
 WINEPREFIX="$PWD/build/windows-x86/wineprefix" wineserver -k 2>/dev/null || true

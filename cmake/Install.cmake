@@ -16,6 +16,20 @@
 #   kelvarn.exe, kelvarn.DEU, kelvarn.RUS, pindrel.exe, ..., README.txt
 include(GNUInstallDirs)
 
+# Who maintains the installed programs and where the project lives, as the packages, the
+# copyright file and the Windows README.txt name them: by default the maintainer is the one
+# that Debian's own tools take (DEBFULLNAME and DEBEMAIL, as dch reads them) when both are set at
+# the first configure.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(maintainer "the tenreals authors <maintainers@tenreals.example.org>")
+endif()
+set(TENREALS_PACKAGE_MAINTAINER "${maintainer}"
+    CACHE STRING "The Maintainer field of the Debian package (name <address>)")
+set(TENREALS_PACKAGE_HOMEPAGE "https://tenreals.example.org/"
+    CACHE STRING "The project's home page: the package's Homepage field and the copyright's Source")
+
 set(TENREALS_PRIVATE_DIR "lib/${PROJECT_NAME}"
     CACHE STRING "Folder below the prefix for the programs and their message files")
 foreach(dir TENREALS_PRIVATE_DIR CMAKE_INSTALL_BINDIR)
@@ -38,6 +52,9 @@ set(TENREALS_MESSAGE_MODULE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/message_module.cma
 # format of docs/message-files.md. A program's file for a code is named <program>.<CODE>.
 set(TENREALS_TRANSLATION_DIR "${PROJECT_SOURCE_DIR}/messages")
 set(TENREALS_TRANSLATIONS DEU RUS)
+# The Windows language identifier that each translation's module carries in its resources.
+set(TENREALS_LANGUAGE_ID_DEU 0x0407)  # German (Germany)
+set(TENREALS_LANGUAGE_ID_RUS 0x0419)  # Russian (Russia)
 
 # The message files of program `target`: each messages/<CODE>.txt becomes <target>.<CODE> beside
 # the built program (so that a program run from the build tree finds them as an installed one
@@ -57,6 +74,7 @@ function(tenreals_install_messages target)
         OUTPUT "${copy}"
         COMMAND "${CMAKE_COMMAND}" "-DINPUT=${source}" "-DOUTPUT=${copy}"
                 "-DRC_COMPILER=${CMAKE_RC_COMPILER}" "-DLINKER=${CMAKE_CXX_COMPILER}"
+                "-DLANGUAGE=${TENREALS_LANGUAGE_ID_${code}}"
                 -P "${TENREALS_MESSAGE_MODULE_SCRIPT}"
         DEPENDS "${source}" "${TENREALS_MESSAGE_MODULE_SCRIPT}" "${TENREALS_MESSAGE_TEXT_SCRIPT}"
         COMMENT "Message module ${target}.${code}"

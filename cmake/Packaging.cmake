@@ -1,11 +1,10 @@
 # The package of the installed programs: `cpack -G DEB` in the build folder of the `programs` or
 # `release` preset gives tenreals_<version>_<architecture>.deb.
-set(TENREALS_PACKAGE_MAINTAINER "tenreals maintainers <maintainers@tenreals.example.org>"
-    CACHE STRING "The Maintainer field of the Debian package")
+# (The maintainer and the home page are settings of cmake/Install.cmake.)
 
 set(CPACK_PACKAGE_NAME "${PROJECT_NAME}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "tenreals maintainers")
+set(CPACK_PACKAGE_VENDOR "the tenreals authors")
 set(CPACK_PACKAGE_CONTACT "${TENREALS_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console programs for practising arrays of real numbers")
 # The long description, as dpkg shows it: lines of at most 72 characters.
@@ -18,6 +17,11 @@ Numbers are read and printed through an exact 80-bit extended-real
 format, with the same bytes typed at a terminal or with input and output
 redirected. Failure reports come in English, German and transliterated
 Russian, chosen by the locale.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${TENREALS_PACKAGE_HOMEPAGE}")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+# The packaged programs are stripped (the build's own copies keep their symbols; a failure's place
+# is an offset in the code, which stripping does not move).
+set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 if(WIN32)
   # `cpack -G ZIP` in the build folder of the `windows` or `windows-x86` preset: the programs, their message
@@ -37,10 +41,29 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TENREALS_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "math")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_TENREALS_BUILT_USING "")
 if(TENREALS_STATIC)
-  # Linked statically: the programs need nothing from other packages.
+  # Linked statically: the programs need nothing from other packages. The source packages of the
+  # C library and the compiler's run-time libraries linked into them go into Built-Using.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  if(NOT WIN32)
+    set(built_using)
+    foreach(dev_package libc6-dev libstdc++-12-dev)
+      if(CMAKE_CROSSCOMPILING AND CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+        string(APPEND dev_package "-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}-cross")
+      endif()
+      execute_process(
+        COMMAND dpkg-query -W "-f=\${source:Package} (= \${source:Version})" "${dev_package}"
+        OUTPUT_VARIABLE source RESULT_VARIABLE result ERROR_QUIET)
+      if(result EQUAL 0 AND NOT source STREQUAL "")
+        list(APPEND built_using "${source}")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES built_using)
+    list(JOIN built_using ", " CPACK_TENREALS_BUILT_USING)
+  endif()
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
@@ -54,6 +77,48 @@ if(CMAKE_CROSSCOMPILING)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
   endif()
+endif()
+
+# The Debian package's true Installed-Size and its Built-Using field (see cmake/deb_fixup.cmake).
+if(NOT WIN32)
+  set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/deb_fixup.cmake")
+  set(CPACK_TENREALS_STRIP "${CMAKE_STRIP}")
+endif()
+
+# What a Debian package holds beside the programs: the copyright file (machine-readable), the
+# changelog made from CHANGELOG.md, both in the documents' folder, and the lintian overrides, with
+# their reasons, for an installation under /usr.
+if(NOT WIN32)
+  if(TENREALS_STATIC)
+    set(TENREALS_LINKED_IN "linked statically, so that they can be copied anywhere
+ and do not depend on the host's C library. Linked into them, from the build
+ machine's Debian packages (Built-Using: ${CPACK_TENREALS_BUILT_USING}):")
+  else()
+    set(TENREALS_LINKED_IN "linked dynamically with:")
+  endif()
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in"
+                 "${PROJECT_BINARY_DIR}/debian/copyright" @ONLY)
+  find_program(TENREALS_GZIP gzip REQUIRED)
+  set(changelog "${PROJECT_BINARY_DIR}/debian/changelog")
+  add_custom_command(
+    OUTPUT "${changelog}.gz"
+    COMMAND "${CMAKE_COMMAND}" "-DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md" "-DOUTPUT=${changelog}"
+            "-DPACKAGE=${PROJECT_NAME}" "-DMAINTAINER=${TENREALS_PACKAGE_MAINTAINER}"
+            -P "${CMAKE_CURRENT_LIST_DIR}/deb_changelog.cmake"
+    COMMAND "${TENREALS_GZIP}" -9nf "${changelog}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CMAKE_CURRENT_LIST_DIR}/deb_changelog.cmake"
+    COMMENT "Debian changelog from CHANGELOG.md"
+    VERBATIM)
+  add_custom_target(tenreals_changelog ALL DEPENDS "${changelog}.gz")
+  install(FILES "${PROJECT_BINARY_DIR}/debian/copyright" "${changelog}.gz"
+          DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  set(overrides "${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides")
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      file(INSTALL \"${overrides}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\"
+           RENAME \"${PROJECT_NAME}\")
+    endif()
+  ")
 endif()
 
 include(CPack)

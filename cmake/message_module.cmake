@@ -3,7 +3,10 @@
 # module with no code and no entry point, which the programs load as a data file.
 #
 #   cmake -DINPUT=<text file> -DOUTPUT=<module> -DRC_COMPILER=<windres> -DLINKER=<g++>
-#         -P message_module.cmake
+#         [-DLANGUAGE=<language identifier, such as 0x0407>] -P message_module.cmake
+#
+# The string table carries the language LANGUAGE (by default the resource compiler's, U.S.
+# English).
 #
 # A text that is not a valid message file stops with an error and leaves no module.
 cmake_minimum_required(VERSION 3.25)
@@ -24,12 +27,17 @@ if(NOT result EQUAL 0)
   file(REMOVE_RECURSE "${work}")
   message(FATAL_ERROR "${INPUT}: not a message file")
 endif()
-execute_process(COMMAND "${RC_COMPILER}" -i "${work}/texts.rc" -o "${work}/texts.o"
+set(language_option)
+if(DEFINED LANGUAGE AND NOT LANGUAGE STREQUAL "")
+  set(language_option "--language=${LANGUAGE}")
+endif()
+execute_process(COMMAND "${RC_COMPILER}" ${language_option} -i "${work}/texts.rc"
+                        -o "${work}/texts.o"
                 RESULT_VARIABLE result)
 if(result EQUAL 0)
-  # -e 0: no entry point, so that no code of the module could ever run.
+  # -e 0: no entry point, so that no code of the module could ever run; -s: no symbol table.
   execute_process(
-    COMMAND "${LINKER}" -shared -nostdlib -Wl,-e,0 -o "${OUTPUT}" "${work}/texts.o"
+    COMMAND "${LINKER}" -shared -nostdlib -s -Wl,-e,0 -o "${OUTPUT}" "${work}/texts.o"
     RESULT_VARIABLE result)
 endif()
 file(REMOVE_RECURSE "${work}")

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,58 @@ TEST(FailuresProcessTest, ANullPointerAccessReportsTheAccessViolation) {
     const unsigned long long position = std::stoull(match[2].str(), nullptr, 16);
     EXPECT_GE(position, offset);
     EXPECT_EQ((position - offset) % 4096, 0u) << match[1] << " " << match[2];
+  }
+}
+
+// A place is an offset in its module: the same fault gives the same place in every run, wherever
+// the module is loaded. A position-independent program (the hardened builds, TENREALS_PIE_PROGRAMS)
+// is loaded at another address in each run, which the access violation's raw address shows.
+TEST(FailuresProcessTest, TheSameFaultGivesTheSamePlaceInEveryRunWhereverTheModuleLoads) {
+  constexpr int kRuns = 4;
+  const std::regex report_place("^Exception E[A-Za-z]+ in module [^ ]+ at ([0-9A-F]{8})\\.\\r\\n");
+  const std::regex raw_place("Access violation at address ([0-9A-F]{8}|[0-9A-F]{16}) ");
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"a null read in the frame probe", ProgramPath(kFaultProbe), {"--report", "null-read"}, ""},
+      {"a malformed number in kelvarn", TENREALS_KELVARN, {}, "1x\n"},
+  };
+  for (const Case& c : cases) {
+    std::set<std::string> places;
+    std::set<unsigned long long> module_starts;
+    for (int run = 0; run < kRuns; ++run) {
+      RunOptions options;
+      options.arguments = c.arguments;
+      options.clear_environment = true;
+      if (!c.input.empty()) options.script = {Step::Write(c.input)};
+      const RunResult result = RunProgram(c.program, options);
+      ASSERT_TRUE(result.exited) << c.name << ": " << result.Describe();
+      EXPECT_EQ(result.exit_status, 1) << c.name;
+      std::smatch place;
+      ASSERT_TRUE(std::regex_search(result.error, place, report_place))
+          << c.name << ": " << Printable(result.error);
+      places.insert(place[1].str());
+      std::smatch raw;
+      if (std::regex_search(result.error, raw, raw_place)) {
+        const unsigned long long position = std::stoull(raw[1].str(), nullptr, 16);
+        module_starts.insert(position - std::stoull(place[1].str(), nullptr, 16));
+      }
+    }
+    EXPECT_EQ(places.size(), 1u) << c.name << ": the place moved between runs";
+    std::cout << c.name << ": place " << *places.begin() << " in all " << kRuns << " runs";
+    if (!module_starts.empty()) {
+      std::cout << ", the module loaded at " << module_starts.size() << " different addresses";
+#if defined(TENREALS_PIE_PROGRAMS)
+      // Four runs at one address of a position-independent program: the loader did not randomize
+      // (or the program is not position independent after all).
+      EXPECT_GT(module_starts.size(), 1u) << c.name << ": the module loaded at one address";
+#endif
+    }
+    std::cout << "\n";
   }
 }
 
