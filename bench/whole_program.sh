@@ -10,14 +10,14 @@
 # static C start-up program, alone and with the programs' start-up calls), then runs the programs
 # and their yardsticks on each input pinned to one processor, interleaved, ROUNDS rounds (at
 # least 5), and prints for each input the median of the ratios of each round: each program
-# against its lean port, the floor and the stdio ports. Start-up to exit on empty input follows,
-# STARTUP_ROUNDS rounds of STARTUP_REPS runs of each start-up program in turn, with the median of
-# the rounds' ratios and its 95 % interval (the rounds' order statistics around the median).
+# against its lean port, the floor and the stdio ports. Start-up to exit on empty input follows:
+# each program, the static C program and the one with the programs' start-up calls in
+# STARTUP_REPS turns, run after run, with the median of the turns' ratios and its 95 % interval.
 # Each program's output must be identical from round to round. When BUILD_DIR holds
 # bench/real_text_bench, the token-mix micro-benchmarks follow, pinned and interleaved too.
 #
 # Settings from the environment:
-#   ROUNDS=7  PASSES=100000  BENCH_CPU=<last processor>  STARTUP_ROUNDS=21  STARTUP_REPS=200
+#   ROUNDS=7  PASSES=100000  BENCH_CPU=<last processor>  STARTUP_REPS=3000
 #   WORK_DIR=<BUILD_DIR>/whole_program (inputs, yardsticks, outputs)  BENCH_CFLAGS=<more C flags>
 #   BASELINE=<dir with kelvarn and pindrel of an earlier build>: time them in the same rounds
 #     (the median ratio of each program to its baseline), and compare every output with theirs
@@ -31,10 +31,8 @@ build=${1:-build/release}
 rounds=${ROUNDS:-7}
 passes=${PASSES:-100000}
 cpu=${BENCH_CPU:-$(($(nproc) - 1))}
-startup_rounds=${STARTUP_ROUNDS:-21}
-startup_reps=${STARTUP_REPS:-200}
+startup_reps=${STARTUP_REPS:-3000}
 [ "$rounds" -ge 5 ] || { echo "ROUNDS must be at least 5" >&2; exit 2; }
-[ "$startup_rounds" -ge 5 ] || { echo "STARTUP_ROUNDS must be at least 5" >&2; exit 2; }
 kelvarn=$build/kelvarn/kelvarn
 pindrel=$build/pindrel/pindrel
 for program in "$kelvarn" "$pindrel"; do
@@ -49,6 +47,7 @@ cc=(${CC:-gcc} -O2 -Wall -Wextra ${BENCH_CFLAGS:-})
 sources=bench/whole_program
 "${cc[@]}" -o "$work/make_input" $sources/make_input.c
 "${cc[@]}" -o "$work/timed_run" $sources/timed_run.c
+"${cc[@]}" -o "$work/timed_turns" $sources/timed_turns.c
 "${cc[@]}" -o "$work/syscall_floor" $sources/syscall_floor.c
 "${cc[@]}" -o "$work/stdio_kelvarn" $sources/stdio_port.c -lm
 "${cc[@]}" -DPINDREL -o "$work/stdio_pindrel" $sources/stdio_port.c -lm
@@ -170,53 +169,43 @@ done
 echo "outputs identical in all $rounds rounds: kelvarn, pindrel on ${#kinds[@]} inputs"
 
 # Start-up to exit on empty input, against the static C program writing the same bytes, and
-# against the same program making the programs' start-up calls as well.
-declare -A startup
-startup_kinds=(program static calls)
-for ((round = 1; round <= startup_rounds; ++round)); do
-  for name in kelvarn pindrel; do
-    for ((i = 0; i < 3; ++i)); do
-      which=${startup_kinds[$(((i + round) % 3))]}
-      case $which in
-        program) startup[$name,$round]=$(timed "$startup_reps" "$work/empty.txt" \
-          "$work/$name.empty.round" "$build/$name/$name") ;;
-        static) startup[static_$name,$round]=$(timed "$startup_reps" "$work/empty.txt" \
-          "$work/static_$name.empty.round" "$work/static_startup" "$name") ;;
-        calls) startup[calls_$name,$round]=$(timed "$startup_reps" "$work/empty.txt" \
-          "$work/calls_$name.empty.round" "$work/static_calls" "$name") ;;
-      esac
-    done
-    cmp "$work/$name.empty.round" "$work/$name.empty.out"
-    cmp "$work/calls_$name.empty.round" "$work/$name.empty.out"
-  done
-done
-startup_ratio() {  # startup_ratio A B -> the median over the rounds of start-up(A) / start-up(B)
-  for ((round = 1; round <= startup_rounds; ++round)); do
-    awk -v a="${startup[$1,$round]}" -v b="${startup[$2,$round]}" 'BEGIN { printf "%.4f\n", a / b }'
-  done | median
-}
-startup_interval() {  # startup_interval A B -> the 95 % interval of that median, "low to high"
-  for ((round = 1; round <= startup_rounds; ++round)); do
-    awk -v a="${startup[$1,$round]}" -v b="${startup[$2,$round]}" 'BEGIN { printf "%.4f\n", a / b }'
-  done | sort -g | awk '{ v[NR] = $1 }
-    END {
-      low = int((NR - 1.96 * sqrt(NR)) / 2); if (low < 1) low = 1
-      high = NR + 1 - low
-      printf "%.4f to %.4f", v[low], v[high]
-    }'
-}
-startup_us() {  # the median start-up of an entry in us
-  for ((round = 1; round <= startup_rounds; ++round)); do echo "${startup[$1,$round]}"; done |
-    median | awk '{ printf "%.0f", $1 / 1e3 }'
-}
-echo "start-up to exit on empty input, median of $startup_rounds interleaved rounds of" \
-  "$startup_reps runs each (95 % interval of the median):"
+# against the same program making the programs' start-up calls as well: the three in turns, run
+# after run, so that the machine's changes of speed fall on all three alike; the median of the
+# ratios of each turn, and its 95 % interval (the turns' order statistics around the median).
 for name in kelvarn pindrel; do
-  echo "  $name $(startup_us "$name") us, the static C program with the programs' start-up" \
-    "calls $(startup_us "calls_$name") us: $(startup_ratio "$name" "calls_$name")x (<= 1.01;" \
-    "$(startup_interval "$name" "calls_$name")); the plain static C program" \
-    "$(startup_us "static_$name") us: $name $(startup_ratio "$name" "static_$name")x, the one" \
-    "with the calls $(startup_ratio "calls_$name" "static_$name")x"
+  for which in program static calls; do
+    case $which in
+      program) "$build/$name/$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
+      static) "$work/static_startup" "$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
+      calls) "$work/static_calls" "$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
+    esac
+    cmp "$work/$which.empty.round" "$work/$name.empty.out"
+  done
+  pin "$work/timed_turns" "$startup_reps" "$work/empty.txt" "$work/turns.empty.out" \
+    -- "$build/$name/$name" -- "$work/static_startup" "$name" -- "$work/static_calls" "$name" \
+    >"$work/startup_$name.txt"
+done
+startup_us() {  # startup_us NAME COLUMN -> the median start-up of that column in us
+  awk -v c="$2" '{ print $c }' "$work/startup_$1.txt" | median | awk '{ printf "%.0f", $1 / 1e3 }'
+}
+startup_ratio() {  # startup_ratio NAME A B -> the median of column A / column B and its interval
+  awk -v a="$2" -v b="$3" '{ printf "%.5f\n", $a / $b }' "$work/startup_$1.txt" | sort -g |
+    awk '{ v[NR] = $1 }
+      END {
+        low = int((NR - 1.96 * sqrt(NR)) / 2); if (low < 1) low = 1
+        high = NR + 1 - low
+        median = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.4fx (%.4f to %.4f)", median, v[low], v[high]
+      }'
+}
+echo "start-up to exit on empty input, $startup_reps turns of the three (median of the turns'" \
+  "ratios, 95 % interval):"
+for name in kelvarn pindrel; do
+  echo "  $name $(startup_us "$name" 1) us, the static C program with the programs' start-up" \
+    "calls $(startup_us "$name" 3) us, the plain static C program $(startup_us "$name" 2) us"
+  echo "  $name against the one with the calls: $(startup_ratio "$name" 1 3) (<= 1.01); against" \
+    "the plain one $(startup_ratio "$name" 1 2); the one with the calls against the plain one" \
+    "$(startup_ratio "$name" 3 2)"
 done
 
 if [ -n "${BASELINE:-}" ]; then
