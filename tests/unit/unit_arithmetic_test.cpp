@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <ostream>
 
@@ -65,6 +66,14 @@ const double kMax = std::numeric_limits<double>::max();
 const double kInfinity = std::numeric_limits<double>::infinity();
 const double kDenormal = std::numeric_limits<double>::denorm_min();
 const double kSignalingNaN = std::bit_cast<double>(0x7FF0000000000001ULL);
+// On 32-bit x86 the compiler moves doubles through the x87's registers here and there (a double
+// is returned in one), which quiets a signaling NaN before the operations see it, wherever it
+// happens to move one: the cases with one are left out there.
+#if defined(__i386__) || defined(_M_IX86)
+constexpr bool kCopiesKeepSignalingNaNs = false;
+#else
+constexpr bool kCopiesKeepSignalingNaNs = true;
+#endif
 const double kQuietNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The programs' control word, and others that unmask or mask conditions, round another way or
@@ -78,6 +87,11 @@ constexpr std::uint16_t kControlWords[] = {
     0x1B32,  // rounding up
     0x1232,  // 53-bit significand
 };
+
+// The signaling NaN above, or that NaN quieted by a copy.
+bool IsSignalingNaN(double value) {
+  return (std::bit_cast<std::uint64_t>(value) | 1ULL << 51) == 0x7FF8000000000001ULL;
+}
 
 struct Operands {
   double a;
@@ -112,6 +126,9 @@ TEST_F(UnitArithmeticTest, StatementsGiveWhatTheCheckedOperationsGiveInTurn) {
   for (const std::uint16_t control : kControlWords) {
     for (const std::uint16_t status : {std::uint16_t{0}, kFloatPrecision}) {
       for (const Operands forward : kOperands) {
+        if (!kCopiesKeepSignalingNaNs && (IsSignalingNaN(forward.a) || IsSignalingNaN(forward.b))) {
+          continue;
+        }
         for (const Operands o : {forward, Operands{forward.b, forward.a}}) {
           const auto trace = ::testing::Message()
                              << std::hex << "control " << control << ", status " << status
@@ -176,10 +193,15 @@ TEST_F(UnitArithmeticTest, ATrapArrivesAtTheOperationThatRaisesIt) {
             (Outcome{0, kFloatInvalid, true, platform::kStatusFloatInvalidOperation}));
   // The left operand is loaded first: its invalid operation arrives before the right one's
   // denormal is loaded.
-  EXPECT_EQ(Run(0x1330, 0, sum(kSignalingNaN, kDenormal)),
-            (Outcome{0, kFloatInvalid, true, platform::kStatusFloatInvalidOperation}));
-  EXPECT_EQ(Run(0x1330, 0, sum(kDenormal, kSignalingNaN)),
-            (Outcome{0, kFloatDenormal, true, platform::kStatusFloatDenormalOperand}));
+  if (kCopiesKeepSignalingNaNs) {
+    EXPECT_EQ(Run(0x1330, 0, sum(kSignalingNaN, kDenormal)),
+              (Outcome{0, kFloatInvalid, true, platform::kStatusFloatInvalidOperation}));
+    EXPECT_EQ(Run(0x1330, 0, sum(kDenormal, kSignalingNaN)),
+              (Outcome{0, kFloatDenormal, true, platform::kStatusFloatDenormalOperand}));
+  } else {
+    std::cout << "note: doubles move through the x87's registers here, which quiets a signaling "
+                 "NaN, so the order of the loads is not shown by one\n";
+  }
   // Masked conditions only raise their flags, which stay with the unit.
   EXPECT_EQ(
       Run(kDefaultFloatControlWord, 0, sum(0.1, 0.2)),
