@@ -3,23 +3,27 @@
 #
 #   bench/whole_program.sh [BUILD_DIR]        (default build/release)
 #
-# Generates the input of PASSES passes (10^5 by default) deterministically, builds the yardsticks
-# from bench/whole_program/ (the syscall floor, a plain stdio port of each dialogue with 4 KiB
-# buffers and with the programs' 128-byte ones, a lean port of each with the programs' system
-# calls, a static C start-up program, alone and with the programs' start-up calls), then runs the
-# programs and their yardsticks pinned to one processor, interleaved, ROUNDS rounds (at least 5),
-# and prints the median of the ratios of each round.
+# Generates three inputs of PASSES passes (10^5 by default) deterministically: the mix of tokens,
+# plain amounts [-]ddd.dd and the one-digit numbers 1 to 9. Builds the yardsticks from
+# bench/whole_program/ (the syscall floor, a plain stdio port of each dialogue with 4 KiB buffers
+# and with the programs' 128-byte ones, a lean port of each with the programs' system calls, a
+# static C start-up program, alone and with the programs' start-up calls), then runs the programs
+# and their yardsticks on each input pinned to one processor, interleaved, ROUNDS rounds (at
+# least 5), and prints for each input the median of the ratios of each round: each program
+# against its lean port, the floor and the stdio ports. Start-up to exit on empty input follows:
+# each program, the static C program and the one with the programs' start-up calls in
+# STARTUP_REPS turns, run after run, with the median of the turns' ratios and its 95 % interval.
 # Each program's output must be identical from round to round. When BUILD_DIR holds
 # bench/real_text_bench, the token-mix micro-benchmarks follow, pinned and interleaved too.
 #
 # Settings from the environment:
-#   ROUNDS=7  PASSES=100000  BENCH_CPU=<last processor>  STARTUP_REPS=200
+#   ROUNDS=7  PASSES=100000  BENCH_CPU=<last processor>  STARTUP_REPS=3000
 #   WORK_DIR=<BUILD_DIR>/whole_program (inputs, yardsticks, outputs)  BENCH_CFLAGS=<more C flags>
 #   BASELINE=<dir with kelvarn and pindrel of an earlier build>: time them in the same rounds
 #     (the median ratio of each program to its baseline), and compare every output with theirs
-#     byte for byte, on the benchmark's input, on two inputs of extreme values, on the input cut
-#     inside a line, without its last line end and with a byte 26 in it, and on short inputs that
-#     end in a failure (standard error and exit status too).
+#     byte for byte, on the benchmark's three inputs, on two inputs of extreme values, on the mix
+#     cut inside a line, without its last line end and with a byte 26 in it, and on short inputs
+#     that end in a failure (standard error and exit status too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +31,7 @@ build=${1:-build/release}
 rounds=${ROUNDS:-7}
 passes=${PASSES:-100000}
 cpu=${BENCH_CPU:-$(($(nproc) - 1))}
-startup_reps=${STARTUP_REPS:-200}
+startup_reps=${STARTUP_REPS:-3000}
 [ "$rounds" -ge 5 ] || { echo "ROUNDS must be at least 5" >&2; exit 2; }
 kelvarn=$build/kelvarn/kelvarn
 pindrel=$build/pindrel/pindrel
@@ -43,6 +47,7 @@ cc=(${CC:-gcc} -O2 -Wall -Wextra ${BENCH_CFLAGS:-})
 sources=bench/whole_program
 "${cc[@]}" -o "$work/make_input" $sources/make_input.c
 "${cc[@]}" -o "$work/timed_run" $sources/timed_run.c
+"${cc[@]}" -o "$work/timed_turns" $sources/timed_turns.c
 "${cc[@]}" -o "$work/syscall_floor" $sources/syscall_floor.c
 "${cc[@]}" -o "$work/stdio_kelvarn" $sources/stdio_port.c -lm
 "${cc[@]}" -DPINDREL -o "$work/stdio_pindrel" $sources/stdio_port.c -lm
@@ -53,16 +58,21 @@ sources=bench/whole_program
 "${cc[@]}" -static -o "$work/static_startup" $sources/static_startup.c
 "${cc[@]}" -static -DPROGRAM_CALLS -o "$work/static_calls" $sources/static_startup.c
 
-input=$work/input.txt
-"$work/make_input" "$passes" 1 mix >"$input"
+# The inputs: the mix, plain amounts, one-digit numbers.
+kinds=(mix amounts digits)
+declare -A in_path in_bytes out_bytes
+for kind in "${kinds[@]}"; do
+  in_path[$kind]=$work/input.$kind.txt
+  "$work/make_input" "$passes" 1 "$kind" >"${in_path[$kind]}"
+  in_bytes[$kind]=$(stat -c %s "${in_path[$kind]}")
+  # One run of each program gives its output's size, which its floor writes.
+  for name in kelvarn pindrel; do
+    "$build/$name/$name" <"${in_path[$kind]}" >"$work/$name.$kind.out"
+    out_bytes[$name,$kind]=$(stat -c %s "$work/$name.$kind.out")
+  done
+done
+input=${in_path[mix]}
 : >"$work/empty.txt"
-in_bytes=$(stat -c %s "$input")
-
-# One run of each program gives its output's size, which its floor writes.
-"$kelvarn" <"$input" >"$work/kelvarn.out"
-"$pindrel" <"$input" >"$work/pindrel.out"
-kelvarn_bytes=$(stat -c %s "$work/kelvarn.out")
-pindrel_bytes=$(stat -c %s "$work/pindrel.out")
 
 # Start-up yardsticks must write what the programs write on empty input.
 for name in kelvarn pindrel; do
@@ -72,8 +82,8 @@ for name in kelvarn pindrel; do
   cmp "$work/$name.empty.out" "$work/static_$name.empty.out"
 done
 
-echo "whole-program benchmark: $passes passes, $in_bytes bytes in; kelvarn $kelvarn_bytes," \
-  "pindrel $pindrel_bytes bytes out; $rounds rounds pinned to processor $cpu; $(date -u +%FT%TZ)"
+echo "whole-program benchmark: $passes passes of each input; $rounds rounds pinned to processor" \
+  "$cpu; $(date -u +%FT%TZ)"
 
 pin() { taskset -c "$cpu" "$@"; }
 timed() {  # timed REPS INPUT OUTPUT PROGRAM ARGS... -> median ns
@@ -81,31 +91,33 @@ timed() {  # timed REPS INPUT OUTPUT PROGRAM ARGS... -> median ns
 }
 
 declare -A times
-entries=(kelvarn floor_kelvarn stdio_kelvarn stdio128_kelvarn lean_kelvarn pindrel floor_pindrel
+names=(kelvarn floor_kelvarn stdio_kelvarn stdio128_kelvarn lean_kelvarn pindrel floor_pindrel
   stdio_pindrel stdio128_pindrel lean_pindrel)
 # With a baseline, its programs run in the same rounds, so that the speed-up is measured as well.
-[ -z "${BASELINE:-}" ] || entries+=(base_kelvarn base_pindrel)
-run_entry() {  # run_entry NAME ROUND
-  local name=$1 round=$2 out=$work/$1.round.out
+[ -z "${BASELINE:-}" ] || names+=(base_kelvarn base_pindrel)
+entries=()
+for kind in "${kinds[@]}"; do
+  for name in "${names[@]}"; do entries+=("$name:$kind"); done
+done
+run_entry() {  # run_entry NAME:KIND ROUND
+  local name=${1%:*} kind=${1#*:} round=$2
+  local out=$work/$name.$kind.round.out in=${in_path[${1#*:}]} key=$1,$2
   case $name in
-    kelvarn) times[$name,$round]=$(timed 1 "$input" "$out" "$kelvarn") ;;
-    pindrel) times[$name,$round]=$(timed 1 "$input" "$out" "$pindrel") ;;
-    floor_kelvarn)
-      times[$name,$round]=$(timed 1 "$input" "$out" "$work/syscall_floor" "$kelvarn_bytes" \
-        "$in_bytes") ;;
-    floor_pindrel)
-      times[$name,$round]=$(timed 1 "$input" "$out" "$work/syscall_floor" "$pindrel_bytes" \
-        "$in_bytes") ;;
+    kelvarn) times[$key]=$(timed 1 "$in" "$out" "$kelvarn") ;;
+    pindrel) times[$key]=$(timed 1 "$in" "$out" "$pindrel") ;;
+    floor_kelvarn | floor_pindrel)
+      times[$key]=$(timed 1 "$in" "$out" "$work/syscall_floor" "${out_bytes[${name#floor_},$kind]}" \
+        "${in_bytes[$kind]}") ;;
     stdio_kelvarn | stdio_pindrel | stdio128_kelvarn | stdio128_pindrel | lean_kelvarn | lean_pindrel)
-      times[$name,$round]=$(timed 1 "$input" "$out" "$work/$name") ;;
+      times[$key]=$(timed 1 "$in" "$out" "$work/$name") ;;
     base_kelvarn | base_pindrel)
-      times[$name,$round]=$(timed 1 "$input" "$out" "$BASELINE/${name#base_}") ;;
+      times[$key]=$(timed 1 "$in" "$out" "$BASELINE/${name#base_}") ;;
   esac
   case $name in
     kelvarn | pindrel | base_kelvarn | base_pindrel)
       # The same bytes in every round, and the baseline's the same as the program's.
-      cmp "$out" "$work/${name#base_}.out" ||
-        { echo "$name: output differs in round $round" >&2; exit 1; }
+      cmp "$out" "$work/${name#base_}.$kind.out" ||
+        { echo "$name: output on $kind differs in round $round" >&2; exit 1; }
       ;;
   esac
 }
@@ -119,87 +131,89 @@ for ((round = 1; round <= rounds; ++round)); do
 done
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratios() {  # ratios A B -> the median over the rounds of time(A) / time(B)
+ratios() {  # ratios A B KIND -> the median over the rounds of time(A) / time(B) on KIND
   for ((round = 1; round <= rounds; ++round)); do
-    awk -v a="${times[$1,$round]}" -v b="${times[$2,$round]}" 'BEGIN { printf "%.4f\n", a / b }'
+    awk -v a="${times[$1:$3,$round]}" -v b="${times[$2:$3,$round]}" 'BEGIN { printf "%.4f\n", a / b }'
   done | median
 }
-ms() {  # the median time of an entry in ms
-  for ((round = 1; round <= rounds; ++round)); do echo "${times[$1,$round]}"; done | median |
+ms() {  # ms NAME KIND -> the median time of an entry in ms
+  for ((round = 1; round <= rounds; ++round)); do echo "${times[$1:$2,$round]}"; done | median |
     awk '{ printf "%.1f", $1 / 1e6 }'
 }
 
-printf '%-8s %9s %9s %9s   %-18s %-18s\n' program "time ms" "floor ms" "stdio ms" \
-  "program/floor" "program/stdio"
-for name in kelvarn pindrel; do
-  printf '%-8s %9s %9s %9s   %-18s %-18s\n' "$name" "$(ms "$name")" "$(ms "floor_$name")" \
-    "$(ms "stdio_$name")" "$(ratios "$name" "floor_$name")x (<= 1.3)" \
-    "$(ratios "$name" "stdio_$name")x (<= 0.9)"
-done
-# The port with the programs' 128-byte buffers makes their system calls: the work against the same
-# floor.
-for name in kelvarn pindrel; do
-  echo "$name against its stdio port with 128-byte buffers (the same system calls):" \
-    "$(ms "stdio128_$name") ms, $(ratios "$name" "stdio128_$name")x"
-done
-# The lean port makes the same system calls too and does less than the programs: what a dialogue
-# costs here with these system calls and little work.
-for name in kelvarn pindrel; do
-  echo "$name's lean port (the same system calls): $(ms "lean_$name") ms," \
-    "$(ratios "lean_$name" "floor_$name")x the floor, $(ratios "lean_$name" "stdio_$name")x the" \
-    "stdio port; $name $(ratios "$name" "lean_$name")x of it"
-done
-echo "outputs identical in all $rounds rounds: kelvarn, pindrel"
-if [ -n "${BASELINE:-}" ]; then
+# For each input: each program against its lean port (which makes the same system calls and does
+# less work), the syscall floor, the stdio port and the stdio port with the programs' 128-byte
+# buffers (the same system calls).
+for kind in "${kinds[@]}"; do
+  echo "input $kind: ${in_bytes[$kind]} bytes in; kelvarn ${out_bytes[kelvarn,$kind]}, pindrel" \
+    "${out_bytes[pindrel,$kind]} bytes out"
+  printf '  %-8s %9s %9s %9s %9s   %-17s %-8s %-8s %s\n' program "time ms" "lean ms" "floor ms" \
+    "stdio ms" "/lean" "/floor" "/stdio" "/stdio128"
   for name in kelvarn pindrel; do
-    echo "$name against $BASELINE/$name in the same rounds: $(ms "$name") ms against" \
-      "$(ms "base_$name") ms, $(ratios "$name" "base_$name")x"
+    printf '  %-8s %9s %9s %9s %9s   %-17s %-8s %-8s %s\n' "$name" "$(ms "$name" "$kind")" \
+      "$(ms "lean_$name" "$kind")" "$(ms "floor_$name" "$kind")" "$(ms "stdio_$name" "$kind")" \
+      "$(ratios "$name" "lean_$name" "$kind")x (<= 1.0)" "$(ratios "$name" "floor_$name" "$kind")x" \
+      "$(ratios "$name" "stdio_$name" "$kind")x" "$(ratios "$name" "stdio128_$name" "$kind")x"
   done
-fi
+  for name in kelvarn pindrel; do
+    echo "  $name's lean port: $(ratios "lean_$name" "floor_$name" "$kind")x the floor," \
+      "$(ratios "lean_$name" "stdio_$name" "$kind")x the stdio port"
+  done
+  if [ -n "${BASELINE:-}" ]; then
+    for name in kelvarn pindrel; do
+      echo "  $name against $BASELINE/$name in the same rounds: $(ms "$name" "$kind") ms against" \
+        "$(ms "base_$name" "$kind") ms, $(ratios "$name" "base_$name" "$kind")x"
+    done
+  fi
+done
+echo "outputs identical in all $rounds rounds: kelvarn, pindrel on ${#kinds[@]} inputs"
 
 # Start-up to exit on empty input, against the static C program writing the same bytes, and
-# against the same program making the programs' start-up calls as well.
-declare -A startup
-startup_kinds=(program static calls)
-for ((round = 1; round <= rounds; ++round)); do
-  for name in kelvarn pindrel; do
-    for ((i = 0; i < 3; ++i)); do
-      which=${startup_kinds[$(((i + round) % 3))]}
-      case $which in
-        program) startup[$name,$round]=$(timed "$startup_reps" "$work/empty.txt" \
-          "$work/$name.empty.round" "$build/$name/$name") ;;
-        static) startup[static_$name,$round]=$(timed "$startup_reps" "$work/empty.txt" \
-          "$work/static_$name.empty.round" "$work/static_startup" "$name") ;;
-        calls) startup[calls_$name,$round]=$(timed "$startup_reps" "$work/empty.txt" \
-          "$work/calls_$name.empty.round" "$work/static_calls" "$name") ;;
-      esac
-    done
-    cmp "$work/$name.empty.round" "$work/$name.empty.out"
-    cmp "$work/calls_$name.empty.round" "$work/$name.empty.out"
-  done
-done
-startup_ratio() {  # startup_ratio A B -> the median over the rounds of start-up(A) / start-up(B)
-  for ((round = 1; round <= rounds; ++round)); do
-    awk -v a="${startup[$1,$round]}" -v b="${startup[$2,$round]}" 'BEGIN { printf "%.4f\n", a / b }'
-  done | median
-}
-startup_us() {  # the median start-up of an entry in us
-  for ((round = 1; round <= rounds; ++round)); do echo "${startup[$1,$round]}"; done | median |
-    awk '{ printf "%.0f", $1 / 1e3 }'
-}
+# against the same program making the programs' start-up calls as well: the three in turns, run
+# after run, so that the machine's changes of speed fall on all three alike; the median of the
+# ratios of each turn, and its 95 % interval (the turns' order statistics around the median).
 for name in kelvarn pindrel; do
-  echo "start-up $name: $(startup_us "$name") us against $(startup_us "static_$name") us static C," \
-    "$(startup_ratio "$name" "static_$name")x (<= 1.03); the static C program with the programs'" \
-    "start-up calls: $(startup_us "calls_$name") us, $(startup_ratio "calls_$name" "static_$name")x," \
-    "$name $(startup_ratio "$name" "calls_$name")x of it"
+  for which in program static calls; do
+    case $which in
+      program) "$build/$name/$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
+      static) "$work/static_startup" "$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
+      calls) "$work/static_calls" "$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
+    esac
+    cmp "$work/$which.empty.round" "$work/$name.empty.out"
+  done
+  pin "$work/timed_turns" "$startup_reps" "$work/empty.txt" "$work/turns.empty.out" \
+    -- "$build/$name/$name" -- "$work/static_startup" "$name" -- "$work/static_calls" "$name" \
+    >"$work/startup_$name.txt"
+done
+startup_us() {  # startup_us NAME COLUMN -> the median start-up of that column in us
+  awk -v c="$2" '{ print $c }' "$work/startup_$1.txt" | median | awk '{ printf "%.0f", $1 / 1e3 }'
+}
+startup_ratio() {  # startup_ratio NAME A B -> the median of column A / column B and its interval
+  awk -v a="$2" -v b="$3" '{ printf "%.5f\n", $a / $b }' "$work/startup_$1.txt" | sort -g |
+    awk '{ v[NR] = $1 }
+      END {
+        low = int((NR - 1.96 * sqrt(NR)) / 2); if (low < 1) low = 1
+        high = NR + 1 - low
+        median = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.4fx (%.4f to %.4f)", median, v[low], v[high]
+      }'
+}
+echo "start-up to exit on empty input, $startup_reps turns of the three (median of the turns'" \
+  "ratios, 95 % interval):"
+for name in kelvarn pindrel; do
+  echo "  $name $(startup_us "$name" 1) us, the static C program with the programs' start-up" \
+    "calls $(startup_us "$name" 3) us, the plain static C program $(startup_us "$name" 2) us"
+  echo "  $name against the one with the calls: $(startup_ratio "$name" 1 3) (<= 1.01); against" \
+    "the plain one $(startup_ratio "$name" 1 2); the one with the calls against the plain one" \
+    "$(startup_ratio "$name" 3 2)"
 done
 
 if [ -n "${BASELINE:-}" ]; then
-  # Byte for byte against an earlier build: the benchmark's input, extreme values, and runs
+  # Byte for byte against an earlier build: the benchmark's inputs, extreme values, and runs
   # that end in a failure (output, standard error and exit status).
   "$work/make_input" 20000 7 extreme >"$work/extreme.txt"
   "$work/make_input" 20000 11 extreme >"$work/extreme11.txt"
-  cases=("$input" "$work/extreme.txt" "$work/extreme11.txt")
+  cases=("${in_path[@]}" "$work/extreme.txt" "$work/extreme11.txt")
   # The input cut inside a line, without its last line end, and with a byte 26 inside it.
   head -c 123457 "$input" >"$work/cut.txt"
   head -c 200000 "$input" | head -c -1 >"$work/no_line_end.txt"

@@ -5,9 +5,7 @@
 #include "support/dialogue/dialogue_frame.h"
 #include "support/runtime/console_stream.h"
 #include "support/runtime/run_time.h"
-#include "support/x87/double_transfer.h"
-#include "support/x87/extended.h"
-#include "support/x87/float_unit.h"
+#include "support/x87/unit_arithmetic.h"
 
 namespace kelvarn {
 
@@ -42,17 +40,8 @@ void ReportSmallestMagnitudes(const Elements& elements) {
                  LineText(", "), LineField(magnitudes.second)});
 
   // Added in the extended format; storing the sum traps when it passes the double range.
-  const double sum = OnTrialCopy(
-      [&](FloatEnv& env) {
-        return StoreDoubleOn(
-            Add(LoadDoubleOn(magnitudes.smallest, env), LoadDoubleOn(magnitudes.second, env), env),
-            env);
-      },
-      [&] {
-        const Extended smallest = FpuLoadDouble(magnitudes.smallest);
-        const Extended second = FpuLoadDouble(magnitudes.second);
-        return FpuStoreDouble(FpuAdd(smallest, second));
-      });
+  const double sum =
+      fpu::StoreDouble(fpu::LoadDouble(magnitudes.smallest) + fpu::LoadDouble(magnitudes.second));
   static constexpr char kPlus = '+';
   static constexpr char kEquals = '=';
   PutResultLine({LineText("summa minimalyh po modulu elementov: "), LineField(magnitudes.smallest),

@@ -3,9 +3,7 @@
 #include "support/dialogue/dialogue_frame.h"
 #include "support/runtime/console_stream.h"
 #include "support/runtime/run_time.h"
-#include "support/x87/double_transfer.h"
-#include "support/x87/extended.h"
-#include "support/x87/float_unit.h"
+#include "support/x87/unit_arithmetic.h"
 
 namespace pindrel {
 
@@ -40,17 +38,8 @@ void ReportExtremesMean(const Elements& elements) {
   PutResultLine({LineText("min="), LineField(smallest)});
 
   // Formed in the extended format; +Inf with -Inf is an invalid operation and traps.
-  const double mean = OnTrialCopy(
-      [&](FloatEnv& env) {
-        const Extended sum = Add(LoadDoubleOn(largest, env), LoadDoubleOn(smallest, env), env);
-        return StoreDoubleOn(Divide(sum, ExtendedFromFloat(kTwo, env), env), env);
-      },
-      [&] {
-        const Extended high = FpuLoadDouble(largest);
-        const Extended low = FpuLoadDouble(smallest);
-        const Extended sum = FpuAdd(high, low);
-        return FpuStoreDouble(FpuDivide(sum, FpuLoadFloat(kTwo)));
-      });
+  const double mean = fpu::StoreDouble((fpu::LoadDouble(largest) + fpu::LoadDouble(smallest)) /
+                                       fpu::LoadFloat(kTwo));
   PutResultLine({LineText("srednee arifmeti4eskoe ravno: "), LineField(mean)});
 }
 

@@ -4,6 +4,8 @@
  *   make_input PASSES SEED mix      the benchmark's mix of tokens
  *   make_input PASSES SEED extreme  long digit strings, exponents and extreme values, for the
  *                                   comparison of outputs (nothing in it ends a run early)
+ *   make_input PASSES SEED amounts  plain amounts [-]ddd.dd, one a line, LF line ends, "n"
+ *   make_input PASSES SEED digits   the one-digit numbers 1 to 9, one a line, LF line ends, "n"
  *
  * The same arguments always give the same bytes: the generator is its own xorshift. */
 #include <stdint.h>
@@ -134,9 +136,35 @@ static char *extreme_token(char *out) {
   return mix_token(out);
 }
 
+/* An amount of three integer digits and two decimals, half of them negative: -123.45. */
+static char *amount_token(char *out) {
+  out = sign(out, 50);
+  out = digits(out, 3, 1);
+  *out++ = '.';
+  return digits(out, 2, 0);
+}
+
+/* The inputs of plain lines: ten tokens a pass, then "n" (the last pass "y"), LF line ends. */
+static void plain_passes(long passes, char *(*token)(char *out)) {
+  char line[64];
+  for (long pass = 0; pass < passes; ++pass) {
+    for (int i = 0; i < 10; ++i) {
+      char *p = token(line);
+      *p++ = '\n';
+      fwrite(line, 1, (size_t)(p - line), stdout);
+    }
+    fputs(pass + 1 == passes ? "y\n" : "n\n", stdout);
+  }
+}
+
+static char *digit_token(char *out) {
+  *out++ = (char)('1' + below(9));
+  return out;
+}
+
 int main(int argc, char **argv) {
   if (argc != 4) {
-    fprintf(stderr, "usage: make_input PASSES SEED mix|extreme\n");
+    fprintf(stderr, "usage: make_input PASSES SEED mix|extreme|amounts|digits\n");
     return 2;
   }
   const long passes = atol(argv[1]);
@@ -145,6 +173,14 @@ int main(int argc, char **argv) {
   const int extreme = strcmp(argv[3], "extreme") == 0;
   static char out_buffer[1 << 16];
   setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  if (strcmp(argv[3], "amounts") == 0 || strcmp(argv[3], "digits") == 0) {
+    plain_passes(passes, argv[3][0] == 'a' ? amount_token : digit_token);
+    return 0;
+  }
+  if (!extreme && strcmp(argv[3], "mix") != 0) {
+    fprintf(stderr, "make_input: no input kind %s\n", argv[3]);
+    return 2;
+  }
   char line[256];
   for (long pass = 0; pass < passes; ++pass) {
     for (int i = 0; i < 10; ++i) {

@@ -10,20 +10,13 @@
 #include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
+#include "support/x87/unit_arithmetic.h"
 
 namespace tenreals {
 
 namespace {
 constexpr std::int32_t kFieldWidth = 5;
 constexpr std::int32_t kFieldDecimals = 2;
-
-// Loads a double; only a denormal can raise a flag.
-[[gnu::always_inline]] inline Extended LoadDouble(double value) {
-  Extended loaded;
-  if (LoadDoubleDirect(value, loaded)) return loaded;
-  return OnTrialCopy([&](FloatEnv& env) { return ExtendedFromDouble(value, env); },
-                     [&] { return FpuLoadDouble(value); });
-}
 
 // The prompt and the question as whole lines, for the streams that take them in place.
 static_assert(kElementCount == 10);
@@ -47,31 +40,21 @@ void ReadElements(Elements& elements) {
 
 void PutResultField(double value) {
   if (PutShortReal(ConsoleOutput, value, kFieldWidth, kFieldDecimals)) return;
-  PutReal(ConsoleOutput, LoadDouble(value), kFieldWidth, kFieldDecimals);
+  // Only a denormal raises a flag when it is loaded.
+  Extended loaded;
+  if (!LoadDoubleDirect(value, loaded)) loaded = fpu::Evaluate(fpu::LoadDouble(value));
+  PutReal(ConsoleOutput, loaded, kFieldWidth, kFieldDecimals);
 }
 
-namespace {
+DialogueState ProcessDialogue;
 
-// A result field's short text, and the flags its making raises, follow from the value and the
-// control word alone. A pass shows some values in more than one of its lines (the smallest
-// magnitudes, then their sum with them): the fields made last are kept, and a value met again
-// under the same control word is copied from there.
-struct MadeField {
-  std::uint64_t bits = 0;
-  std::uint16_t control = 0;
-  std::uint16_t raised = 0;
-  std::uint32_t length = 0;  // 0 while the entry holds nothing
-  char text[kShortFieldCapacity];
-};
-constexpr std::size_t kMadeFieldCount = 4;
-MadeField MadeFields[kMadeFieldCount];
-std::size_t NextMadeField = 0;
+namespace {
 
 // The short text of a field at `out` (kShortFieldCapacity characters), its flags raised on
 // `trial`; 0 when the value does not take the short way.
 std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  for (const MadeField& made : MadeFields) {
+  for (const MadeField& made : ProcessDialogue.made_fields) {
     if (made.length != 0 && made.bits == bits && made.control == trial.control) {
       std::memcpy(out, made.text, made.length);
       trial.status |= made.raised;
@@ -82,8 +65,9 @@ std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
   const std::uint32_t length = FormatDoubleShort(value, kFieldWidth, kFieldDecimals, own, out);
   trial.status |= own.status;
   if (length != 0) {
-    MadeField& made = MadeFields[NextMadeField];
-    NextMadeField = (NextMadeField + 1) % kMadeFieldCount;
+    std::size_t& next = ProcessDialogue.next_made_field;
+    MadeField& made = ProcessDialogue.made_fields[next];
+    next = (next + 1) % kMadeFieldCount;
     made.bits = bits;
     made.control = trial.control;
     made.raised = own.status;

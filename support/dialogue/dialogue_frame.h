@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "support/text/real_text.h"
+
 namespace tenreals {
 
 // The number of elements read in each pass; the prompt shows it too.
@@ -21,6 +23,27 @@ using Elements = double[kElementCount];
 // Writes the prompt line "vvedite 10 elementov massiva", then reads the ten elements, one
 // statement each: the number, the rest of its line, the check.
 void ReadElements(Elements& elements);
+
+// A result field's short text, and the flags its making raises, follow from the value and the
+// control word alone. A pass shows some values in more than one of its lines (kelvarn's smallest
+// magnitudes, then their sum with them): the fields made last are kept, and a value met again
+// under the same control word is copied from there.
+struct MadeField {
+  std::uint64_t bits = 0;
+  std::uint16_t control = 0;
+  std::uint16_t raised = 0;
+  std::uint32_t length = 0;  // 0 while the entry holds nothing
+  char text[kShortFieldCapacity] = {};
+};
+inline constexpr std::size_t kMadeFieldCount = 4;
+
+// The dialogue frame's process-wide state: the fields made last, in turn.
+struct DialogueState {
+  MadeField made_fields[kMadeFieldCount] = {};
+  // The entry the next field made goes to.
+  std::size_t next_made_field = 0;
+};
+extern DialogueState ProcessDialogue;
 
 // Writes a number in a field of 5 columns with 2 decimals.
 void PutResultField(double value);

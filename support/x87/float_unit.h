@@ -86,7 +86,9 @@ inline bool AcceptTrial(const FloatEnv& trial) {
 }
 
 // `steps` on a trial copy of the unit's environment; when the trial is not accepted, `checked`
-// runs the same steps with the checked operations from the unit's own state.
+// runs the same steps with the checked operations from the unit's own state. (Arithmetic that a
+// statement writes, loads, operations and a store, is written with unit_arithmetic.h, which runs
+// it this way.)
 template <class Steps, class Checked>
 auto OnTrialCopy(Steps steps, Checked checked) {
   FloatEnv trial = TrialCopyOfUnit();

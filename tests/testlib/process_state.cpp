@@ -17,6 +17,7 @@ void ResetProcessState() {
   ProcessRunTime = RunTimeState{};
   ProcessFailures = FailureState{};
   ProcessFrame = FrameState{};
+  ProcessDialogue = DialogueState{};
 }
 
 }  // namespace tenreals

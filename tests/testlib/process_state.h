@@ -1,8 +1,10 @@
 // The support library's process-wide state, for tests: each layer keeps its own in one named
 // struct (ProcessFloatUnit, ProcessConsole, ProcessRunTime, ProcessMessageSource,
-// ProcessFailures, ProcessFrame), and a test starts the whole process over in one call.
+// ProcessFailures, ProcessFrame, ProcessDialogue), and a test starts the whole process over in one
+// call.
 #pragma once
 
+#include "support/dialogue/dialogue_frame.h"
 #include "support/failures/failure_state.h"
 #include "support/messages/message_source.h"
 #include "support/runtime/console_stream.h"

@@ -9,8 +9,10 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "support/dialogue/dialogue_frame.h"
 #include "support/failures/failure_tables.h"
 #include "support/messages/message_source.h"
 #include "support/runtime/console_stream.h"
@@ -753,6 +755,10 @@ TEST(ProcessStateTest, OneResetStartsEveryLayerOver) {
   ScopedFakePlatform fake;
   fake->modules = {FakeModule{0x400000, 0x100000, "/usr/bin/prog"}};
   ProgramStartup(StandardModuleTable());  // the utilities fetch their texts and fill the hooks
+  PutResultLine({LineText("kept: "), LineField(1.5)});  // the field made is kept for the pass
+  ASSERT_EQ(
+      std::string_view(ProcessDialogue.made_fields[0].text, ProcessDialogue.made_fields[0].length),
+      " 1.50");
   NewFailure<Exception>("left behind");
   FloatControlWord = 0x1300;
   PendingIoError = 5;
@@ -782,6 +788,8 @@ TEST(ProcessStateTest, OneResetStartsEveryLayerOver) {
   EXPECT_EQ(StartedCount, 0);
   EXPECT_EQ(ProcessFrame.module_table, nullptr);
   EXPECT_EQ(ProcessMessageSource.kind, MessageSourceKind::kNotChosen);
+  for (const MadeField& made : ProcessDialogue.made_fields) EXPECT_EQ(made.length, 0u);
+  EXPECT_EQ(ProcessDialogue.next_made_field, 0u);
   // Nothing is recorded: the own module is asked of the platform again.
   fake->modules = {FakeModule{0x500000, 0x100000, "/opt/bin/other"}};
   platform::ModuleInfo own;
