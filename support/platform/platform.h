@@ -113,6 +113,15 @@ inline constexpr std::uint32_t kMessageBoxOk = 0x0000;
 inline constexpr std::uint32_t kMessageBoxIconError = 0x0010;
 inline constexpr std::uint32_t kMessageBoxTaskModal = 0x2000;
 
+// Whether a processor fault (an access violation, an integer division by zero) can reach a fault
+// sink at all. Under WebAssembly it cannot: such a fault ends the instance in the host, and no
+// code of the program runs after it.
+#if defined(__wasm__)
+inline constexpr bool kFaultsCanBeCaught = false;
+#else
+inline constexpr bool kFaultsCanBeCaught = true;
+#endif
+
 // Whether a byte separates the components of a path on this system ("/"; on Windows "\" and "/").
 bool IsPathSeparator(char c);
 
