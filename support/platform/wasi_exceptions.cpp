@@ -182,8 +182,8 @@ std::intptr_t MatchingClause(const std::uint8_t* lsda, std::uintptr_t pad_index,
       if (filter > 0 && types_end != nullptr) {
         const std::uint8_t* entry =
             types_end - static_cast<std::uintptr_t>(filter) * sizeof(std::uint32_t);
-        const auto* catch_type =
-            reinterpret_cast<const __cxxabiv1::__shim_type_info*>(ReadEncoded(entry, type_encoding));
+        const auto* catch_type = reinterpret_cast<const __cxxabiv1::__shim_type_info*>(
+            ReadEncoded(entry, type_encoding));
         if (catch_type == nullptr) return filter;  // catch (...)
         if (thrown_type != nullptr) {
           void* candidate = adjusted;
@@ -222,9 +222,8 @@ int __gxx_personality_wasm0(int, int, std::uint64_t exception_class, void* unwin
   const bool ours = exception_class == eh::kOurClass || exception_class == eh::kOurDependentClass;
   void* adjusted = ours ? eh::ObjectOf(header) : nullptr;
   const std::type_info* type = ours ? header->primary->type : nullptr;
-  const std::intptr_t selector =
-      eh::MatchingClause(reinterpret_cast<const std::uint8_t*>(context->lsda), context->lpad_index,
-                         type, adjusted);
+  const std::intptr_t selector = eh::MatchingClause(
+      reinterpret_cast<const std::uint8_t*>(context->lsda), context->lpad_index, type, adjusted);
   context->selector = static_cast<std::uintptr_t>(selector);
   if (selector == 0) return kUrcContinueUnwind;
   if (ours) header->adjusted = adjusted;

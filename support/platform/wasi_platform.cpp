@@ -230,8 +230,7 @@ class WasiPlatform final : public Platform, private MessageFileReader {
 
   void FreeMessageModule(MessageModule module) override { FreeMessageFile(module); }
 
-  std::size_t LoadOwnString(std::uint16_t number, char* buffer,
-                            std::size_t buffer_size) override {
+  std::size_t LoadOwnString(std::uint16_t number, char* buffer, std::size_t buffer_size) override {
     return CopyOwnMessage(number, buffer, buffer_size);
   }
 

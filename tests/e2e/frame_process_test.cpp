@@ -76,15 +76,15 @@ TEST(FrameProcessTest, RunTimeErrorsAndFaultsEndWithTheirNumbers) {
       {{"breakpoint"}, 255},                          // nor a breakpoint
   };
   std::vector<Case> cases = {
-      {{"kind", "30"}, 30},                              // a kind above 24 is its own number
-      {{"kind", "8"}, 205},      {{"float", "8"}, 205},  // overflow
-      {{"float", "1"}, 207},                             // invalid operation
-      {{"float", "4"}, 200},                             // division by zero
-      {{"float", "16"}, 206},                            // underflow
-      {{"float", "2"}, 206},                             // denormal operand
-      {{"float", "32"}, 207},                            // inexact result
-      {{"bad-alloc"}, 203},                              // memory exhausted
-      {{"foreign"}, 255},                                // a C++ exception that is no failure
+      {{"kind", "30"}, 30},                           // a kind above 24 is its own number
+      {{"kind", "8"}, 205},   {{"float", "8"}, 205},  // overflow
+      {{"float", "1"}, 207},                          // invalid operation
+      {{"float", "4"}, 200},                          // division by zero
+      {{"float", "16"}, 206},                         // underflow
+      {{"float", "2"}, 206},                          // denormal operand
+      {{"float", "32"}, 207},                         // inexact result
+      {{"bad-alloc"}, 203},                           // memory exhausted
+      {{"foreign"}, 255},                             // a C++ exception that is no failure
   };
   if (kIntegerDivisionByZeroTraps) faults.push_back({{"divide-by-zero"}, 200});
 #if defined(__x86_64__)

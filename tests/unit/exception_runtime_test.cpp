@@ -64,8 +64,8 @@ TEST(ExceptionRunTimeTest, TheFirstClauseThatTakesTheTypeCatches) {
     int which;
     const char* expected;
   };
-  for (const Case c : {Case{0, "plain 7"}, Case{1, "int 5"}, Case{2, "runtime_error text"},
-                       Case{3, "anything"}}) {
+  for (const Case c :
+       {Case{0, "plain 7"}, Case{1, "int 5"}, Case{2, "runtime_error text"}, Case{3, "anything"}}) {
     std::string seen;
     try {
       switch (c.which) {
@@ -87,7 +87,7 @@ TEST(ExceptionRunTimeTest, TheFirstClauseThatTakesTheTypeCatches) {
     } catch (const std::exception& e) {
       // A base class takes a derived one.
       seen = std::string(dynamic_cast<const std::runtime_error*>(&e) != nullptr ? "runtime_error "
-                                                                                 : "exception ") +
+                                                                                : "exception ") +
              e.what();
     } catch (...) {
       seen = "anything";
@@ -125,8 +125,8 @@ TEST(ExceptionRunTimeTest, TheFramesOnTheWayRunTheirCleanUpsInnermostFirst) {
     g_trail.push_back(std::uncaught_exceptions() == 0 ? "caught" : "still in flight");
   }
   EXPECT_EQ(caught, 9);
-  EXPECT_EQ(g_trail, (std::vector<std::string>{"inner", "in flight", "outer", "in flight",
-                                               "caught"}));
+  EXPECT_EQ(g_trail,
+            (std::vector<std::string>{"inner", "in flight", "outer", "in flight", "caught"}));
 }
 
 TEST(ExceptionRunTimeTest, ARethrowThrowsTheSameObjectAndItIsDestroyedOnce) {
