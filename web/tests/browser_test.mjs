@@ -17,13 +17,14 @@
 //                         --runner=PATH
 //
 // Ends with 0 when every case passes, 1 when one fails, 77 (skipped) when Chromium or
-// puppeteer-core is missing.
+// puppeteer-core is missing (1 then as well where TENREALS_BROWSER_TESTS_REQUIRED is 1).
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-const SKIP = 77;
+// A missing browser or driver skips the tests, unless TENREALS_BROWSER_TESTS_REQUIRED is 1.
+const SKIP = process.env.TENREALS_BROWSER_TESTS_REQUIRED === '1' ? 1 : 77;
 const options = Object.fromEntries(
   process.argv.slice(2).map((a) => {
     const [k, ...v] = a.replace(/^--/, '').split('=');
