@@ -44,13 +44,13 @@ let ring = null;
 let line = '';
 let pending = [];  // bytes typed ahead, beyond what the ring holds now
 
-function Append(bytes) {
+function append(bytes) {
   pending.push(...bytes);
-  Flush();
+  flush();
 }
 
 // Moves typed bytes into the ring as far as it has room, and wakes the program.
-function Flush() {
+function flush() {
   if (!header) return;
   const written = Atomics.load(header, 0);
   const read = Atomics.load(header, 1);
@@ -63,36 +63,36 @@ function Flush() {
   }
   Atomics.store(header, 0, at);
   Atomics.notify(header, 0);
-  if (pending.length > 0) setTimeout(Flush, 10);
+  if (pending.length > 0) setTimeout(flush, 10);
 }
 
-function EndInput() {
+function endInput() {
   if (!header) return;
-  Flush();
+  flush();
   Atomics.store(header, 2, 1);
   Atomics.notify(header, 0);
 }
 
-function HandLineOver() {
+function handLineOver() {
   terminal.write('\r\n');
   const bytes = encoder.encode(`${line}\n`);
   state.events.push({ type: 'input', text: line, offset: state.stdoutLength });
   line = '';
-  Append(bytes);
+  append(bytes);
 }
 
 terminal.onData((data) => {
   if (!state.running) return;
   for (const character of data) {
     if (character === '\r') {
-      HandLineOver();
+      handLineOver();
     } else if (character === '\x7f' || character === '\b') {
       if (line.length > 0) {
         line = line.slice(0, -1);
         terminal.write('\b \b');
       }
     } else if (character === '\x04') {
-      if (line.length === 0) EndInput();
+      if (line.length === 0) endInput();
     } else if (character === '\x15') {
       // Ctrl+U: the line is taken back.
       terminal.write('\b \b'.repeat(line.length));
@@ -104,7 +104,7 @@ terminal.onData((data) => {
   }
 });
 
-function Finish(status) {
+function finish(status) {
   state.running = false;
   state.status = status;
   header = null;
@@ -114,7 +114,7 @@ function Finish(status) {
   document.getElementById('run').disabled = false;
 }
 
-function Run(program, lang) {
+function run(program, lang) {
   if (worker) worker.terminate();
   terminal.reset();
   Object.assign(state, {
@@ -147,7 +147,7 @@ function Run(program, lang) {
       state.trap = data.message;
     } else if (data.type === 'exit') {
       // What the terminal still has to draw is drawn before the run counts as ended.
-      terminal.write('', () => Finish(data.status));
+      terminal.write('', () => finish(data.status));
     }
   };
   worker.postMessage({ program, lang, input: shared });
@@ -173,11 +173,11 @@ state.screenText = () => {
   while (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
   return lines.join('\n');
 };
-state.run = Run;
+state.run = run;
 
 document.getElementById('controls').addEventListener('submit', (event) => {
   event.preventDefault();
-  Run(document.getElementById('program').value, document.getElementById('locale').value);
+  run(document.getElementById('program').value, document.getElementById('locale').value);
 });
 
 if (!crossOriginIsolated) {
@@ -185,4 +185,4 @@ if (!crossOriginIsolated) {
     'This page needs cross-origin isolation (SharedArrayBuffer): serve it with serve.py.';
   document.getElementById('run').disabled = true;
 }
-terminal.write('Choose a program and press Run.\r\n');
+terminal.write('Choose a program and press run.\r\n');

@@ -1,9 +1,9 @@
 // The platform layer: the one place where the support library meets the operating system.
 //
 // Everything the programs ask of the system goes through `Platform`. The library holds one
-// current implementation (POSIX or Win32, chosen at build time); tests install a scripted fake
-// with `SetPlatform` to make any call fail, give any file type, deliver input in any chunking and
-// record every write. No other file of the project includes an operating-system header.
+// current implementation (POSIX, Win32 or WASI, chosen at build time); tests install a scripted
+// fake with `SetPlatform` to make any call fail, give any file type, deliver input in any chunking
+// and record every write. No other file of the project includes an operating-system header.
 #pragma once
 
 #include <cstddef>

@@ -50,8 +50,9 @@ std::uint32_t FileTypeOf(__wasi_filetype_t type) {
   }
 }
 
-// Waits until a descriptor that the host keeps non-blocking is ready for reading or writing.
-void WaitFor(__wasi_fd_t fd, __wasi_eventtype_t type) {
+// Waits until a descriptor that the host keeps non-blocking is ready for reading or writing; the
+// error of a wait that fails.
+__wasi_errno_t WaitFor(__wasi_fd_t fd, __wasi_eventtype_t type) {
   __wasi_subscription_t subscription{};
   subscription.userdata = 1;
   subscription.u.tag = type;
@@ -62,8 +63,10 @@ void WaitFor(__wasi_fd_t fd, __wasi_eventtype_t type) {
   }
   __wasi_event_t event;
   __wasi_size_t events = 0;
-  // A failed wait is met again by the read or write it was for.
-  static_cast<void>(__wasi_poll_oneoff(&subscription, &event, 1, &events));
+  const __wasi_errno_t error = __wasi_poll_oneoff(&subscription, &event, 1, &events);
+  if (error != __WASI_ERRNO_SUCCESS) return error;
+  // The event's own error: a descriptor that cannot be waited on.
+  return events == 1 ? event.error : __WASI_ERRNO_SUCCESS;
 }
 
 // One read or write: an interrupted call is repeated, a descriptor that is not ready is waited
@@ -81,7 +84,10 @@ std::uint32_t Transfer(__wasi_fd_t fd, __wasi_eventtype_t wait_type, std::uint32
     }
     if (error == __WASI_ERRNO_INTR) continue;
     if (error == __WASI_ERRNO_AGAIN) {
-      WaitFor(fd, wait_type);
+      // A wait that cannot be made would only repeat the call that is not ready: its error ends
+      // the transfer instead.
+      const __wasi_errno_t wait_error = WaitFor(fd, wait_type);
+      if (wait_error != __WASI_ERRNO_SUCCESS) return CodeOf(wait_error);
       continue;
     }
     return CodeOf(error);

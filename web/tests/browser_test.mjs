@@ -57,17 +57,17 @@ const LOCALES = [
 
 // The cases: the worked examples and the whole transcript of each program in English, and the
 // malformed number in each language.
-function Cases(program) {
+function cases(program) {
   const folder = path.join(options.fixtures, program);
   const names = spawnSync('ls', [folder], { encoding: 'utf8' })
     .stdout.split('\n')
     .filter((n) => n === 'transcript' || n.startsWith('example_'));
-  const cases = names.map((name) => ({ program, name, locale: LOCALES[0] }));
-  for (const locale of LOCALES) cases.push({ program, name: 'malformed_number', locale });
-  return cases;
+  const list = names.map((name) => ({ program, name, locale: LOCALES[0] }));
+  for (const locale of LOCALES) list.push({ program, name: 'malformed_number', locale });
+  return list;
 }
 
-function ReadCase(c) {
+function readCase(c) {
   const folder = path.join(options.fixtures, c.program, c.name);
   const read = (file) =>
     existsSync(path.join(folder, file)) ? readFileSync(path.join(folder, file)) : null;
@@ -94,12 +94,12 @@ function ReadCase(c) {
   };
 }
 
-function EscapeRegExp(text) {
+function escapeRegExp(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
 // What the same module writes on standard error under node for this input and locale.
-function NodeStandardError(c, input) {
+function nodeStandardError(c, input) {
   const result = spawnSync(process.execPath, [options.runner, path.join(options.page, `${c.program}.wasm`)], {
     input,
     env: { ...process.env, LANG: c.locale.lang, LC_ALL: '', LC_MESSAGES: '' },
@@ -107,13 +107,13 @@ function NodeStandardError(c, input) {
   return result.stderr;
 }
 
-function Printable(bytes) {
+function printable(bytes) {
   return JSON.stringify(Buffer.from(bytes).toString('latin1'));
 }
 
 // The terminal's text for a transcript: the output with each typed line inserted at the offset of
 // standard output where it was typed, each followed by its line end, CR LF shown as a new line.
-function ExpectedScreen(stdout, stderr, typed) {
+function expectedScreen(stdout, stderr, typed) {
   let text = '';
   let at = 0;
   for (const t of typed) {
@@ -126,7 +126,7 @@ function ExpectedScreen(stdout, stderr, typed) {
   return lines.join('\n');
 }
 
-async function StartServer() {
+async function startServer() {
   const server = spawn('python3', [path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'serve.py'), options.page, '--port', '0'], {
     stdio: ['ignore', 'pipe', 'inherit'],
     env: { ...process.env, TENREALS_SERVE_QUIET: '1' },
@@ -143,7 +143,7 @@ async function StartServer() {
   return { server, address };
 }
 
-async function RunCase(page, c, expected) {
+async function runCase(page, c, expected) {
   // As a user starts a run: the program and the language chosen on the form, then Run.
   await page.select('#program', c.program);
   await page.select('#locale', c.locale.lang);
@@ -188,13 +188,13 @@ async function RunCase(page, c, expected) {
 }
 
 const failures = [];
-function Check(c, what, ok, detail) {
+function check(c, what, ok, detail) {
   if (!ok) failures.push(`${c.program}/${c.name} (${c.locale.name}): ${what}: ${detail}`);
 }
 
 mkdirSync(options.out, { recursive: true });
 const profile = mkdtempSync(path.join(os.tmpdir(), 'tenreals-chromium-'));
-const { server, address } = await StartServer();
+const { server, address } = await startServer();
 let browser;
 try {
   const args = [
@@ -224,35 +224,35 @@ try {
 
   let count = 0;
   for (const program of ['kelvarn', 'pindrel']) {
-    for (const c of Cases(program)) {
-      const expected = ReadCase(c);
-      const result = await RunCase(page, c, expected);
+    for (const c of cases(program)) {
+      const expected = readCase(c);
+      const result = await runCase(page, c, expected);
       ++count;
       const stdout = Buffer.from(result.stdout);
       const stderr = Buffer.from(result.stderr);
-      Check(c, 'trap', result.trap === null, result.trap);
-      Check(c, 'exit status', result.status === expected.status, `${result.status}, expected ${expected.status}`);
-      Check(c, 'standard output', stdout.equals(expected.stdout),
-            `${Printable(stdout)}\n  expected ${Printable(expected.stdout)}`);
+      check(c, 'trap', result.trap === null, result.trap);
+      check(c, 'exit status', result.status === expected.status, `${result.status}, expected ${expected.status}`);
+      check(c, 'standard output', stdout.equals(expected.stdout),
+            `${printable(stdout)}\n  expected ${printable(expected.stdout)}`);
       if (!expected.failure) {
-        Check(c, 'standard error', stderr.length === 0, Printable(stderr));
+        check(c, 'standard error', stderr.length === 0, printable(stderr));
       } else if (c.locale === LOCALES[0]) {
         const report = new RegExp(
-          `^Exception ${EscapeRegExp(expected.failure.class)} in module ${program}\\.wasm at [0-9A-F]{8}\\.\\r\\n` +
-            `${EscapeRegExp(expected.failure.message)}\\.\\r\\n\\r\\n$`,
+          `^Exception ${escapeRegExp(expected.failure.class)} in module ${program}\\.wasm at [0-9A-F]{8}\\.\\r\\n` +
+            `${escapeRegExp(expected.failure.message)}\\.\\r\\n\\r\\n$`,
         );
-        Check(c, 'failure report', report.test(stderr.toString('latin1')), Printable(stderr));
+        check(c, 'failure report', report.test(stderr.toString('latin1')), printable(stderr));
       } else {
-        const reference = NodeStandardError(c, expected.input);
-        Check(c, 'failure report as under node', stderr.equals(reference),
-              `${Printable(stderr)}\n  under node ${Printable(reference)}`);
-        Check(c, 'failure report translated', !/^Exception /.test(stderr.toString('latin1')), Printable(stderr));
+        const reference = nodeStandardError(c, expected.input);
+        check(c, 'failure report as under node', stderr.equals(reference),
+              `${printable(stderr)}\n  under node ${printable(reference)}`);
+        check(c, 'failure report translated', !/^Exception /.test(stderr.toString('latin1')), printable(stderr));
       }
       // Each line was typed when the program waited for it, in the order of the input.
-      Check(c, 'typed lines', result.typed.every((t, i) => t.text === expected.lines[i]),
+      check(c, 'typed lines', result.typed.every((t, i) => t.text === expected.lines[i]),
             JSON.stringify(result.typed));
-      const screen = ExpectedScreen(expected.stdout, stderr, result.typed);
-      Check(c, 'terminal text', result.screen === screen,
+      const screen = expectedScreen(expected.stdout, stderr, result.typed);
+      check(c, 'terminal text', result.screen === screen,
             `${JSON.stringify(result.screen)}\n  expected ${JSON.stringify(screen)}`);
       if (c.name === 'transcript') {
         const file = path.join(options.out, `${program}.png`);
