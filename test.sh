@@ -2,8 +2,9 @@
 # Installs what the tests need (Debian packages, only those missing), then builds the release and
 # sanitizer configurations with warnings as errors, runs every test on both, checks an install of
 # the release build and its Debian package, does the same tests for the aarch64 cross build under
-# qemu-user and for the Windows x64 cross build under wine, and runs each fuzz target from its
-# committed seed corpus.
+# qemu-user, for the Windows x64 and x86 cross builds under wine and for the WebAssembly build
+# under node (with the terminal page's tests in headless Chromium), and runs each fuzz target from
+# its committed seed corpus.
 #
 #   ./test.sh           the whole run, as CI makes it
 #   ./test.sh --quick   the release build and its CTest suite alone, for day-to-day work
@@ -90,6 +91,25 @@ tests/install/check_windows_zip.sh build/windows-x86
 echo "=== the extended differential against the x87, from the windows-x86 run's log"
 grep -hE 'cases, [0-9]+ mismatches|x87' build/windows-x86/Testing/Temporary/LastTest.log || true
 WINEPREFIX="$PWD/build/windows-x86/wineprefix" wineserver -k 2>/dev/null || true
+
+# --- WebAssembly: the wasi preset (Debian's clang 16 with wasi-libc and libc++ for wasm32), its
+# unit tests under node's WASI, its process tests host-built running the modules through
+# cmake/wasi-run.mjs; then the terminal page's browser tests in headless Chromium (Debian's
+# chromium, driven by puppeteer-core as web/package-lock.json pins it; it downloads no browser).
+cmake/install-packages.sh clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 \
+  libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32 nodejs chromium
+# Debian's nodejs leaves npm to a package of its own; other builds of nodejs bring it.
+command -v npm >/dev/null || cmake/install-packages.sh npm
+echo "=== web: the page's npm packages, as the lock file pins them"
+(cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
+echo "=== wasi: configure and build (wasm32-wasi, the programs and the terminal page)"
+cmake --preset wasi -DTENREALS_WERROR=ON >/dev/null
+cmake --build --preset wasi -j "$jobs"
+echo "=== wasi: unit tests under node, process tests running the modules under node"
+ctest --preset wasi -j "$jobs" -E '^BrowserTranscripts$'
+echo "=== browser tests: the page in headless Chromium, screenshots in build/wasi/browser"
+# Here a missing browser or driver is a failure, not a skip.
+TENREALS_BROWSER_TESTS_REQUIRED=1 ctest --preset wasi -R '^BrowserTranscripts$' -V
 
 # The fuzz preset carries out the wide arithmetic natively, fuzz-portable in the portable code; the
 # wide integer target checks both variants in either build, so it runs from the first only.

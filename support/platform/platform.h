@@ -1,9 +1,9 @@
 // The platform layer: the one place where the support library meets the operating system.
 //
 // Everything the programs ask of the system goes through `Platform`. The library holds one
-// current implementation (POSIX or Win32, chosen at build time); tests install a scripted fake
-// with `SetPlatform` to make any call fail, give any file type, deliver input in any chunking and
-// record every write. No other file of the project includes an operating-system header.
+// current implementation (POSIX, Win32 or WASI, chosen at build time); tests install a scripted
+// fake with `SetPlatform` to make any call fail, give any file type, deliver input in any chunking
+// and record every write. No other file of the project includes an operating-system header.
 #pragma once
 
 #include <cstddef>
@@ -112,6 +112,15 @@ struct LocaleFacts {
 inline constexpr std::uint32_t kMessageBoxOk = 0x0000;
 inline constexpr std::uint32_t kMessageBoxIconError = 0x0010;
 inline constexpr std::uint32_t kMessageBoxTaskModal = 0x2000;
+
+// Whether a processor fault (an access violation, an integer division by zero) can reach a fault
+// sink at all. Under WebAssembly it cannot: such a fault ends the instance in the host, and no
+// code of the program runs after it.
+#if defined(__wasm__)
+inline constexpr bool kFaultsCanBeCaught = false;
+#else
+inline constexpr bool kFaultsCanBeCaught = true;
+#endif
 
 // Whether a byte separates the components of a path on this system ("/"; on Windows "\" and "/").
 bool IsPathSeparator(char c);

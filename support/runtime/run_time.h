@@ -32,7 +32,7 @@ bool ProgramOwnModule(platform::ModuleInfo& module);
 // Raises run-time error `kind` (low 7 bits count) at `place`.
 [[noreturn]] void RaiseRuntimeError(std::uint8_t kind, std::uintptr_t place);
 // Raises run-time error kind 0 at the place just after this call when an I/O error is pending.
-void CheckIo();
+void CheckIo(TENREALS_CALLER_SITE_DEFAULT);
 // Stores the status and ends the run (EndOfRunSlot).
 [[noreturn]] void ExitWithStatus(std::int32_t status);
 

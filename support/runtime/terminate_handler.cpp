@@ -13,7 +13,7 @@ namespace {
 // exception takes the place from which the run-time library ended the run, since a place of 0
 // would mean that no report is due.
 [[noreturn]] TENREALS_PLACE_FUNCTION void OnTerminate() {
-  const std::uintptr_t place = TENREALS_CALLER_PLACE();
+  const std::uintptr_t place = TENREALS_HERE_PLACE();
   TrapEvent event{TrapEvent::Type::kFault};
   event.fault.code = platform::kStatusForeignException;
   event.fault.position = place;

@@ -13,7 +13,8 @@ namespace {
 
 // Closes standard output at shut-down. `place` becomes the position just after this call, where
 // a failed write-out is reported.
-TENREALS_PLACE_FUNCTION bool CloseOutputAtShutdown(std::uintptr_t& place) {
+TENREALS_PLACE_FUNCTION bool CloseOutputAtShutdown(
+    std::uintptr_t& place TENREALS_AND_CALLER_SITE_DEFAULT) {
   place = TENREALS_CALLER_PLACE();
   return CloseStream(ConsoleOutput);
 }

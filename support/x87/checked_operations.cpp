@@ -23,45 +23,45 @@ auto OnFloatUnit(std::uintptr_t place, Operation operation) {
 
 }  // namespace
 
-TENREALS_PLACE_FUNCTION Extended FpuAdd(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuAdd(Extended a, Extended b TENREALS_AND_CALLER_SITE) {
   return OnFloatUnit(TENREALS_CALLER_PLACE(), [&](FloatEnv& unit) { return Add(a, b, unit); });
 }
 
-TENREALS_PLACE_FUNCTION Extended FpuSubtract(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuSubtract(Extended a, Extended b TENREALS_AND_CALLER_SITE) {
   return OnFloatUnit(TENREALS_CALLER_PLACE(), [&](FloatEnv& unit) { return Subtract(a, b, unit); });
 }
 
-TENREALS_PLACE_FUNCTION Extended FpuMultiply(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuMultiply(Extended a, Extended b TENREALS_AND_CALLER_SITE) {
   return OnFloatUnit(TENREALS_CALLER_PLACE(),
                      [&](FloatEnv& unit) { return MultiplyValues(a, b, unit); });
 }
 
-TENREALS_PLACE_FUNCTION Extended FpuDivide(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Extended FpuDivide(Extended a, Extended b TENREALS_AND_CALLER_SITE) {
   return OnFloatUnit(TENREALS_CALLER_PLACE(),
                      [&](FloatEnv& unit) { return DivideValues(a, b, unit); });
 }
 
-TENREALS_PLACE_FUNCTION Extended FpuRoundToInteger(Extended x) {
+TENREALS_PLACE_FUNCTION Extended FpuRoundToInteger(Extended x TENREALS_AND_CALLER_SITE) {
   return OnFloatUnit(TENREALS_CALLER_PLACE(),
                      [&](FloatEnv& unit) { return RoundToIntegerValue(x, unit); });
 }
 
-TENREALS_PLACE_FUNCTION Extended FpuLoadDouble(double value) {
+TENREALS_PLACE_FUNCTION Extended FpuLoadDouble(double value TENREALS_AND_CALLER_SITE) {
   return OnFloatUnit(TENREALS_CALLER_PLACE(),
                      [&](FloatEnv& unit) { return ExtendedFromDouble(value, unit); });
 }
 
-TENREALS_PLACE_FUNCTION Extended FpuLoadFloat(float value) {
+TENREALS_PLACE_FUNCTION Extended FpuLoadFloat(float value TENREALS_AND_CALLER_SITE) {
   return OnFloatUnit(TENREALS_CALLER_PLACE(),
                      [&](FloatEnv& unit) { return ExtendedFromFloat(value, unit); });
 }
 
-TENREALS_PLACE_FUNCTION double FpuStoreDouble(Extended value) {
+TENREALS_PLACE_FUNCTION double FpuStoreDouble(Extended value TENREALS_AND_CALLER_SITE) {
   return OnFloatUnit(TENREALS_CALLER_PLACE(),
                      [&](FloatEnv& unit) { return ExtendedToDouble(value, unit); });
 }
 
-TENREALS_PLACE_FUNCTION Ordering FpuCompare(Extended a, Extended b) {
+TENREALS_PLACE_FUNCTION Ordering FpuCompare(Extended a, Extended b TENREALS_AND_CALLER_SITE) {
   return OnFloatUnit(TENREALS_CALLER_PLACE(), [&](FloatEnv& unit) { return Compare(a, b, unit); });
 }
 

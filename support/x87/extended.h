@@ -15,6 +15,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "support/base/place.h"
 #include "support/x87/float_unit.h"
 
 namespace tenreals {
@@ -131,14 +132,14 @@ std::uint64_t IntegralValue(Extended x);
 // --- checked operations on the process's floating-point unit ---
 // Each acts on FloatUnit() and, when it raises a flag that the control word leaves unmasked,
 // delivers the platform fault with the place just after its own call (CheckFloatTraps).
-Extended FpuAdd(Extended a, Extended b);
-Extended FpuSubtract(Extended a, Extended b);
-Extended FpuMultiply(Extended a, Extended b);
-Extended FpuDivide(Extended a, Extended b);
-Extended FpuRoundToInteger(Extended x);
-Extended FpuLoadDouble(double value);
-Extended FpuLoadFloat(float value);
-double FpuStoreDouble(Extended value);
-Ordering FpuCompare(Extended a, Extended b);
+Extended FpuAdd(Extended a, Extended b TENREALS_AND_CALLER_SITE_DEFAULT);
+Extended FpuSubtract(Extended a, Extended b TENREALS_AND_CALLER_SITE_DEFAULT);
+Extended FpuMultiply(Extended a, Extended b TENREALS_AND_CALLER_SITE_DEFAULT);
+Extended FpuDivide(Extended a, Extended b TENREALS_AND_CALLER_SITE_DEFAULT);
+Extended FpuRoundToInteger(Extended x TENREALS_AND_CALLER_SITE_DEFAULT);
+Extended FpuLoadDouble(double value TENREALS_AND_CALLER_SITE_DEFAULT);
+Extended FpuLoadFloat(float value TENREALS_AND_CALLER_SITE_DEFAULT);
+double FpuStoreDouble(Extended value TENREALS_AND_CALLER_SITE_DEFAULT);
+Ordering FpuCompare(Extended a, Extended b TENREALS_AND_CALLER_SITE_DEFAULT);
 
 }  // namespace tenreals

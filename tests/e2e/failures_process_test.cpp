@@ -42,6 +42,7 @@ RunResult RunTestProgram(const std::string& program, std::vector<std::string> ar
 const char kFaultProbe[] = "frame_probe";
 
 TEST(FailuresProcessTest, ANullPointerAccessReportsTheAccessViolation) {
+  if (!Tested().faults_caught) GTEST_SKIP() << kFaultsNotCaught;
   const bool tells_writes = FaultContextTellsWrites();
   if (!tells_writes) {
     std::cout << "note: the fault context here does not tell a write from a read (no fault "
@@ -130,6 +131,7 @@ TEST(FailuresProcessTest, TheSameFaultGivesTheSamePlaceInEveryRunWhereverTheModu
 }
 
 TEST(FailuresProcessTest, ProcessorFaultsReportTheirFailures) {
+  if (!Tested().faults_caught) GTEST_SKIP() << kFaultsNotCaught;
   struct Case {
     const char* fault;
     const char* class_name;
@@ -189,6 +191,11 @@ TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
   for (const Case& c : cases) {
     if (c.unusable_descriptor && !Tested().unusable_descriptors_seen) {
       std::cout << "note: " << c.name << " skipped: wine hands the program no unusable handle\n";
+      continue;
+    }
+    if ((c.input == Channel::kClosed || c.output == Channel::kClosed) &&
+        !Tested().closed_descriptors_seen) {
+      std::cout << "note: " << c.name << " skipped: " << kNodeReopensClosedDescriptors << "\n";
       continue;
     }
     const RunResult result = RunTestProgram(kProbe, c.arguments, c.input, c.output);

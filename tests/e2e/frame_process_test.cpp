@@ -69,24 +69,32 @@ TEST(FrameProcessTest, RunTimeErrorsAndFaultsEndWithTheirNumbers) {
     std::vector<std::string> arguments;
     int number;
   };
-  std::vector<Case> cases = {
-      {{"kind", "30"}, 30},                              // a kind above 24 is its own number
-      {{"kind", "8"}, 205},      {{"float", "8"}, 205},  // overflow
-      {{"float", "1"}, 207},                             // invalid operation
-      {{"float", "4"}, 200},                             // division by zero
-      {{"float", "16"}, 206},                            // underflow
-      {{"float", "2"}, 206},                             // denormal operand
-      {{"float", "32"}, 207},                            // inexact result
+  // The processor faults, where they reach the program.
+  std::vector<Case> faults = {
       {{"null-read"}, 216},      {{"null-write"}, 216},
       {{"stack-overflow"}, 202}, {{"illegal"}, 255},  // no table lists an illegal instruction
       {{"breakpoint"}, 255},                          // nor a breakpoint
+  };
+  std::vector<Case> cases = {
+      {{"kind", "30"}, 30},                           // a kind above 24 is its own number
+      {{"kind", "8"}, 205},   {{"float", "8"}, 205},  // overflow
+      {{"float", "1"}, 207},                          // invalid operation
+      {{"float", "4"}, 200},                          // division by zero
+      {{"float", "16"}, 206},                         // underflow
+      {{"float", "2"}, 206},                          // denormal operand
+      {{"float", "32"}, 207},                         // inexact result
       {{"bad-alloc"}, 203},                           // memory exhausted
       {{"foreign"}, 255},                             // a C++ exception that is no failure
   };
-  if (kIntegerDivisionByZeroTraps) cases.push_back({{"divide-by-zero"}, 200});
+  if (kIntegerDivisionByZeroTraps) faults.push_back({{"divide-by-zero"}, 200});
 #if defined(__x86_64__)
-  cases.push_back({{"privileged"}, 218});
+  faults.push_back({{"privileged"}, 218});
 #endif
+  if (Tested().faults_caught) {
+    cases.insert(cases.end(), faults.begin(), faults.end());
+  } else {
+    std::cout << "note: the processor faults skipped: " << kFaultsNotCaught << "\n";
+  }
   for (const Case& c : cases) {
     const RunResult result = RunProbe(c.arguments);
     ASSERT_TRUE(result.exited) << c.arguments[0] << ": " << result.Describe();
@@ -94,7 +102,7 @@ TEST(FrameProcessTest, RunTimeErrorsAndFaultsEndWithTheirNumbers) {
     EXPECT_TRUE(IsPlainReport(result.output, c.number))
         << c.arguments[0] << ": " << Printable(result.output);
   }
-  if (!kIntegerDivisionByZeroTraps) {
+  if (!kIntegerDivisionByZeroTraps && Tested().faults_caught) {
     std::cout << "note: an integer division by zero does not trap on this processor; the probe "
                  "ends normally with the quotient 0 as its status\n";
     const RunResult result = RunProbe({"divide-by-zero"});

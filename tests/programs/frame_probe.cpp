@@ -56,6 +56,8 @@ __attribute__((noinline, no_sanitize("undefined"))) int DivideByZero() {
   asm volatile("ud2");
 #elif defined(__aarch64__)
   asm volatile("udf #0");
+#elif defined(__wasm__)
+  __builtin_trap();  // WebAssembly's one trapping instruction, `unreachable`
 #else
 #error "no undefined instruction known for this processor"
 #endif
@@ -66,6 +68,8 @@ __attribute__((noinline, no_sanitize("undefined"))) int DivideByZero() {
   asm volatile("int3");
 #elif defined(__aarch64__)
   asm volatile("brk #0");
+#elif defined(__wasm__)
+  __builtin_trap();  // WebAssembly has no breakpoint instruction: `unreachable` traps as well
 #else
 #error "no breakpoint instruction known for this processor"
 #endif

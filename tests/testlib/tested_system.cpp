@@ -60,6 +60,11 @@ TestedSystem Describe() {
     system.long_program_paths_start = false;
     system.file_size_limits = false;
   }
+  if (std::string_view(TENREALS_TESTED_SYSTEM) == "WASI") {
+    system.wasi = true;
+    system.faults_caught = false;
+    system.closed_descriptors_seen = false;
+  }
   if (system.under_wine) {
     system.gone_reader_code = kWineGoneReaderCode;
     system.terminal_bytes_exact = false;

@@ -30,6 +30,9 @@ struct TestedSystem {
   // or a directory, the program's writes succeed unseen and it ends with 0; with descriptor 0
   // closed a read fails with code 1. Windows itself has no such start.
   bool unusable_descriptors_seen = true;
+  // Whether a standard descriptor that is closed when the program starts reaches it closed.
+  // Under node it does not: node opens /dev/null in its place when it starts.
+  bool closed_descriptors_seen = true;
   // Whether a program started through a symbolic link knows the file it was loaded from (Linux:
   // /proc/self/exe). A Windows program's file name is the name it was started by.
   bool program_name_resolves_links = true;
@@ -39,6 +42,13 @@ struct TestedSystem {
   // Whether a file-size limit of the process (RLIMIT_FSIZE) makes a write fail with EFBIG, code
   // 223. Windows has no such limit, and wine does not report one: the write succeeds unseen.
   bool file_size_limits = true;
+  // Whether the programs are WebAssembly modules, run by node's WASI through the runner.
+  bool wasi = false;
+  // Whether a processor fault (an access violation, a stack overflow, an illegal instruction, an
+  // integer division by zero) reaches the program's trap. Under WebAssembly it does not: the
+  // fault ends the instance in the host (platform::kFaultsCanBeCaught), and address 0 is
+  // ordinary memory.
+  bool faults_caught = true;
 };
 
 const TestedSystem& Tested();
@@ -51,6 +61,18 @@ inline constexpr const char kTerminalNotExact[] =
     "wine's console wraps every write in cursor escapes, turns LF into CR CR LF and echoes the "
     "input: terminal transcripts cannot be compared byte for byte under wine (the device "
     "behaviour is covered through the fake platform)";
+
+// Why a fault test is skipped where faults_caught is false.
+inline constexpr const char kFaultsNotCaught[] =
+    "a WebAssembly program cannot catch a processor fault: a trap ends the instance in the host "
+    "before any code of the program runs, and address 0 is ordinary memory (the fault path is "
+    "covered through the fake platform)";
+
+// Why a case that starts a program with a closed standard descriptor is left out where
+// closed_descriptors_seen is false.
+inline constexpr const char kNodeReopensClosedDescriptors[] =
+    "node opens /dev/null in place of a closed standard descriptor 0, 1 or 2 at its start: the "
+    "program gets a usable descriptor";
 
 // The full file name that the tested programs see for a file of this machine: the path itself;
 // under wine the path on drive Z: ("Z:\\tmp\\k.exe" for "/tmp/k.exe").

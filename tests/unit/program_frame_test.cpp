@@ -344,6 +344,14 @@ TENREALS_PLACE_FUNCTION void CheckAfterError() {
   CheckIo();
 }
 
+// Two checks in a row: the first fails unless `second`, the second always.
+TENREALS_PLACE_FUNCTION void CheckAtOneOfTwoSites(bool second) {
+  PendingIoError = second ? 0 : 106;
+  CheckIo();
+  PendingIoError = 106;
+  CheckIo();
+}
+
 TEST(ProgramFrameTest, TheKindHookMakesTheFailureRaisedAtThePlaceAfterTheCheck) {
   ScopedFakePlatform fake;
   static std::uint8_t kind_seen = 0xFF;
@@ -366,12 +374,35 @@ TEST(ProgramFrameTest, TheKindHookMakesTheFailureRaisedAtThePlaceAfterTheCheck) 
   const int status = RunFrame(ModuleTable{entries, 2}, [] { CheckAfterError(); });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(kind_seen, 0);
+  const std::uintptr_t first_place = place_seen;
+#if defined(__wasm__)
+  // No code position can be taken here: the place is the record of the call site, which lies in
+  // the program's data, away from address 0.
+  EXPECT_NE(first_place, 0u);
+#else
   // The place lies inside the function that made the check, just after the call.
   const auto start = reinterpret_cast<std::uintptr_t>(&CheckAfterError);
-  EXPECT_GT(place_seen, start);
-  EXPECT_LT(place_seen, start + 256);
+  EXPECT_GT(first_place, start);
+  EXPECT_LT(first_place, start + 256);
+#endif
   // The pending code stays until the failure made from it takes it.
   EXPECT_EQ(PendingIoError, 106);
+
+  // The place names the site: the same check again gives the same place, each other site its
+  // own, on every system.
+  std::vector<std::uintptr_t> places;
+  for (const auto body : {+[] { CheckAfterError(); }, +[] { CheckAtOneOfTwoSites(false); },
+                          +[] { CheckAtOneOfTwoSites(true); }}) {
+    place_seen = 0;
+    EXPECT_EQ(RunFrame(ModuleTable{entries, 2}, body), 1);
+    places.push_back(place_seen);
+  }
+  EXPECT_EQ(places[0], first_place);
+  EXPECT_NE(places[1], places[0]);
+  EXPECT_NE(places[2], places[0]);
+  EXPECT_NE(places[2], places[1]);
+  // And so do the eight digits of the report.
+  EXPECT_NE(PlaceOffset(places[1]), PlaceOffset(places[2]));
 }
 
 TEST(ProgramFrameTest, PlaceOffsetIsRelativeToTheModuleThatHoldsIt) {

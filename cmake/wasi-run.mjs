@@ -1,0 +1,65 @@
+#!/usr/bin/env node
+// Runs a WebAssembly (WASI) program under node, as a program of this machine would run:
+//
+//   node wasi-run.mjs [--dir=FOLDER]... PROGRAM.wasm [ARGUMENT...]
+//
+// The program's standard input, output and error are the runner's own descriptors 0, 1 and 2
+// (node's WASI asks the system for their kind: a file, a terminal, a pipe); its environment is
+// the runner's; its first argument is its own full file name, with links resolved, and the
+// folder that holds it is preopened under that same name, so that the program finds the files
+// beside it (its message files) as a program of this machine does; each --dir folder is preopened
+// as well, under its own name (the unit tests read the shipped message files from the sources).
+// The exit status is the program's: its proc_exit ends node at once with it. A trap (an integer division by zero, an access out of bounds, an abort) ends the
+// instance: the runner names it on standard error and ends with status 134, as a program that a
+// signal aborts does in a shell.
+import { readFileSync, realpathSync } from 'node:fs';
+import path from 'node:path';
+
+// node names WASI an experimental feature on standard error; the program's standard error must
+// stay its own.
+const emitWarning = process.emitWarning;
+process.emitWarning = (warning, ...rest) => {
+  const text = typeof warning === 'string' ? warning : String(warning?.message ?? warning);
+  if (/WASI/.test(text)) return;
+  emitWarning.call(process, warning, ...rest);
+};
+const { WASI } = await import('node:wasi');
+
+const words = process.argv.slice(2);
+const extraFolders = [];
+while (words.length > 0 && words[0].startsWith('--dir=')) {
+  extraFolders.push(path.resolve(words.shift().slice('--dir='.length)));
+}
+const [programArgument, ...argumentsAfter] = words;
+if (!programArgument) {
+  process.stderr.write('usage: wasi-run.mjs PROGRAM.wasm [ARGUMENT...]\n');
+  process.exit(2);
+}
+let program;
+try {
+  program = realpathSync(programArgument);
+} catch (error) {
+  process.stderr.write(`wasi-run: ${programArgument}: ${error.message}\n`);
+  process.exit(127);
+}
+const folder = path.dirname(program);
+
+const wasi = new WASI({
+  version: 'preview1',
+  args: [program, ...argumentsAfter],
+  env: process.env,
+  preopens: Object.fromEntries([folder, ...extraFolders].map((f) => [f, f])),
+  returnOnExit: false,
+});
+
+// A program that returns from its entry without proc_exit ends with 0.
+let status = 0;
+try {
+  const module = await WebAssembly.compile(readFileSync(program));
+  const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+  wasi.start(instance);
+} catch (error) {
+  process.stderr.write(`wasi-run: ${program}: ${error}\n`);
+  status = 134;
+}
+process.exitCode = status;
