@@ -90,12 +90,21 @@ TEST(FailuresProcessTest, TheSameFaultGivesTheSamePlaceInEveryRunWhereverTheModu
     std::string program;
     std::vector<std::string> arguments;
     std::string input;
+    bool is_fault;
   };
   const Case cases[] = {
-      {"a null read in the frame probe", ProgramPath(kFaultProbe), {"--report", "null-read"}, ""},
-      {"a malformed number in kelvarn", TENREALS_KELVARN, {}, "1x\n"},
+      {"a null read in the frame probe",
+       ProgramPath(kFaultProbe),
+       {"--report", "null-read"},
+       "",
+       true},
+      {"a malformed number in kelvarn", TENREALS_KELVARN, {}, "1x\n", false},
   };
   for (const Case& c : cases) {
+    if (c.is_fault && !Tested().faults_caught) {
+      std::cout << c.name << ": not run, " << kFaultsNotCaught << "\n";
+      continue;
+    }
     std::set<std::string> places;
     std::set<unsigned long long> module_starts;
     for (int run = 0; run < kRuns; ++run) {
