@@ -109,7 +109,7 @@ TEST(FailuresProcessTest, TheSameFaultGivesTheSamePlaceInEveryRunWhereverTheModu
     std::set<unsigned long long> module_starts;
     for (int run = 0; run < kRuns; ++run) {
       RunOptions options;
-      options.arguments = c.arguments;
+      options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
       options.clear_environment = true;
       if (!c.input.empty()) options.script = {Step::Write(c.input)};
       const RunResult result = RunProgram(c.program, options);
