@@ -120,30 +120,36 @@ TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
     std::vector<std::string> arguments;
     Channel input, output;
     const char* message;
-    bool unusable_descriptor;  // the case starts the program with a descriptor it cannot use
+    // The case starts the program with a descriptor it cannot use; wine hands the program a
+    // handle of its own for it instead, whose calls fail with another code: this message then.
+    const char* wine_message;
   };
   const Case cases[] = {
-      {"stdout closed", {"lines", "1"}, Channel::kPipe, Channel::kClosed, "I/O error 105", true},
+      {"stdout closed",
+       {"lines", "1"},
+       Channel::kPipe,
+       Channel::kClosed,
+       "I/O error 105",
+       "I/O error 6"},
       {"stdout a directory",
        {"lines", "1"},
        Channel::kPipe,
        Channel::kDirectory,
        "I/O error 105",
-       true},
-      {"stdin closed", {"read"}, Channel::kClosed, Channel::kPipe, "I/O error 104", true},
-      {"stdout full", {"lines", "1"}, Channel::kPipe, Channel::kDevFull, "I/O error 112", false},
+       "I/O error 6"},
+      {"stdin closed", {"read"}, Channel::kClosed, Channel::kPipe, "I/O error 104", "I/O error 1"},
+      {"stdout full", {"lines", "1"}, Channel::kPipe, Channel::kDevFull, "I/O error 112", nullptr},
   };
   for (const Case& c : cases) {
-    if (c.unusable_descriptor && !Tested().unusable_descriptors_seen) {
-      std::cout << "note: " << c.name << " skipped: wine hands the program no unusable handle\n";
-      continue;
-    }
+    const char* message = c.wine_message != nullptr && !Tested().unusable_descriptors_seen
+                              ? c.wine_message
+                              : c.message;
     const RunResult result = RunTestProgram(kProbe, c.arguments, c.input, c.output);
     ASSERT_TRUE(result.exited) << c.name << ": " << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.name;
     EXPECT_EQ(result.output, "") << c.name;
-    EXPECT_TRUE(MatchesExpectedText(
-        FailureReport(ProgramFile(kProbe), {0, "EInOutError", c.message}), result.error))
+    EXPECT_TRUE(MatchesExpectedText(FailureReport(ProgramFile(kProbe), {0, "EInOutError", message}),
+                                    WithoutRunnerDiagnostics(result.error)))
         << c.name << ": " << Printable(result.error);
   }
 }
