@@ -56,6 +56,12 @@ class RunConditionsProcessTest : public ::testing::Test {
   fs::path directory_;
 };
 
+#if defined(TENREALS_PROGRAMS_SANITIZED)
+constexpr bool kProgramsSanitized = true;
+#else
+constexpr bool kProgramsSanitized = false;
+#endif
+
 // --- the program's own name ---
 
 // Whether this process may unmount /proc in a mount namespace of its own (root, or a user
@@ -74,6 +80,7 @@ TEST_F(RunConditionsProcessTest, WithoutProcTheReportAndTheMessageFileStillFindT
     GTEST_SKIP() << "the programs run behind " << ProgramRunner()[0]
                  << ", which has its own way to its file name";
   }
+  if (kProgramsSanitized) GTEST_SKIP() << "the sanitizers' run-time reads /proc itself";
   if (access("/usr/bin/unshare", X_OK) != 0 || !CanUnmountProc()) {
     GTEST_SKIP() << "no mount namespace without /proc can be made here";
   }
@@ -178,12 +185,6 @@ TEST_F(RunConditionsProcessTest, AFailingWaitForInputEndsTheReadWithItsError) {
 }
 
 // --- a small stack ---
-
-#if defined(TENREALS_PROGRAMS_SANITIZED)
-constexpr bool kProgramsSanitized = true;
-#else
-constexpr bool kProgramsSanitized = false;
-#endif
 
 // Good input: one pass of ten numbers, then "y".
 std::string GoodInput() {
