@@ -392,11 +392,12 @@ TEST_F(MessageFilesProcessTest, AFileThatIsNoWholeModuleIsPassedOver) {
     // A real module, cut, and with its first string block pointing past the file's end.
     WriteFile("whole.DEU", kGermanFile);
     const std::string whole = ReadBytes(directory_ / "whole.DEU");
-    ASSERT_GT(whole.size(), 1024u);
     const std::size_t entry = StringBlockEntry(whole);
-    // Inside the headers, inside the sections, and in the middle of the string block's entry.
-    for (const std::size_t length :
-         {std::size_t{64}, std::size_t{512}, std::size_t{1024}, whole.size() / 2, entry + 8}) {
+    // Inside the headers, inside the sections, at a page's end and in the middle of the string
+    // block's entry.
+    ASSERT_GT(whole.size(), 4096u);
+    for (const std::size_t length : {std::size_t{64}, std::size_t{512}, std::size_t{1024},
+                                     whole.size() / 2, std::size_t{4096}, entry + 8}) {
       cases.push_back(
           {"a module cut to " + std::to_string(length) + " bytes", whole.substr(0, length), false});
     }
