@@ -393,14 +393,16 @@ TEST_F(MessageFilesProcessTest, AFileThatIsNoWholeModuleIsPassedOver) {
     WriteFile("whole.DEU", kGermanFile);
     const std::string whole = ReadBytes(directory_ / "whole.DEU");
     const std::size_t entry = StringBlockEntry(whole);
-    // Inside the headers, inside the sections, at a page's end and in the middle of the string
-    // block's entry.
-    ASSERT_GT(whole.size(), 4096u);
-    for (const std::size_t length : {std::size_t{64}, std::size_t{512}, std::size_t{1024},
-                                     whole.size() / 2, std::size_t{4096}, entry + 8}) {
+    // Inside the headers, inside the sections and in the middle of the string block's entry.
+    for (const std::size_t length :
+         {std::size_t{64}, std::size_t{512}, std::size_t{1024}, whole.size() / 2, entry + 8}) {
       cases.push_back(
           {"a module cut to " + std::to_string(length) + " bytes", whole.substr(0, length), false});
     }
+    // The German module the build makes, whose texts run past its first page, cut there.
+    const std::string shipped = ReadBytes(fs::path(kKelvarn).parent_path() / "kelvarn.DEU");
+    ASSERT_GT(shipped.size(), 4096u);
+    cases.push_back({"the German module cut to 4096 bytes", shipped.substr(0, 4096), false});
     std::string long_block = whole;
     SetField32(long_block, entry + 4, 0x7FFFFFF0);
     cases.push_back({"a string block longer than the file", long_block, false});
