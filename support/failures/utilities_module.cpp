@@ -88,7 +88,8 @@ void ReleaseTableTexts() {
 namespace {
 
 void CreateReadyMadeFailures() {
-  char text[kMessageBufferSize];
+  // Out of the stack, which may be small at start-up; the failures keep copies of their texts.
+  static char text[kMessageBufferSize];
   ProcessFailures.out_of_memory = ::new (ProcessFailures.out_of_memory_storage)
       EOutOfMemory(FetchMessageText(kMessageOutOfMemory, text));
   ProcessFailures.invalid_pointer = ::new (ProcessFailures.invalid_pointer_storage)

@@ -32,12 +32,14 @@ void ChooseMessageSource() {
   ProcessMessageSource.kind = MessageSourceKind::kOwnTable;
   platform::Platform& system = platform::CurrentPlatform();
 
-  platform::ModuleInfo own;
+  // The names below take more than a kilobyte: they live in static storage, since start-up runs
+  // this when the stack may be small. It runs once.
+  static platform::ModuleInfo own;
   // A cut file name names another file, perhaps in another folder: no candidate then.
   const char* program_name = ProgramOwnModule(own) && !own.path_cut ? own.path : "";
   platform::LocaleCode locale_override = {};
   if (program_name[0] != '\0') {
-    char long_name[sizeof own.path];
+    static char long_name[sizeof own.path];
     system.GetLongFileName(program_name, long_name);
     if (!system.ReadLocaleOverride(long_name, locale_override)) locale_override[0] = '\0';
     locale_override[platform::kCodeCapacity - 1] = '\0';
@@ -46,7 +48,7 @@ void ChooseMessageSource() {
   system.GetLanguageAbbreviation(abbreviation);
   abbreviation[platform::kCodeCapacity - 1] = '\0';
 
-  CandidateList candidates;
+  static CandidateList candidates;
   MakeCandidates(program_name, locale_override, abbreviation, system.SatelliteNaming(), candidates);
   for (int i = 0; i < candidates.count; ++i) {
     ProcessMessageSource.module = system.LoadMessageModule(candidates.names[i]);

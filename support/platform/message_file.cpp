@@ -123,7 +123,10 @@ std::size_t DecodeMessageText(const char* text, std::size_t length, char* out,
 }
 
 bool CheckMessageFile(const char* data, std::size_t size) {
-  std::uint64_t seen[65536 / 64] = {};
+  // The numbers seen so far, one bit each: 8 KiB, kept out of the stack, since start-up checks
+  // the file when the stack may be small. The programs have one thread.
+  static std::uint64_t seen[65536 / 64];
+  std::memset(seen, 0, sizeof seen);
   std::size_t position = 0;
   const char* line = nullptr;
   std::size_t length = 0;

@@ -219,15 +219,19 @@ std::uint32_t LastError() {
   return SystemErrorFromErrno(errno);
 }
 
-// Waits until a descriptor that the caller left non-blocking is ready.
-void WaitFor(int fd, short events) {
+// Waits until a descriptor that the caller left non-blocking is ready. False when the wait
+// itself fails (with errno set), other than by an interruption, which is waited through.
+bool WaitFor(int fd, short events) {
   pollfd entry{fd, events, 0};
-  while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
+  for (;;) {
+    if (poll(&entry, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
   }
 }
 
 // One read or write: an interrupted call is repeated, a descriptor that the caller left
-// non-blocking is waited on, and any other failure is reported by its code.
+// non-blocking is waited on, and any other failure, of the call or of the wait, is reported by
+// its code.
 template <class Call>
 std::uint32_t Transfer(int fd, short events, std::uint32_t& count, Call call) {
   count = 0;
@@ -239,7 +243,7 @@ std::uint32_t Transfer(int fd, short events, std::uint32_t& count, Call call) {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      WaitFor(fd, events);
+      if (!WaitFor(fd, events)) return LastError();
       continue;
     }
     return LastError();

@@ -174,6 +174,17 @@ TEST(FailuresProcessTest, ProcessorFaultsReportTheirFailures) {
   }
 }
 
+// A fault that the system's own code raises and handles itself is none of the program's: the run
+// goes on. The probe makes IsBadReadPtr read a page that is not committed.
+TEST(FailuresProcessTest, AFaultTheSystemHandlesItselfEndsNoRun) {
+  if (!Tested().windows) GTEST_SKIP() << "a Windows program's probe of the system's own handling";
+  const RunResult result = RunTestProgram(kFaultProbe, {"--report", "system-handled-fault"});
+  ASSERT_TRUE(result.exited) << result.Describe();
+  EXPECT_EQ(result.exit_status, 0) << result.Describe();
+  EXPECT_EQ(result.output, "unreadable\r\n") << Printable(result.output);
+  EXPECT_EQ(WithoutRunnerDiagnostics(result.error), "") << Printable(result.error);
+}
+
 // --- stream failures ---
 
 const char kProbe[] = "failure_stream_probe";
@@ -184,24 +195,25 @@ TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
     std::vector<std::string> arguments;
     Channel input, output;
     const char* message;
-    bool unusable_descriptor;  // the case starts the program with a descriptor it cannot use
+    // The case starts the program with a descriptor it cannot use; wine hands the program a
+    // handle of its own for it instead, whose calls fail with another code. Then a read fails
+    // with code 1 and ends with this message; a write fails with code 6 only when the buffer is
+    // written out at the end, so that the run ends with the plain report, on that same standard
+    // output, and the status 6 (no message).
+    const char* wine_message;
   };
   const Case cases[] = {
-      {"stdout closed", {"lines", "1"}, Channel::kPipe, Channel::kClosed, "I/O error 105", true},
+      {"stdout closed", {"lines", "1"}, Channel::kPipe, Channel::kClosed, "I/O error 105", ""},
       {"stdout a directory",
        {"lines", "1"},
        Channel::kPipe,
        Channel::kDirectory,
        "I/O error 105",
-       true},
-      {"stdin closed", {"read"}, Channel::kClosed, Channel::kPipe, "I/O error 104", true},
-      {"stdout full", {"lines", "1"}, Channel::kPipe, Channel::kDevFull, "I/O error 112", false},
+       ""},
+      {"stdin closed", {"read"}, Channel::kClosed, Channel::kPipe, "I/O error 104", "I/O error 1"},
+      {"stdout full", {"lines", "1"}, Channel::kPipe, Channel::kDevFull, "I/O error 112", nullptr},
   };
   for (const Case& c : cases) {
-    if (c.unusable_descriptor && !Tested().unusable_descriptors_seen) {
-      std::cout << "note: " << c.name << " skipped: wine hands the program no unusable handle\n";
-      continue;
-    }
     if ((c.input == Channel::kClosed || c.output == Channel::kClosed) &&
         !Tested().closed_descriptors_seen) {
       std::cout << "note: " << c.name << " skipped: " << kNodeReopensClosedDescriptors << "\n";
@@ -209,10 +221,17 @@ TEST(FailuresProcessTest, StreamsThatCannotBeUsedEndWithTheirIoErrors) {
     }
     const RunResult result = RunTestProgram(kProbe, c.arguments, c.input, c.output);
     ASSERT_TRUE(result.exited) << c.name << ": " << result.Describe();
+    const bool wine_handle = c.wine_message != nullptr && !Tested().unusable_descriptors_seen;
+    if (wine_handle && c.wine_message[0] == '\0') {
+      EXPECT_EQ(result.exit_status, 6) << c.name;
+      EXPECT_EQ(WithoutRunnerDiagnostics(result.error), "") << c.name;
+      continue;
+    }
+    const char* message = wine_handle ? c.wine_message : c.message;
     EXPECT_EQ(result.exit_status, 1) << c.name;
     EXPECT_EQ(result.output, "") << c.name;
-    EXPECT_TRUE(MatchesExpectedText(
-        FailureReport(ProgramFile(kProbe), {0, "EInOutError", c.message}), result.error))
+    EXPECT_TRUE(MatchesExpectedText(FailureReport(ProgramFile(kProbe), {0, "EInOutError", message}),
+                                    WithoutRunnerDiagnostics(result.error)))
         << c.name << ": " << Printable(result.error);
   }
 }

@@ -4,8 +4,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -305,6 +307,130 @@ TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
     EXPECT_TRUE(result.exited) << c.name << "\n" << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.name;
     EXPECT_TRUE(tenreals::testing::MatchesExpectedText(c.report, result.error))
+        << c.name << "\n"
+        << result.Describe();
+  }
+}
+
+// --- satellite files that begin like a module but are none, or not whole ---
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(fs::file_size(path), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::uint32_t Field(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+  }
+  return value;
+}
+void SetField32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    bytes.at(at + static_cast<std::size_t>(i)) = static_cast<char>(value >> (8 * i));
+}
+
+// Where the first string block's data entry of a module lies in its file: a walk of its headers
+// and resource tree (type 6, first name, first language).
+std::size_t StringBlockEntry(const std::string& module) {
+  const std::size_t header = Field(module, 0x3C, 4);
+  const std::size_t sections = Field(module, header + 6, 2);
+  const std::size_t optional = header + 24;
+  const std::size_t optional_size = Field(module, header + 20, 2);
+  const bool wide = Field(module, optional, 2) == 0x20B;
+  const std::uint32_t resources = Field(module, optional + (wide ? 112 : 96) + 16, 4);
+  // The section holding the resources: its raw data's file offset for the tree's start.
+  std::size_t tree = 0;
+  for (std::size_t i = 0; i < sections; ++i) {
+    const std::size_t section = optional + optional_size + 40 * i;
+    const std::uint32_t start = Field(module, section + 12, 4);
+    if (resources >= start && resources < start + Field(module, section + 16, 4)) {
+      tree = Field(module, section + 20, 4) + (resources - start);
+    }
+  }
+  EXPECT_NE(tree, 0u) << "no section holds the resources";
+  // The first entry of a directory whose entry with id `id` (or the first, for 0) is followed.
+  const auto follow = [&](std::size_t directory, std::uint32_t id) -> std::uint32_t {
+    const std::size_t entries = Field(module, directory + 12, 2) + Field(module, directory + 14, 2);
+    for (std::size_t i = 0; i < entries; ++i) {
+      const std::size_t entry = directory + 16 + 8 * i;
+      if (id == 0 || Field(module, entry, 4) == id) return Field(module, entry + 4, 4) & 0x7FFFFFFF;
+    }
+    ADD_FAILURE() << "no resource entry " << id;
+    return 0;
+  };
+  const std::uint32_t names = follow(tree, 6);
+  const std::uint32_t languages = follow(tree + names, 0);
+  return tree + follow(tree + languages, 0);
+}
+
+TEST_F(MessageFilesProcessTest, AFileThatIsNoWholeModuleIsPassedOver) {
+  std::mt19937 random(21);
+  std::string random_bytes = "MZ";
+  for (int i = 0; i < 3000; ++i) random_bytes += static_cast<char>(random() & 0xFF);
+  // A module's header at a place a quarter of the address space in, far beyond the file.
+  std::string far_header = std::string("MZ") + std::string(58, '\0');
+  far_header += std::string("\0\0\0\x40", 4) + std::string(64, '\0');
+
+  struct Case {
+    std::string name;
+    std::string three_letter;  // kelvarn.DEU's bytes
+    bool two_letter;           // a good kelvarn.DE beside it
+  };
+  std::vector<Case> cases = {
+      {"a module header beyond the file", far_header, false},
+      {"MZ and random bytes", random_bytes, false},
+      {"MZ and random bytes, the next candidate good", random_bytes, true},
+  };
+  if (tenreals::testing::Tested().windows) {
+    // A real module, cut, and with its first string block pointing past the file's end.
+    WriteFile("whole.DEU", kGermanFile);
+    const std::string whole = ReadBytes(directory_ / "whole.DEU");
+    const std::size_t entry = StringBlockEntry(whole);
+    // Inside the headers, inside the sections and in the middle of the string block's entry.
+    for (const std::size_t length :
+         {std::size_t{64}, std::size_t{512}, std::size_t{1024}, whole.size() / 2, entry + 8}) {
+      cases.push_back(
+          {"a module cut to " + std::to_string(length) + " bytes", whole.substr(0, length), false});
+    }
+    // The German module the build makes, whose texts run past its first page, cut there.
+    const std::string shipped = ReadBytes(fs::path(kKelvarn).parent_path() / "kelvarn.DEU");
+    ASSERT_GT(shipped.size(), 4096u);
+    cases.push_back({"the German module cut to 4096 bytes", shipped.substr(0, 4096), false});
+    std::string long_block = whole;
+    SetField32(long_block, entry + 4, 0x7FFFFFF0);
+    cases.push_back({"a string block longer than the file", long_block, false});
+    std::string far_block = whole;
+    SetField32(far_block, entry, 0x40000000);
+    cases.push_back({"a string block beyond the file", far_block, false});
+    cases.push_back({"a string block beyond the file, the next candidate good", far_block, true});
+  }
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string program = PlaceProgram(kKelvarn, "kelvarn");
+    WriteBytes(directory_ / "kelvarn.DEU", c.three_letter);
+    if (c.two_letter) WriteFile("kelvarn.DE", kGermanFile);
+    const tenreals::testing::RunOptions options{
+        .script = tenreals::testing::WholeInput("abc\n"),
+        .clear_environment = true,
+        .environment = tenreals::testing::MessageLocaleEnvironment({"LANG=de_DE.UTF-8"}),
+        .arguments = {}};
+    const RunResult result = tenreals::testing::RunProgram(program, options);
+    ASSERT_TRUE(result.exited) << c.name << "\n" << result.Describe();
+    EXPECT_EQ(result.exit_status, 1) << c.name << "\n" << result.Describe();
+    EXPECT_EQ(result.output, "vvedite 10 elementov massiva\r\n") << c.name;
+    const std::string report = c.two_letter
+                                   ? GermanReport(kKelvarnModule, "Ungueltige Eingabe (DE).")
+                                   : OwnReport(kKelvarnModule);
+    EXPECT_TRUE(tenreals::testing::MatchesExpectedText(
+        report, tenreals::testing::WithoutRunnerDiagnostics(result.error)))
         << c.name << "\n"
         << result.Describe();
   }

@@ -7,6 +7,16 @@
 #include <cstring>
 #include <new>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 #include "support/runtime/console_stream.h"
 #include "support/startup/program_frame.h"
 #include "support/startup/standard_modules.h"
@@ -113,6 +123,15 @@ void Run(const char* mode, const char* argument) {
 #if defined(__x86_64__) || defined(__i386__)
   } else if (std::strcmp(mode, "privileged") == 0) {
     asm volatile("hlt");
+#endif
+  } else if (std::strcmp(mode, "system-handled-fault") == 0) {
+#if defined(_WIN32)
+    // The system's own code takes an access violation and handles it: IsBadReadPtr reads a page
+    // that is reserved but not committed, and answers that it cannot be read.
+    void* page = VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
+    WriteLine(IsBadReadPtr(page, 16) ? "unreadable" : "readable");
+#else
+    WriteLine("no such fault here");
 #endif
   } else if (std::strcmp(mode, "echo") == 0) {
     // Copies each input line to the output, as the dialogues read and write.

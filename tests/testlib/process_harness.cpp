@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -769,6 +770,9 @@ RunResult Runner::Run() {
   const int slave = terminal_slave_;
   const long long file_size_limit = options_.file_size_limit;
   const bool nonblocking_output = options_.nonblocking_output;
+  const bool nonblocking_input = options_.nonblocking_input;
+  const long long stack_limit = options_.stack_limit;
+  const bool fixed_stack_place = options_.fixed_stack_place;
   child_ = ::fork();
   if (child_ == 0) {
     ::setsid();
@@ -796,6 +800,14 @@ RunResult Runner::Run() {
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (nonblocking_output) ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
+    if (nonblocking_input) ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
+    if (stack_limit >= 0) {
+      rlimit limit{};
+      ::getrlimit(RLIMIT_STACK, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(stack_limit);
+      ::setrlimit(RLIMIT_STACK, &limit);
+    }
+    if (fixed_stack_place) ::personality(::personality(0xFFFFFFFF) | ADDR_NO_RANDOMIZE);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -113,6 +113,13 @@ struct RunOptions {
   long long file_size_limit = -1;
   // Standard output's open file description is made non-blocking before the program starts.
   bool nonblocking_output = false;
+  // The same for standard input.
+  bool nonblocking_input = false;
+  // The child's stack limit in bytes (RLIMIT_STACK); none when negative.
+  long long stack_limit = -1;
+  // The child's stack starts at the same place in every run (no address randomisation), so that
+  // a stack limit leaves the same room each time.
+  bool fixed_stack_place = false;
 };
 
 // A piece of output as one read delivered it.

@@ -26,9 +26,9 @@ struct TestedSystem {
   // the input.
   bool terminal_bytes_exact = true;
   // Whether a standard descriptor that is closed, or open on a directory, when the program starts
-  // reaches it as a handle that cannot be used. Under wine it does not: with descriptor 1 closed
-  // or a directory, the program's writes succeed unseen and it ends with 0; with descriptor 0
-  // closed a read fails with code 1. Windows itself has no such start.
+  // reaches it as a handle that cannot be used. Under wine it does not: the program gets a handle
+  // of wine's own, whose writes fail with code 6 (with descriptor 1 closed or a directory) and
+  // whose reads fail with code 1 (descriptor 0 closed). Windows itself has no such start.
   bool unusable_descriptors_seen = true;
   // Whether a standard descriptor that is closed when the program starts reaches it closed.
   // Under node it does not: node opens /dev/null in its place when it starts.
