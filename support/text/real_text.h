@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/text/decimal_scan.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
 
@@ -36,8 +37,6 @@ inline constexpr std::size_t kRealTextCapacity = 255;
 inline constexpr std::int32_t kRealTextMaxWidth = 255;
 // More decimals than this are shown as this many.
 inline constexpr std::int32_t kRealTextMaxDecimals = 216;
-// Decimal exponents of this magnitude or more saturate the scaling.
-inline constexpr std::int32_t kDecimalExponentLimit = 5120;
 
 struct RealParse {
   Extended value;
