@@ -102,6 +102,22 @@ inline const unsigned char* TakeDigitRun(const unsigned char* c, const unsigned 
   return TakeDigitRunByBytes(c, limit, whole);
 }
 
+// whole * 10^count + the value of the `count` digits from c on, modulo 2^64; eight at a time where
+// the bytes' order allows.
+inline std::uint64_t AppendDigits(std::uint64_t whole, const unsigned char* c,
+                                  std::uint32_t count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+    for (; count >= 8; count -= 8, c += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, c, sizeof eight);
+      whole = whole * 100000000 + EightDigitValue(eight - kZeros);
+    }
+  }
+  for (; count > 0; --count) whole = whole * 10 + (*c++ - '0');
+  return whole;
+}
+
 // Written exponents beyond this all saturate the scaling alike.
 inline constexpr std::int64_t kExponentCap = 1000000000000000;
 
@@ -146,19 +162,21 @@ template <bool kToken>
       c = end;
     }
     token.length = static_cast<std::uint32_t>(c - first);
-    return token;
   };
   if constexpr (!kToken) {
     while (c != end && *c == ' ') ++c;
+    if (c == end) {
+      token.digits = c;
+      token.fraction = c;
+      fail();
+      return token;
+    }
   }
-  token.digits = c;
-  token.fraction = c;
-  if (!kToken && c == end) return fail();
   token.negative = *c == '-';
   c += (*c == '-') | (*c == '+');
+  // Nothing after the sign is malformed: at the end, more was required.
+  const unsigned char* after_sign = c;
   token.digits = c;
-  token.fraction = c;
-  if (at_end()) return fail();
   std::uint64_t whole = 0;
   c = TakeDigitRun(c, end, whole);
   token.integer_digits = static_cast<std::uint32_t>(c - token.digits);
@@ -168,19 +186,22 @@ template <bool kToken>
   c = TakeDigitRun(c, end, whole);
   token.fraction_digits = static_cast<std::uint32_t>(c - token.fraction);
   token.whole = whole;
+  // The exponent letter, its sign and its digits; one digit at least after the letter.
+  const bool exponent_letter = c != end && (*c | 0x20) == 'e';
+  c += exponent_letter;
+  const bool exponent_sign = exponent_letter && c != end && ((*c == '-') | (*c == '+'));
+  const bool exponent_negative = exponent_sign && *c == '-';
+  c += exponent_sign;
+  const unsigned char* exponent_digits = c;
   std::int64_t exponent = 0;
-  if (c != end && (*c | 0x20) == 'e') [[unlikely]] {
-    ++c;
-    if (at_end()) return fail();
-    const bool exponent_negative = *c == '-';
-    c += (*c == '-') | (*c == '+');
-    if (at_end() || static_cast<unsigned>(*c - '0') > 9) return fail();
-    const unsigned char* exponent_digits = c;
-    c = TakeExponentDigits(c, end, exponent);
-    token.exponent_digits = static_cast<std::uint32_t>(c - exponent_digits);
-    if (exponent_negative) exponent = -exponent;
+  c = TakeExponentDigits(c, end, exponent);
+  token.exponent_digits = static_cast<std::uint32_t>(c - exponent_digits);
+  if ((exponent_letter && token.exponent_digits == 0) || c == after_sign || !at_end())
+      [[unlikely]] {
+    fail();
+    return token;
   }
-  if (!at_end()) return fail();
+  if (exponent_negative) exponent = -exponent;
   std::int64_t decimal_exponent = exponent - token.fraction_digits;
   if (decimal_exponent > kDecimalExponentLimit) decimal_exponent = kDecimalExponentLimit;
   if (decimal_exponent < -kDecimalExponentLimit) decimal_exponent = -kDecimalExponentLimit;

@@ -1,6 +1,7 @@
 // From decimal text to the extended format: the value of a scanned token (decimal_scan.h), by the
 // general steps or, at 64-bit precision to nearest, by the fast ones, which give the same bits
 // and flags and decline what they do not cover.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -115,27 +116,44 @@ struct ShortNumber {
 // The significand of a string of more than kExactDigits digits: gathered as an integer while
 // every step is exact (the first kExactDigits always are), then in the wide form. Out of its
 // caller's line, as such strings are few.
-[[gnu::noinline]] void TakeLongSignificand(const DecimalToken& token, ShortNumber& number) {
+// (The token's parts come by value, so that the token itself can stay in registers.)
+[[gnu::noinline]] void TakeLongSignificand(const unsigned char* digits,
+                                           const unsigned char* fraction,
+                                           std::uint32_t integer_digits,
+                                           std::uint32_t fraction_digits, ShortNumber& number) {
+  using decimal_scan::AppendDigits;
   constexpr std::uint64_t kExactLimit = ExactDigitLimit(kPrecision64);
-  const std::uint32_t count = token.DigitCount();
-  std::uint32_t i = 0;
-  std::uint64_t whole = 0;
-  for (; i < kExactDigits; ++i) whole = whole * 10 + token.DigitAt(i);
-  for (; i < count && whole <= kExactLimit; ++i) whole = whole * 10 + token.DigitAt(i);
+  // The digits run on from the integer digits to the fraction digits, over the point if any.
+  const std::uint32_t leading = std::min(integer_digits, kExactDigits);
+  std::uint64_t whole = AppendDigits(0, digits, leading);
+  const unsigned char* d = digits + leading;
+  if (leading < kExactDigits) {
+    whole = AppendDigits(whole, fraction, kExactDigits - leading);
+    d = fraction + (kExactDigits - leading);
+  }
+  std::uint32_t left = integer_digits + fraction_digits - kExactDigits;
+  for (; left > 0 && whole <= kExactLimit; --left) {
+    if (*d == '.') ++d;
+    whole = whole * 10 + (*d++ - '0');
+  }
   number.zero = whole == 0;
   if (number.zero) return;
-  if (i == count) {
+  if (left == 0) {
     const int shift = std::countl_zero(whole);
     number.x = Unpacked{whole << shift, 63 - shift};
     return;
   }
   WideDigits wide(whole);
-  for (; i < count && !wide.PastDigits(); ++i) wide.TakeDigit(token.DigitAt(i));
-  if (i < count) {
+  for (; left > 0 && !wide.PastDigits(); --left) {
+    if (*d == '.') ++d;
+    wide.TakeDigit(*d++ - '0');
+  }
+  if (left > 0) {
     // Only whether one of the rest is not 0 still counts.
+    const unsigned char* digits_end = fraction + fraction_digits;
     bool nonzero = false;
-    for (std::uint32_t j = i; j < count; ++j) nonzero |= token.DigitAt(j) != 0;
-    wide.TakeDigitsPast(count - i, nonzero);
+    for (; d != digits_end; ++d) nonzero |= *d != '0' && *d != '.';
+    wide.TakeDigitsPast(left, nonzero);
   }
   number.inexact = wide.Inexact();
   number.x = Unpacked{wide.Significand(), 63 + wide.Exponent()};
@@ -146,15 +164,17 @@ struct ShortNumber {
 // nearest; false for any other.
 [[gnu::always_inline]] inline bool ShortValue(const DecimalToken& token, ShortNumber& number) {
   const std::uint32_t count = token.DigitCount();
-  if (token.error_position != 0 || count == 0 || count > kRealTokenCapacity ||
-      token.exponent_digits > 4 || token.decimal_exponent <= -kShortExponentLimit ||
-      token.decimal_exponent >= kShortExponentLimit) {
+  // (The decimal exponent's range as one unsigned comparison.)
+  if (token.error_position != 0 || count - 1 >= kRealTokenCapacity || token.exponent_digits > 4 ||
+      static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
+          2 * static_cast<std::uint32_t>(kShortExponentLimit - 1)) {
     return false;
   }
   number.negative = token.negative;
   number.inexact = false;
   if (count > kExactDigits) [[unlikely]] {
-    TakeLongSignificand(token, number);
+    TakeLongSignificand(token.digits, token.fraction, token.integer_digits, token.fraction_digits,
+                        number);
   } else {
     number.zero = token.whole == 0;
     if (!number.zero) {

@@ -76,7 +76,7 @@ inline Rounded64 QuotientBy(std::uint64_t a, std::int32_t a_exponent, std::uint6
   std::uint64_t remainder = 0;
   std::uint64_t quotient = divide(dividend, remainder);
   std::int32_t exponent = a_exponent - b_exponent - (above ? 0 : 1);
-  quotient += RoundsUpToNearest(quotient, QuotientRest(remainder, b));
+  quotient += QuotientRoundsUpToNearest(quotient, remainder, b);
   if (quotient == 0) {
     quotient = kExtendedIntegerBit;
     ++exponent;

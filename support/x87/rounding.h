@@ -68,4 +68,32 @@ inline constexpr std::uint64_t QuotientRest(std::uint64_t remainder, std::uint64
 static_assert(QuotientRest(0, 10) == 0 && QuotientRest(5, 10) == kHalfStep &&
               QuotientRest(4, 10) == 1 && QuotientRest(6, 10) == (kHalfStep | 1));
 
+// RoundsUpToNearest for a quotient, from its remainder (below `divisor`): the decision of
+// RoundsUpToNearest(kept, QuotientRest(remainder, divisor)) in fewer steps. Above half is a
+// remainder above its complement, exactly half one equal to it.
+inline constexpr std::uint64_t QuotientRoundsUpToNearest(std::uint64_t kept,
+                                                         std::uint64_t remainder,
+                                                         std::uint64_t divisor) {
+  const std::uint64_t complement = divisor - remainder;
+  return static_cast<std::uint64_t>(remainder > complement) |
+         (static_cast<std::uint64_t>(remainder == complement) & kept & 1);
+}
+static_assert([] {
+  constexpr std::uint64_t kDivisors[] = {1, 2, 9, 10, 1ULL << 63, ~0ULL};
+  for (const std::uint64_t divisor : kDivisors) {
+    const std::uint64_t remainders[] = {
+        0, 1, divisor / 2 - 1, divisor / 2, divisor / 2 + 1, divisor - 1};
+    for (const std::uint64_t remainder : remainders) {
+      if (remainder >= divisor) continue;
+      for (std::uint64_t kept = 0; kept < 2; ++kept) {
+        if (QuotientRoundsUpToNearest(kept, remainder, divisor) !=
+            RoundsUpToNearest(kept, QuotientRest(remainder, divisor))) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}());
+
 }  // namespace tenreals
