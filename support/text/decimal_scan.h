@@ -40,7 +40,7 @@ struct DecimalToken {
   std::uint32_t length = 0;
   // 0 for a well-formed number; otherwise the 1-based position of the offending character, or
   // the length plus 1 when the text ends where more was required. The digits before it are in
-  // the runs.
+  // the runs, and the decimal exponent is then +kDecimalExponentLimit.
   std::int32_t error_position = 0;
   bool negative = false;
   bool point = false;
@@ -156,6 +156,8 @@ template <bool kToken>
   // The text is malformed at c; a token goes on to its end.
   auto fail = [&] {
     token.error_position = Position(first, c);
+    // Saturated, so that a fast way's range check declines the token without a check of its own.
+    token.decimal_exponent = kDecimalExponentLimit;
     if constexpr (kToken) {
       while (c != end && *c > ' ') ++c;
     } else {
@@ -196,7 +198,7 @@ template <bool kToken>
   std::int64_t exponent = 0;
   c = TakeExponentDigits(c, end, exponent);
   token.exponent_digits = static_cast<std::uint32_t>(c - exponent_digits);
-  if ((exponent_letter && token.exponent_digits == 0) || c == after_sign || !at_end())
+  if ((exponent_letter & (token.exponent_digits == 0)) | (c == after_sign) || !at_end())
       [[unlikely]] {
     fail();
     return token;

@@ -161,13 +161,14 @@ struct ShortNumber {
 
 // The value of a well-formed token of 1 to 64 digits, an exponent of at most 4 digits and a
 // decimal exponent below 512 in magnitude, as the general steps take it at 64-bit precision to
-// nearest; false for any other.
+// nearest; false for any other, a malformed one included.
 [[gnu::always_inline]] inline bool ShortValue(const DecimalToken& token, ShortNumber& number) {
   const std::uint32_t count = token.DigitCount();
-  // (The decimal exponent's range as one unsigned comparison.)
-  if (token.error_position != 0 || count - 1 >= kRealTokenCapacity || token.exponent_digits > 4 ||
-      static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
-          2 * static_cast<std::uint32_t>(kShortExponentLimit - 1)) {
+  // One branch for the three conditions; the decimal exponent's range as one unsigned
+  // comparison. (A malformed token's decimal exponent lies outside it.)
+  if ((count - 1 >= kRealTokenCapacity) | (token.exponent_digits > 4) |
+      (static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
+       2 * static_cast<std::uint32_t>(kShortExponentLimit - 1))) {
     return false;
   }
   number.negative = token.negative;
@@ -257,14 +258,14 @@ bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealP
 bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
                         std::uint32_t& length, FloatEnv& env) {
   if (!NormalArithmeticApplies(env.control)) return false;
-  const unsigned char* limit =
-      static_cast<std::size_t>(end - first) > kRealTokenCapacity ? first + kRealTokenCapacity : end;
-  const DecimalToken token = ScanDecimal<true>(first, limit);
-  // The token ends at a blank before end (a 65th character above blank would mean a longer one).
-  const unsigned char* token_end = first + token.length;
-  if (token_end == end || *token_end > ' ') return false;
+  const DecimalToken token = ScanDecimal<true>(first, end);
+  // The token ends at a blank before end, within its 64 characters (a longer one would be cut).
   ShortNumber number;
-  if (!ShortValue(token, number)) return false;
+  if ((token.length == static_cast<std::size_t>(end - first)) |
+          (token.length > kRealTokenCapacity) ||
+      !ShortValue(token, number)) {
+    return false;
+  }
   // The store as a double, as StoreDoubleDirect takes it; a result beyond the normal doubles
   // takes the long way.
   // (On a decline the caller drops env, flags and all.)
