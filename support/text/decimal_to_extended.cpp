@@ -255,25 +255,42 @@ bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealP
   return true;
 }
 
-bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
-                        std::uint32_t& length, FloatEnv& env) {
+RealParse ConvertDecimalToken(const DecimalToken& token) {
+  return ConvertOnUnit(token);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline bool TokenToDouble(const DecimalToken& token, double& value,
+                                                 FloatEnv& env) {
   if (!NormalArithmeticApplies(env.control)) return false;
-  const DecimalToken token = ScanDecimal<true>(first, end);
-  // The token ends at a blank before end, within its 64 characters (a longer one would be cut).
   ShortNumber number;
-  if ((token.length == static_cast<std::size_t>(end - first)) |
-          (token.length > kRealTokenCapacity) ||
-      !ShortValue(token, number)) {
-    return false;
-  }
+  if (!ShortValue(token, number)) return false;
   // The store as a double, as StoreDoubleDirect takes it; a result beyond the normal doubles
   // takes the long way.
   // (On a decline the caller drops env, flags and all.)
   if (number.inexact) env.status |= kFloatPrecision;
   if (number.zero) {
     value = std::bit_cast<double>(number.negative ? 1ULL << 63 : 0);
-  } else if (!StoreNormalDouble(number.negative, number.x.exponent, number.x.significand, value,
-                                env)) {
+    return true;
+  }
+  return StoreNormalDouble(number.negative, number.x.exponent, number.x.significand, value, env);
+}
+
+}  // namespace
+
+bool DecimalTokenToDouble(const DecimalToken& token, double& value, FloatEnv& env) {
+  return TokenToDouble(token, value, env);
+}
+
+bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
+                        std::uint32_t& length, FloatEnv& env, DecimalToken* declined) {
+  const DecimalToken token = ScanDecimal<true>(first, end);
+  // The token ends at a blank before end, within its 64 characters (a longer one would be cut).
+  if ((token.length == static_cast<std::size_t>(end - first)) |
+          (token.length > kRealTokenCapacity) ||
+      !TokenToDouble(token, value, env)) [[unlikely]] {
+    if (declined != nullptr) *declined = token;
     return false;
   }
   length = token.length;

@@ -468,6 +468,9 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesOnHandPickedLines) {
       {".\n-.\ne5\n+\n1e\n1e+\n"},
       {std::string(64, '2') + "\r\n" + std::string(70, '3') + "\n5\n"},
       {std::string(63, '1') + "x9\n"},
+      // Longer than 64 characters with fewer digits: read as the first 64.
+      {"+" + std::string(62, '1') + "5e3\n2\n"},
+      {"-" + std::string(60, '1') + ".5e-10\n2\n"},
       {std::string(120, ' ') + "12.25\r\n"},
       {std::string(126, ' ') + "12.25\r\n"},
       {std::string(127, ' ') + "1\r\n2"},
