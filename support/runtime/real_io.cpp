@@ -108,8 +108,11 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
 // discarded.
 [[gnu::noinline]] double ScannedNumberLine(TConsoleStream& stream, std::uint32_t position,
                                            const DecimalToken& token) {
-  stream.position = position + token.length;
+  // The stream stands at the token while it is converted, after it once it is: a condition that
+  // traps in the conversion finds it where ReadReal leaves it.
+  stream.position = position;
   const RealParse parsed = ConvertDecimalToken(token);
+  stream.position = position + token.length;
   if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
   const double value = StoreDouble(parsed.value);
   DiscardLine(stream);
