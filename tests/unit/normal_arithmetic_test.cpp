@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
@@ -73,6 +74,43 @@ TEST(NormalArithmeticTest, ProductsAndQuotientsGiveTheOperationsBitsAndFlags) {
   }
   EXPECT_GT(taken, 500000);
   EXPECT_GT(left, 10000);
+}
+
+// The same on the x87 itself, over the differential's operands for products and quotients.
+TEST(NormalArithmeticTest, ProductsAndQuotientsMatchTheX87) {
+  if (!oracle::X87Available()) GTEST_SKIP() << "the x87 oracle is not available on this processor";
+  oracle::Entropy random(0x082EFA98EC4E6C89ULL);
+  long taken = 0;
+  long mismatches = 0;
+  for (long i = 0; i < 400000; ++i) {
+    const bool quotient = (i & 1) != 0;
+    const oracle::Case c = oracle::GenerateCase(
+        quotient ? oracle::Operation::kDivide : oracle::Operation::kMultiply, kNearest64, random);
+    const oracle::Outcome hard = oracle::RunX87(c);
+    for (int form = 0; form < (quotient ? 2 : 1); ++form) {
+      FloatEnv env{kNearest64, 0};
+      Extended result;
+      const bool took =
+          !quotient ? MultiplyNormal(c.a, c.b, result, env)
+          : form == 0
+              ? DivideNormal(c.a, c.b, result, env)
+              : IsNormal(c.b) && DivideNormalByReciprocal(
+                                     c.a, c.b, DivisorReciprocal(c.b.significand), result, env);
+      if (!took) continue;
+      ++taken;
+      if (result != hard.value || env.status != hard.flags) {
+        if (++mismatches <= 10) {
+          char text[400];
+          oracle::DescribeCase(c, text, sizeof text);
+          ADD_FAILURE() << "form " << form << ": " << text;
+        }
+      }
+    }
+  }
+  std::printf("fast products and quotients against the x87: %ld cases taken, %ld mismatches\n",
+              taken, mismatches);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(taken, 100000);
 }
 
 TEST(NormalArithmeticTest, OperandsThatAreNotNormalAreLeftToTheOperation) {
