@@ -200,7 +200,8 @@ Extended ShortNumberValue(const ShortNumber& number) {
 
 // The fast way on the process's unit: false when the token does not take it or when it would
 // raise a condition the control word leaves unmasked.
-bool ConvertShortOnUnit(const DecimalToken& token, RealParse& parsed) {
+[[gnu::always_inline]] inline bool ConvertShortOnUnit(const DecimalToken& token,
+                                                      RealParse& parsed) {
   FloatEnv& unit = FloatUnit();
   if (!NormalArithmeticApplies(unit.control)) return false;
   ShortNumber number;
@@ -214,11 +215,9 @@ bool ConvertShortOnUnit(const DecimalToken& token, RealParse& parsed) {
   return true;
 }
 
-// The conversion on the process's unit: the fast way, or the general steps on a trial copy, or
-// the checked operations one by one.
-RealParse ConvertOnUnit(const DecimalToken& token) {
+// The general steps of ConvertOnUnit, out of its callers' line.
+[[gnu::noinline]] RealParse ConvertInSteps(const DecimalToken& token) {
   RealParse parsed;
-  if (ConvertShortOnUnit(token, parsed)) return parsed;
   if (ConvertedOnTrialCopy(
           [&](const EnvArithmetic& arithmetic) { parsed = Convert(token, arithmetic); })) {
     return parsed;
@@ -226,7 +225,15 @@ RealParse ConvertOnUnit(const DecimalToken& token) {
   return Convert(token, UnitArithmetic{});
 }
 
-DecimalToken ScanText(std::string_view text) {
+// The conversion on the process's unit: the fast way, or the general steps on a trial copy, or
+// the checked operations one by one.
+[[gnu::always_inline]] inline RealParse ConvertOnUnit(const DecimalToken& token) {
+  RealParse parsed;
+  if (ConvertShortOnUnit(token, parsed)) return parsed;
+  return ConvertInSteps(token);
+}
+
+[[gnu::always_inline]] inline DecimalToken ScanText(std::string_view text) {
   const auto* first = reinterpret_cast<const unsigned char*>(text.data());
   return ScanDecimal<false>(first, first + text.size());
 }
