@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "support/text/decimal_scan.h"
 #include "support/text/real_text.h"
 #include "support/x87/double_transfer.h"
 #include "support/x87/float_unit.h"
@@ -55,12 +56,15 @@ double StoreDouble(Extended value) {
 }
 
 // How far the short way in the buffer went.
-enum class LineTaken : std::uint8_t { kDone, kRunsPast, kNot };
+enum class LineTaken : std::uint8_t { kDone, kRunsPast, kScanned, kNot };
 
 // The statement in one pass over the input buffer, for a number that takes the short way and
 // whose token ends inside the buffer (kDone). kRunsPast: the token, from `position` on, runs to
-// the end of the buffer. Nothing is read or changed unless it is kDone.
-LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& position) {
+// the end of the buffer. kScanned: the token from `position` on ends inside the buffer within 64
+// characters but does not take the short way; it is in `token`. Nothing is read or changed unless
+// it is kDone.
+LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& position,
+                         DecimalToken& token) {
   if (stream.mode != StreamMode::kInput) return LineTaken::kNot;
   const unsigned char* buffer = stream.buffer;
   const std::uint32_t end = stream.end;
@@ -71,14 +75,17 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
     ++position;
   }
   if (position == end) return LineTaken::kNot;
+  // The token is scanned once, to its end or to the buffer's; a token the short way declines
+  // comes back as scanned.
   FloatEnv trial = TrialCopyOfUnit();
-  std::uint32_t length = 0;
   double stored;
-  if (!ShortTokenToDouble(buffer + position, buffer + end, stored, length, trial)) {
-    std::uint32_t token_end = position;
-    while (token_end < end && buffer[token_end] > ' ') ++token_end;
-    return token_end == end && token_end - position < kRealTokenCapacity ? LineTaken::kRunsPast
-                                                                         : LineTaken::kNot;
+  std::uint32_t length = 0;
+  if (!ShortTokenToDouble(buffer + position, buffer + end, stored, length, trial, &token)) {
+    if (token.length == end - position) {
+      return token.length < kRealTokenCapacity ? LineTaken::kRunsPast : LineTaken::kNot;
+    }
+    // A longer token is read as its first 64 characters, by the steps.
+    return token.length <= kRealTokenCapacity ? LineTaken::kScanned : LineTaken::kNot;
   }
   if (!AcceptTrial(trial)) return LineTaken::kNot;
   value = stored;
@@ -96,20 +103,37 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
   return LineTaken::kDone;
 }
 
+// The statement for a token scanned in the buffer from `position` on that did not take the
+// short way: its value as ReadReal takes it in place, stored, and the rest of the line
+// discarded.
+[[gnu::noinline]] double ScannedNumberLine(TConsoleStream& stream, std::uint32_t position,
+                                           const DecimalToken& token) {
+  // The stream stands at the token while it is converted, after it once it is: a condition that
+  // traps in the conversion finds it where ReadReal leaves it.
+  stream.position = position;
+  const RealParse parsed = ConvertDecimalToken(token);
+  stream.position = position + token.length;
+  if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
+  const double value = StoreDouble(parsed.value);
+  DiscardLine(stream);
+  return value;
+}
+
 // The statement for a token that runs past the buffer from `position` on: it is gathered across
 // the refill, and its value taken the short way or as ReadReal takes it.
 [[gnu::noinline]] double GatheredNumberLine(TConsoleStream& stream, std::uint32_t position) {
   stream.position = position;
-  char token[kRealTokenCapacity + 1];
-  const std::size_t token_length = GatherToken(stream, token);
-  token[token_length] = ' ';
+  char gathered[kRealTokenCapacity];
+  const std::size_t length = GatherToken(stream, gathered);
+  // The whole token, scanned once.
+  const auto* first = reinterpret_cast<const unsigned char*>(gathered);
+  const DecimalToken token = ScanDecimal<true>(first, first + length);
   FloatEnv trial = TrialCopyOfUnit();
-  const auto* first = reinterpret_cast<const unsigned char*>(token);
   double value;
-  std::uint32_t length = 0;
-  if (!ShortTokenToDouble(first, first + token_length + 1, value, length, trial) ||
-      !AcceptTrial(trial)) {
-    value = StoreDouble(ParseToken(token, token_length));
+  if (!DecimalTokenToDouble(token, value, trial) || !AcceptTrial(trial)) {
+    const RealParse parsed = ConvertDecimalToken(token);
+    if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
+    value = StoreDouble(parsed.value);
   }
   DiscardLine(stream);
   return value;
@@ -161,11 +185,14 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
 double ReadRealLine(TConsoleStream& stream) {
   double value;
   std::uint32_t position;
-  switch (TakeNumberLine(stream, value, position)) {
+  DecimalToken token;
+  switch (TakeNumberLine(stream, value, position, token)) {
     case LineTaken::kDone:
       return value;
     case LineTaken::kRunsPast:
       return GatheredNumberLine(stream, position);
+    case LineTaken::kScanned:
+      return ScannedNumberLine(stream, position, token);
     case LineTaken::kNot:
       break;
   }

@@ -93,6 +93,28 @@ inline constexpr auto PowerOfTenReciprocals = [] {
   return reciprocals;
 }();
 
+// 10^0 to 10^19 as integers.
+inline constexpr std::uint64_t kDecimalPowers[20] = {1ULL,
+                                                     10ULL,
+                                                     100ULL,
+                                                     1000ULL,
+                                                     10000ULL,
+                                                     100000ULL,
+                                                     1000000ULL,
+                                                     10000000ULL,
+                                                     100000000ULL,
+                                                     1000000000ULL,
+                                                     10000000000ULL,
+                                                     100000000000ULL,
+                                                     1000000000000ULL,
+                                                     10000000000000ULL,
+                                                     100000000000000ULL,
+                                                     1000000000000000ULL,
+                                                     10000000000000000ULL,
+                                                     100000000000000000ULL,
+                                                     1000000000000000000ULL,
+                                                     10000000000000000000ULL};
+
 // 10^index, index 0 to 31.
 inline const Extended& PowerOfTenLow(int index) {
   return PowerOfTenTable[index];

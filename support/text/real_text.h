@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/text/decimal_scan.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
 
@@ -36,8 +37,6 @@ inline constexpr std::size_t kRealTextCapacity = 255;
 inline constexpr std::int32_t kRealTextMaxWidth = 255;
 // More decimals than this are shown as this many.
 inline constexpr std::int32_t kRealTextMaxDecimals = 216;
-// Decimal exponents of this magnitude or more saturate the scaling.
-inline constexpr std::int32_t kDecimalExponentLimit = 5120;
 
 struct RealParse {
   Extended value;
@@ -108,8 +107,16 @@ bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealP
 // end) (first < end, first[0] above blank) of at most 64 characters with an exponent of at most 4
 // digits, a decimal exponent below 512 in magnitude and a value that stores as zero or a normal
 // double, when the token ends at a blank or byte 26 before `end`. `length` is then its length.
+// On a decline the token as scanned goes to `declined`, when given.
 bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
-                        std::uint32_t& length, FloatEnv& env);
+                        std::uint32_t& length, FloatEnv& env, DecimalToken* declined = nullptr);
+// The same two steps for a token scanned already (decimal_scan.h) where it stands; whether it
+// ends inside the bytes is the caller's to see.
+bool DecimalTokenToDouble(const DecimalToken& token, double& value, FloatEnv& env);
+// ParseReal of a token scanned already, on the process's unit: its value and error position as
+// ParseRealInPlace gives them for a token that ends inside its bytes within 64 characters.
+RealParse ConvertDecimalToken(const DecimalToken& token);
+
 // FormatReal of a double widened to extended, with 0 to 16 decimals and a width up to
 // kShortFieldCapacity: for zero and the normal doubles whose text has at most
 // kShortFieldCapacity characters. The text goes to `out`, which holds that many; its length is

@@ -11,6 +11,7 @@
 
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
+#include "support/x87/rounding.h"
 
 namespace tenreals {
 
@@ -24,7 +25,7 @@ inline bool StoreNormalDouble(bool negative, std::int32_t exponent, std::uint64_
   // 53 of the 64 significand bits are kept, to nearest with ties to even.
   std::uint64_t kept = significand >> 11;
   const std::uint64_t lost = significand & 0x7FF;
-  kept += RoundsUpToEven(kept, lost, 0x400);
+  kept += RoundsUpToNearest(kept, lost << 53);
   if (kept == 1ULL << 53) {
     kept = 1ULL << 52;
     if (++biased > 2046) return false;  // rounded up beyond the largest double

@@ -118,14 +118,6 @@ constexpr Extended Negate(Extended x) {
   return Extended{x.significand, static_cast<std::uint16_t>(x.sign_exponent ^ kExtendedSignBit)};
 }
 
-// 1 when a significand cut to `kept`, with `lost` the value of the bits cut and `half` half a
-// unit of the last kept bit, rounds up to nearest with ties to even; 0 otherwise. Without a
-// branch: the bits cut are as good as random.
-constexpr std::uint64_t RoundsUpToEven(std::uint64_t kept, std::uint64_t lost, std::uint64_t half) {
-  return static_cast<std::uint64_t>(lost > half) |
-         (static_cast<std::uint64_t>(lost == half) & kept & 1);
-}
-
 // The value of a non-negative integral x below 2^64, exactly. The caller ensures both.
 std::uint64_t IntegralValue(Extended x);
 

@@ -8,12 +8,11 @@
 
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
+#include "support/x87/rounding.h"
 #include "support/x87/wide_integer.h"
 
 namespace tenreals::extended_internal {
 
-// The top bit of a word of lost bits, left-aligned: half a step of the last kept bit.
-inline constexpr std::uint64_t kHalfStep = 1ULL << 63;
 inline constexpr std::uint64_t kQuietBit = 1ULL << 62;
 inline constexpr int kExtendedMinExponent = 1 - kExtendedExponentBias;  // -16382
 inline constexpr int kExtendedMaxExponent = kExtendedExponentBias;      // 16383
@@ -142,32 +141,6 @@ struct Packed {
   std::uint64_t significand;
 };
 
-// What a rounding step loses, against half a step of the last kept bit.
-enum class Lost { kNothing, kBelowHalf, kHalf, kAboveHalf };
-
-// The lost bits left-aligned in a word, their top bit worth half a step.
-inline constexpr Lost LostPart(std::uint64_t rest) {
-  if (rest == 0) return Lost::kNothing;
-  if (rest < kHalfStep) return Lost::kBelowHalf;
-  return rest == kHalfStep ? Lost::kHalf : Lost::kAboveHalf;
-}
-
-// Whether a rounding step goes up to the next multiple, by the rounding control: the one
-// decision shared by the general rounding and its fast paths. `odd` is the last kept bit.
-inline constexpr bool RoundsUp(int rounding, bool sign, Lost lost, bool odd) {
-  if (lost == Lost::kNothing) return false;
-  switch (rounding) {
-    case kRoundToNearest:
-      return lost == Lost::kAboveHalf || (lost == Lost::kHalf && odd);
-    case kRoundDown:
-      return sign;
-    case kRoundUp:
-      return !sign;
-    default:
-      return false;
-  }
-}
-
 // The one rounding step of every operation: value = significand * 2^(exponent - 127) (any
 // non-zero significand; sticky bits jammed into bit 0 by the caller), rounded for `format` under
 // env's rounding control. Raises precision, underflow and overflow as the x87 does.
@@ -247,13 +220,7 @@ inline Extended DivideFinite(bool sign, int x_exponent, std::uint64_t x_signific
                               ? DivideWords(WideInteger{x_significand, 0}, y_significand, remainder)
                               : DivideWords(WideInteger{x_significand >> 1, x_significand << 63},
                                             y_significand, remainder);
-  const std::uint64_t complement = y_significand - remainder;  // remainder < divisor
-  std::uint64_t rest = 0;
-  if (remainder != 0) {
-    if (remainder >= complement) rest = kHalfStep;  // at least half
-    if (remainder != complement) rest |= 1;         // not exactly half
-  }
-  const WideInteger quotient{q, rest};
+  const WideInteger quotient{q, QuotientRest(remainder, y_significand)};
   // quotient * 2^(exponent - 127) is x / y.
   return RoundExtended(sign, x_exponent - y_exponent - (shifted ? 1 : 0), quotient, env);
 }

@@ -1,0 +1,215 @@
+// The one scanner of the number syntax: [sign] digits ["." digits] [("E" | "e") [sign] digits].
+// A text is scanned once into a DecimalToken, and every conversion of it (the general steps and
+// the fast ones) takes its value from that: the sign, where the digit runs stand and how long
+// they are, their value as an integer while it fits, the decimal exponent and the pending error.
+//
+// Two ways to delimit what is scanned. A text (ParseReal) is all of [first, end), leading spaces
+// skipped. A token (read from a stream) starts at a character above blank and ends at the first
+// character of 32 or less or at `end`, whichever comes first; the caller sets `end` so that the
+// token has at most 64 characters.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "support/text/power_of_ten.h"
+
+namespace tenreals {
+
+// Decimal exponents of this magnitude or more saturate the scaling.
+inline constexpr std::int32_t kDecimalExponentLimit = 5120;
+
+struct DecimalToken {
+  // The digits before the point, and those after it; the point, when there is one, stands just
+  // before `fraction`. Empty runs point where they would be.
+  const unsigned char* digits = nullptr;
+  const unsigned char* fraction = nullptr;
+  std::uint32_t integer_digits = 0;
+  std::uint32_t fraction_digits = 0;
+  // The value of all the digits as an integer, modulo 2^64: exact for up to 19 digits.
+  std::uint64_t whole = 0;
+  // The written exponent less the count of fraction digits, brought within
+  // +-kDecimalExponentLimit, where every exponent beyond saturates alike.
+  std::int32_t decimal_exponent = 0;
+  // The digits written after the exponent letter.
+  std::uint32_t exponent_digits = 0;
+  // The characters scanned from `first`: a text's all, a token's up to its end.
+  std::uint32_t length = 0;
+  // 0 for a well-formed number; otherwise the 1-based position of the offending character, or
+  // the length plus 1 when the text ends where more was required. The digits before it are in
+  // the runs, and the decimal exponent is then +kDecimalExponentLimit.
+  std::int32_t error_position = 0;
+  bool negative = false;
+  bool point = false;
+
+  std::uint32_t DigitCount() const { return integer_digits + fraction_digits; }
+  // The digit at `index` of the string of all DigitCount() digits, as a value.
+  unsigned DigitAt(std::uint32_t index) const {
+    return (index < integer_digits ? digits[index] : fraction[index - integer_digits]) - '0';
+  }
+};
+
+namespace decimal_scan {
+
+// The value of eight digit values (0 to 9) in the bytes of a word, the first in the low byte:
+// pairs, then fours, then all eight.
+constexpr std::uint64_t EightDigitValue(std::uint64_t digits) {
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFULL;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFULL;
+  return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFULL;
+}
+
+// Appends the run of digits from c on, up to limit, to whole (whole * 10^n + their value, modulo
+// 2^64) and returns its end; a character at a time.
+inline const unsigned char* TakeDigitRunByBytes(const unsigned char* c, const unsigned char* limit,
+                                                std::uint64_t& whole) {
+  for (; c != limit; ++c) {
+    const unsigned digit = *c - static_cast<unsigned>('0');
+    if (digit > 9) break;
+    whole = whole * 10 + digit;
+  }
+  return c;
+}
+
+// The same eight characters at a time where the bytes' order allows and eight of them lie before
+// limit: the length of the run among them and its value take no branch, so that the varying
+// lengths of a number's parts cost no mispredicted loop ends.
+inline const unsigned char* TakeDigitRun(const unsigned char* c, const unsigned char* limit,
+                                         std::uint64_t& whole) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kBytes = 0x0101010101010101ULL;
+    while (limit - c >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, c, sizeof word);
+      // Each character's value less '0'. A borrow from a character below '0' reaches only the
+      // characters after it, where the run has ended already; so does a carry below.
+      const std::uint64_t values = word - '0' * kBytes;
+      // The top bit of a byte is set for a character that is not a digit (a value of 10 or more).
+      const std::uint64_t not_digit = (values | (values + 0x76 * kBytes)) & 0x80 * kBytes;
+      const auto length = static_cast<std::uint32_t>(std::countr_zero(not_digit)) / 8;
+      // The run moved to the high end, zeros before it: the first character is in the low byte,
+      // so this is the run as an eight-digit number with leading zeros.
+      // (Two shifts, so that a run of none shifts all out; a run of all eight stays as it is.)
+      const std::uint64_t digits = length == 8 ? values : values << 8 << (56 - 8 * (length & 7));
+      whole = whole * kDecimalPowers[length] + EightDigitValue(digits);
+      c += length;
+      if (length < 8) return c;
+    }
+  }
+  return TakeDigitRunByBytes(c, limit, whole);
+}
+
+// whole * 10^count + the value of the `count` digits from c on, modulo 2^64; eight at a time where
+// the bytes' order allows.
+inline std::uint64_t AppendDigits(std::uint64_t whole, const unsigned char* c,
+                                  std::uint32_t count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+    for (; count >= 8; count -= 8, c += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, c, sizeof eight);
+      whole = whole * 100000000 + EightDigitValue(eight - kZeros);
+    }
+  }
+  for (; count > 0; --count) whole = whole * 10 + (*c++ - '0');
+  return whole;
+}
+
+// Written exponents beyond this all saturate the scaling alike.
+inline constexpr std::int64_t kExponentCap = 1000000000000000;
+
+// The exponent's digits from c on: their value, held at the cap once it is reached.
+inline const unsigned char* TakeExponentDigits(const unsigned char* c, const unsigned char* limit,
+                                               std::int64_t& exponent) {
+  for (; c != limit; ++c) {
+    const unsigned digit = *c - static_cast<unsigned>('0');
+    if (digit > 9) break;
+    if (exponent < kExponentCap) exponent = exponent * 10 + digit;
+  }
+  return c;
+}
+
+inline std::int32_t Position(const unsigned char* first, const unsigned char* c) {
+  const auto index = static_cast<std::size_t>(c - first);
+  return index < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
+             ? static_cast<std::int32_t>(index + 1)
+             : std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace decimal_scan
+
+// Scans a text (kToken false) or a token (kToken true) from [first, end); a token's first
+// character is above blank. Mostly a token is a well-formed number: its parts come in every mix,
+// so each is read without a branch on what it holds (a sign, a point, an exponent letter or a
+// digit run that is not there takes no character).
+template <bool kToken>
+[[gnu::always_inline]] inline DecimalToken ScanDecimal(const unsigned char* first,
+                                                       const unsigned char* end) {
+  using namespace decimal_scan;
+  DecimalToken token;
+  const unsigned char* c = first;
+  // Where the scanned characters end: the end, or in a token a character of 32 or less.
+  auto at_end = [&] { return c == end || (kToken && *c <= ' '); };
+  // The text is malformed at c; a token goes on to its end.
+  auto fail = [&] {
+    token.error_position = Position(first, c);
+    // Saturated, so that a fast way's range check declines the token without a check of its own.
+    token.decimal_exponent = kDecimalExponentLimit;
+    if constexpr (kToken) {
+      while (c != end && *c > ' ') ++c;
+    } else {
+      c = end;
+    }
+    token.length = static_cast<std::uint32_t>(c - first);
+  };
+  if constexpr (!kToken) {
+    while (c != end && *c == ' ') ++c;
+    if (c == end) {
+      token.digits = c;
+      token.fraction = c;
+      fail();
+      return token;
+    }
+  }
+  token.negative = *c == '-';
+  c += (*c == '-') | (*c == '+');
+  // Nothing after the sign is malformed: at the end, more was required.
+  const unsigned char* after_sign = c;
+  token.digits = c;
+  std::uint64_t whole = 0;
+  c = TakeDigitRun(c, end, whole);
+  token.integer_digits = static_cast<std::uint32_t>(c - token.digits);
+  token.point = c != end && *c == '.';
+  c += token.point;
+  token.fraction = c;
+  c = TakeDigitRun(c, end, whole);
+  token.fraction_digits = static_cast<std::uint32_t>(c - token.fraction);
+  token.whole = whole;
+  // The exponent letter, its sign and its digits; one digit at least after the letter.
+  const bool exponent_letter = c != end && (*c | 0x20) == 'e';
+  c += exponent_letter;
+  const bool exponent_sign = exponent_letter && c != end && ((*c == '-') | (*c == '+'));
+  const bool exponent_negative = exponent_sign && *c == '-';
+  c += exponent_sign;
+  const unsigned char* exponent_digits = c;
+  std::int64_t exponent = 0;
+  c = TakeExponentDigits(c, end, exponent);
+  token.exponent_digits = static_cast<std::uint32_t>(c - exponent_digits);
+  if ((exponent_letter & (token.exponent_digits == 0)) | (c == after_sign) || !at_end())
+      [[unlikely]] {
+    fail();
+    return token;
+  }
+  if (exponent_negative) exponent = -exponent;
+  std::int64_t decimal_exponent = exponent - token.fraction_digits;
+  if (decimal_exponent > kDecimalExponentLimit) decimal_exponent = kDecimalExponentLimit;
+  if (decimal_exponent < -kDecimalExponentLimit) decimal_exponent = -kDecimalExponentLimit;
+  token.decimal_exponent = static_cast<std::int32_t>(decimal_exponent);
+  token.length = static_cast<std::uint32_t>(c - first);
+  return token;
+}
+
+}  // namespace tenreals

@@ -1,0 +1,307 @@
+// From decimal text to the extended format: the value of a scanned token (decimal_scan.h), by the
+// general steps or, at 64-bit precision to nearest, by the fast ones, which give the same bits
+// and flags and decline what they do not cover.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+#include "support/text/decimal_scaling.h"
+#include "support/text/decimal_scan.h"
+#include "support/text/real_text.h"
+#include "support/x87/double_transfer.h"
+#include "support/x87/normal_arithmetic.h"
+
+namespace tenreals {
+
+using namespace decimal_scaling;
+
+namespace {
+
+constexpr Extended kDigitValues[10] = {ExtendedFromUnsigned(0), ExtendedFromUnsigned(1),
+                                       ExtendedFromUnsigned(2), ExtendedFromUnsigned(3),
+                                       ExtendedFromUnsigned(4), ExtendedFromUnsigned(5),
+                                       ExtendedFromUnsigned(6), ExtendedFromUnsigned(7),
+                                       ExtendedFromUnsigned(8), ExtendedFromUnsigned(9)};
+
+// The largest integer that can take one more digit (x10, + 9) and still be represented exactly
+// at the precision that `control` selects. Up to there the steps of the accumulation are exact
+// and raise no flag, so gathering the digits as an integer gives their value and flags.
+constexpr std::uint64_t ExactDigitLimit(std::uint16_t control) {
+  switch (control & kPrecisionControlMask) {
+    case kPrecision24:
+      return ((1ULL << 24) - 10) / 10;
+    case kPrecision53:
+      return ((1ULL << 53) - 10) / 10;
+    default:
+      return (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
+  }
+}
+
+// Up to this many digits the scanner's integer is their value, and at 64-bit precision every
+// step of gathering them is exact.
+constexpr std::uint32_t kExactDigits = 19;
+static_assert(ExactDigitLimit(kPrecision64) >= kDecimalPowers[kExactDigits - 1]);
+
+// The digits' value as the accumulation gives it, each step (x10, + digit) an extended operation:
+// gathered as an integer while every step is exact at the precision in force, which gives the
+// very value and flags of the extended steps; from there on in the wide form where it applies,
+// then as operations.
+template <class Arithmetic>
+Extended Mantissa(const DecimalToken& token, const Arithmetic& arithmetic) {
+  const std::uint64_t exact_limit = ExactDigitLimit(arithmetic.Control());
+  const std::uint32_t count = token.DigitCount();
+  // The integer's prefixes grow, so every step is exact when the last one starts within the
+  // limit.
+  if (count <= kExactDigits && token.whole / 10 <= exact_limit) {
+    return ExtendedFromUnsigned(token.whole);
+  }
+  const bool wide_digits = Arithmetic::kFastForms && NormalArithmeticApplies(arithmetic.Control());
+  std::uint64_t whole = 0;
+  enum class Stage { kExact, kWide, kOperations } stage = Stage::kExact;
+  WideDigits wide(1);
+  Extended accumulator = kExtendedPositiveZero;
+  auto leave_wide = [&] {
+    if (wide.Inexact()) arithmetic.RaisePrecision();
+    accumulator = wide.Value();
+    stage = Stage::kOperations;
+  };
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const unsigned digit = token.DigitAt(i);
+    if (stage == Stage::kExact) {
+      if (whole <= exact_limit) {
+        whole = whole * 10 + digit;
+        continue;
+      }
+      if (wide_digits) {
+        stage = Stage::kWide;
+        wide = WideDigits(whole);
+      } else {
+        stage = Stage::kOperations;
+        accumulator = ExtendedFromUnsigned(whole);
+      }
+    }
+    if (stage == Stage::kWide) {
+      wide.TakeDigit(digit);
+      if (wide.Large()) leave_wide();
+      continue;
+    }
+    accumulator = arithmetic.Multiply(accumulator, kTen);
+    accumulator = arithmetic.Add(accumulator, kDigitValues[digit]);
+  }
+  // The wide form hands over its flag once, when it is taken.
+  if (stage == Stage::kWide) leave_wide();
+  return stage == Stage::kExact ? ExtendedFromUnsigned(whole) : accumulator;
+}
+
+// The general steps: the mantissa, scaled, with its sign; on an error the mantissa of the digits
+// before it.
+template <class Arithmetic>
+RealParse Convert(const DecimalToken& token, const Arithmetic& arithmetic) {
+  const Extended mantissa = Mantissa(token, arithmetic);
+  if (token.error_position != 0) return RealParse{mantissa, token.error_position};
+  const Extended value = Scale(mantissa, token.decimal_exponent, arithmetic);
+  return RealParse{token.negative ? Negate(value) : value, 0};
+}
+
+// A number taken the fast way: its sign, its value (zero, or significand and exponent of a normal
+// extended number) and whether a step was inexact.
+struct ShortNumber {
+  bool negative = false;
+  bool zero = false;
+  Unpacked x{};
+  bool inexact = false;
+};
+
+// The significand of a string of more than kExactDigits digits: gathered as an integer while
+// every step is exact (the first kExactDigits always are), then in the wide form. Out of its
+// caller's line, as such strings are few.
+// (The token's parts come by value, so that the token itself can stay in registers.)
+[[gnu::noinline]] void TakeLongSignificand(const unsigned char* digits,
+                                           const unsigned char* fraction,
+                                           std::uint32_t integer_digits,
+                                           std::uint32_t fraction_digits, ShortNumber& number) {
+  using decimal_scan::AppendDigits;
+  constexpr std::uint64_t kExactLimit = ExactDigitLimit(kPrecision64);
+  // The digits run on from the integer digits to the fraction digits, over the point if any.
+  const std::uint32_t leading = std::min(integer_digits, kExactDigits);
+  std::uint64_t whole = AppendDigits(0, digits, leading);
+  const unsigned char* d = digits + leading;
+  if (leading < kExactDigits) {
+    whole = AppendDigits(whole, fraction, kExactDigits - leading);
+    d = fraction + (kExactDigits - leading);
+  }
+  std::uint32_t left = integer_digits + fraction_digits - kExactDigits;
+  for (; left > 0 && whole <= kExactLimit; --left) {
+    if (*d == '.') ++d;
+    whole = whole * 10 + (*d++ - '0');
+  }
+  number.zero = whole == 0;
+  if (number.zero) return;
+  if (left == 0) {
+    const int shift = std::countl_zero(whole);
+    number.x = Unpacked{whole << shift, 63 - shift};
+    return;
+  }
+  WideDigits wide(whole);
+  for (; left > 0 && !wide.PastDigits(); --left) {
+    if (*d == '.') ++d;
+    wide.TakeDigit(*d++ - '0');
+  }
+  if (left > 0) {
+    // Only whether one of the rest is not 0 still counts.
+    const unsigned char* digits_end = fraction + fraction_digits;
+    bool nonzero = false;
+    for (; d != digits_end; ++d) nonzero |= *d != '0' && *d != '.';
+    wide.TakeDigitsPast(left, nonzero);
+  }
+  number.inexact = wide.Inexact();
+  number.x = Unpacked{wide.Significand(), 63 + wide.Exponent()};
+}
+
+// The value of a well-formed token of 1 to 64 digits, an exponent of at most 4 digits and a
+// decimal exponent below 512 in magnitude, as the general steps take it at 64-bit precision to
+// nearest; false for any other, a malformed one included.
+[[gnu::always_inline]] inline bool ShortValue(const DecimalToken& token, ShortNumber& number) {
+  const std::uint32_t count = token.DigitCount();
+  // One branch for the three conditions; the decimal exponent's range as one unsigned
+  // comparison. (A malformed token's decimal exponent lies outside it.)
+  if ((count - 1 >= kRealTokenCapacity) | (token.exponent_digits > 4) |
+      (static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
+       2 * static_cast<std::uint32_t>(kShortExponentLimit - 1))) {
+    return false;
+  }
+  number.negative = token.negative;
+  number.inexact = false;
+  if (count > kExactDigits) [[unlikely]] {
+    TakeLongSignificand(token.digits, token.fraction, token.integer_digits, token.fraction_digits,
+                        number);
+  } else {
+    number.zero = token.whole == 0;
+    if (!number.zero) {
+      const int shift = std::countl_zero(token.whole);
+      number.x = Unpacked{token.whole << shift, 63 - shift};
+    }
+  }
+  if (number.zero) return true;
+  if (token.decimal_exponent != 0) {
+    number.x = ScaleShort(number.x, token.decimal_exponent, number.inexact);
+  }
+  return true;
+}
+
+// The value of a number taken the fast way, with its sign.
+Extended ShortNumberValue(const ShortNumber& number) {
+  if (number.zero) return MakeExtended(number.negative, 0, 0);
+  return MakeExtended(number.negative,
+                      static_cast<std::uint16_t>(number.x.exponent + kExtendedExponentBias),
+                      number.x.significand);
+}
+
+// The fast way on the process's unit: false when the token does not take it or when it would
+// raise a condition the control word leaves unmasked.
+[[gnu::always_inline]] inline bool ConvertShortOnUnit(const DecimalToken& token,
+                                                      RealParse& parsed) {
+  FloatEnv& unit = FloatUnit();
+  if (!NormalArithmeticApplies(unit.control)) return false;
+  ShortNumber number;
+  if (!ShortValue(token, number)) return false;
+  if (number.inexact) {
+    if ((unit.control & kFloatPrecision) == 0) return false;
+    unit.status |= kFloatPrecision;
+  }
+  parsed.error_position = 0;
+  parsed.value = ShortNumberValue(number);
+  return true;
+}
+
+// The general steps of ConvertOnUnit, out of its callers' line.
+[[gnu::noinline]] RealParse ConvertInSteps(const DecimalToken& token) {
+  RealParse parsed;
+  if (ConvertedOnTrialCopy(
+          [&](const EnvArithmetic& arithmetic) { parsed = Convert(token, arithmetic); })) {
+    return parsed;
+  }
+  return Convert(token, UnitArithmetic{});
+}
+
+// The conversion on the process's unit: the fast way, or the general steps on a trial copy, or
+// the checked operations one by one.
+[[gnu::always_inline]] inline RealParse ConvertOnUnit(const DecimalToken& token) {
+  RealParse parsed;
+  if (ConvertShortOnUnit(token, parsed)) return parsed;
+  return ConvertInSteps(token);
+}
+
+[[gnu::always_inline]] inline DecimalToken ScanText(std::string_view text) {
+  const auto* first = reinterpret_cast<const unsigned char*>(text.data());
+  return ScanDecimal<false>(first, first + text.size());
+}
+
+}  // namespace
+
+RealParse ParseReal(std::string_view text) {
+  return ConvertOnUnit(ScanText(text));
+}
+RealParse ParseRealStepwise(std::string_view text) {
+  return Convert(ScanText(text), UnitArithmetic{});
+}
+RealParse ParseReal(std::string_view text, FloatEnv& env) {
+  return Convert(ScanText(text), EnvArithmetic{env});
+}
+
+bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealParse& parsed,
+                      std::uint32_t& length) {
+  const std::uint32_t limit =
+      available < kRealTokenCapacity ? available : static_cast<std::uint32_t>(kRealTokenCapacity);
+  const DecimalToken token = ScanDecimal<true>(first, first + limit);
+  // A token that runs to the end of the bytes may go on after them.
+  if (token.length == available && token.length < kRealTokenCapacity) return false;
+  length = token.length;
+  parsed = ConvertOnUnit(token);
+  return true;
+}
+
+RealParse ConvertDecimalToken(const DecimalToken& token) {
+  return ConvertOnUnit(token);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline bool TokenToDouble(const DecimalToken& token, double& value,
+                                                 FloatEnv& env) {
+  if (!NormalArithmeticApplies(env.control)) return false;
+  ShortNumber number;
+  if (!ShortValue(token, number)) return false;
+  // The store as a double, as StoreDoubleDirect takes it; a result beyond the normal doubles
+  // takes the long way.
+  // (On a decline the caller drops env, flags and all.)
+  if (number.inexact) env.status |= kFloatPrecision;
+  if (number.zero) {
+    value = std::bit_cast<double>(number.negative ? 1ULL << 63 : 0);
+    return true;
+  }
+  return StoreNormalDouble(number.negative, number.x.exponent, number.x.significand, value, env);
+}
+
+}  // namespace
+
+bool DecimalTokenToDouble(const DecimalToken& token, double& value, FloatEnv& env) {
+  return TokenToDouble(token, value, env);
+}
+
+bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
+                        std::uint32_t& length, FloatEnv& env, DecimalToken* declined) {
+  const DecimalToken token = ScanDecimal<true>(first, end);
+  // The token ends at a blank before end, within its 64 characters (a longer one would be cut).
+  if ((token.length == static_cast<std::size_t>(end - first)) |
+          (token.length > kRealTokenCapacity) ||
+      !TokenToDouble(token, value, env)) [[unlikely]] {
+    if (declined != nullptr) *declined = token;
+    return false;
+  }
+  length = token.length;
+  return true;
+}
+
+}  // namespace tenreals

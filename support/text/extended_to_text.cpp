@@ -1,0 +1,343 @@
+// From the extended format to decimal text: the digit string of a normalized value, the fixed
+// and the exponent form in their field, and the fast way for a double with few decimals, which
+// gives the same characters and flags and declines what it does not cover.
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "support/base/digits.h"
+#include "support/text/decimal_scaling.h"
+#include "support/text/power_of_ten.h"
+#include "support/text/real_text.h"
+#include "support/x87/normal_arithmetic.h"
+
+namespace tenreals {
+
+using namespace decimal_scaling;
+
+namespace {
+
+// 10^17 = 2^56 * 1.387...; exact.
+constexpr Extended kTenPower17 =
+    MakeExtended(false, kExtendedExponentBias + 56, 0xB1A2BC2EC5000000ULL);
+static_assert(kTenPower17 == ExtendedFromUnsigned(100000000000000000ULL));
+constexpr std::uint64_t kTenPower18 = 1000000000000000000ULL;
+
+// x < 10 for a finite, non-negative x, read from the encoding.
+constexpr bool IsBelowTen(Extended x) {
+  const std::uint16_t exponent = BiasedExponent(x);
+  return exponent < BiasedExponent(kTen) ||
+         (exponent == BiasedExponent(kTen) && x.significand < kTen.significand);
+}
+
+// The value of an integral extended number, 0 to 1999999999999999999: anything else (which the
+// digit strings never meet) is taken as the nearest bound, a NaN as 0.
+std::uint64_t DigitInteger(Extended y) {
+  constexpr std::uint64_t kLargest = 2 * kTenPower18 - 1;
+  if (IsNaN(y) || SignBit(y)) return 0;
+  // From 2^64 on, infinity included.
+  if (BiasedExponent(y) > kExtendedExponentBias + 63) return kLargest;
+  const std::uint64_t value = IntegralValue(y);
+  return value > kLargest ? kLargest : value;
+}
+
+// value / 10^exponent for exponent 0 to 16.
+std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
+  return value / kDecimalPowers[exponent];
+}
+
+// round(x * 10^17) for +0 or a normal x below 16: the exact wide product rounded to 64 bits as
+// the multiplication rounds it, then to an integer as the rounding to an integer does, to nearest
+// with ties to even both times; the precision flag when either loses anything.
+bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
+  if (x == kExtendedPositiveZero) {
+    value = 0;
+    return true;
+  }
+  const std::int32_t biased = BiasedExponent(x);
+  if (SignBit(x) || biased == 0 || biased > kExtendedExponentBias + 3 ||
+      (x.significand & kExtendedIntegerBit) == 0) {
+    return false;
+  }
+  const Rounded64 product =
+      RoundProduct(x.significand, kTenPower17.significand, biased - kExtendedExponentBias - 63 - 7);
+  // The product is below 1.6 * 10^18 < 2^61.
+  bool inexact = false;
+  const std::uint64_t integer = NearestInteger(product, inexact);
+  if (inexact) env.status |= kFloatPrecision;
+  value = integer;
+  return true;
+}
+
+// round(x * 10^17): the lead character and the 18 digits of a digit string as one integer.
+template <class Arithmetic>
+std::uint64_t DigitValue(Extended x, const Arithmetic& arithmetic) {
+  if constexpr (Arithmetic::kFastForms) {
+    std::uint64_t value;
+    if (NormalArithmeticApplies(arithmetic.Control()) &&
+        DigitValueShort(x, value, arithmetic.env)) {
+      return value;
+    }
+  }
+  return DigitInteger(arithmetic.RoundToInteger(arithmetic.Multiply(x, kTenPower17)));
+}
+
+// Positions 0 to n of the digit string with n digits, n from 1 to 17, as one integer: positions
+// 0 to n + 1 (so 0 to 16 digits are cut), half-up at position n, which carries as far as the
+// lead.
+template <class Arithmetic>
+std::uint64_t RoundedDigits(Extended x, std::uint32_t n, const Arithmetic& arithmetic) {
+  return (DivideByPowerOfTen(DigitValue(x, arithmetic), 17 - n) + 5) / 10;
+}
+
+// The digit string of round(x * 10^17) with n digits after the lead character, into out[0..n].
+template <class Arithmetic>
+std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
+                               const Arithmetic& arithmetic) {
+  constexpr std::int32_t kLongest = static_cast<std::int32_t>(kDigitStringCapacity) - 1;
+  if (n < 1) n = 1;
+  if (n > kLongest) n = kLongest;
+  const auto count = static_cast<std::uint32_t>(n);
+  if (count >= 18) {
+    // The lead character and all 18 digits, then zeros; nothing is rounded.
+    WriteDecimalField(out, DigitValue(x, arithmetic), 19);
+    std::memset(out + 19, '0', count - 18);
+  } else {
+    WriteDecimalField(out, RoundedDigits(x, count, arithmetic), count + 1);
+  }
+  return count + 1;
+}
+
+// Starts a text of `length` characters right-aligned in `width` columns: the blanks before it
+// are written and text.length is its end.
+void StartRightAligned(RealText& text, std::uint32_t width, std::uint32_t length) {
+  const std::uint32_t blanks = width > length ? width - length : 0;
+  std::memset(text.chars, ' ', blanks);
+  text.length = blanks + length;
+}
+
+// The fixed form of a value with up to 17 digits in all: `rounded` holds positions 0 to
+// integer_digits + shown of its digit string as one integer (see RoundedDigits). Its integer
+// digits: one more when the digits rounded up to a leading "1".
+std::uint32_t FixedIntegerDigits(std::uint32_t integer_digits, std::uint32_t shown,
+                                 std::uint64_t rounded) {
+  return integer_digits + (rounded >= kDecimalPowers[integer_digits + shown] ? 1 : 0);
+}
+
+// The length of that form with those integer digits, at most 19.
+constexpr std::uint32_t FixedShortLength(bool negative, std::uint32_t integer_digits,
+                                         std::uint32_t shown) {
+  return (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
+}
+
+// Two decimal digits for each value below 100.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes `count` digits of `value` backwards so that they end just before `out`, and returns
+// their start and the value left above them.
+char* WriteDigitsBackwards(char* out, std::uint64_t& value, std::uint32_t count) {
+  for (; count >= 2; count -= 2) {
+    out -= 2;
+    std::memcpy(out, &kDigitPairs[static_cast<std::size_t>(2 * (value % 100))], 2);
+    value /= 100;
+  }
+  if (count != 0) {
+    *--out = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out;
+}
+
+// Writes that form, with the integer digits FixedIntegerDigits gives, backwards so that it ends
+// just before `end`.
+void WriteFixedShort(char* end, bool negative, std::uint32_t integer_digits, std::uint32_t shown,
+                     std::uint64_t rounded) {
+  char* out = WriteDigitsBackwards(end, rounded, shown);
+  if (shown > 0) *--out = '.';
+  out = WriteDigitsBackwards(out, rounded, integer_digits);
+  if (negative) *--out = '-';
+}
+
+// The text of a value |value| = x * 10^k, x normalized (or below 10 with k = 0 in the fixed
+// form), decimals already within their bound: the fixed form or, when asked, the exponent form.
+template <class Arithmetic>
+void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
+                      std::int32_t decimals, bool negative, std::int32_t k, Extended x,
+                      bool exponent_form, const Arithmetic& arithmetic) {
+  char digits[kDigitStringCapacity];
+  if (!exponent_form) {
+    auto integer_digits = static_cast<std::uint32_t>(k + 1);
+    const auto shown = static_cast<std::uint32_t>(decimals);
+    if (integer_digits + shown < 18) {
+      // Up to 17 digits: the digit string as one integer, its integer digits and decimals cut
+      // from it arithmetically; the same digits as the string itself gives.
+      const std::uint64_t rounded = RoundedDigits(x, integer_digits + shown, arithmetic);
+      const std::uint32_t all_digits = FixedIntegerDigits(integer_digits, shown, rounded);
+      StartRightAligned(text, field, FixedShortLength(negative, all_digits, shown));
+      WriteFixedShort(text.chars + text.length, negative, all_digits, shown, rounded);
+      return;
+    }
+    WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
+    std::uint32_t from = 1;
+    if (digits[0] == '1') {
+      ++integer_digits;
+      from = 0;
+    }
+    const std::uint32_t length = (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
+    StartRightAligned(text, field, length);
+    char* out = text.chars + text.length - length;
+    if (negative) *out++ = '-';
+    std::memcpy(out, digits + from, integer_digits);
+    out += integer_digits;
+    if (shown > 0) {
+      *out++ = '.';
+      std::memcpy(out, digits + from + integer_digits, shown);
+    }
+    return;
+  }
+
+  // Width is at most 255 here, but may be anything below.
+  std::int32_t n = width < 10 ? 2 : width - 8;
+  if (n > 18) n = 18;
+  const auto count = static_cast<std::uint32_t>(n);
+  WriteDigitString(digits, x, n, arithmetic);
+  std::uint32_t from = 1;
+  if (digits[0] == '1') {
+    ++k;
+    from = 0;
+  }
+  const std::uint32_t length = count + 8;
+  StartRightAligned(text, field, length);
+  char* out = text.chars + text.length - length;
+  *out++ = negative ? '-' : ' ';
+  *out++ = digits[from];
+  *out++ = '.';
+  std::memcpy(out, digits + from + 1, count - 1);
+  out += count - 1;
+  *out++ = 'E';
+  *out++ = k < 0 ? '-' : '+';
+  WriteDecimalField(out, static_cast<std::uint64_t>(k < 0 ? -static_cast<std::int64_t>(k) : k), 4);
+  return;
+}
+
+template <class Arithmetic>
+void Format(RealText& text, Extended value, std::int32_t width, std::int32_t decimals,
+            const Arithmetic& arithmetic) {
+  if (width > kRealTextMaxWidth) width = kRealTextMaxWidth;
+  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
+
+  if (IsSpecial(value) || IsUnsupported(value)) {
+    // An encoding without a number in it prints as a NaN.
+    const char* special = IsInfinity(value) ? (SignBit(value) ? "-Inf" : "+Inf") : "Nan";
+    const auto length = static_cast<std::uint32_t>(std::strlen(special));
+    StartRightAligned(text, field, length);
+    std::memcpy(text.chars + text.length - length, special, length);
+    return;
+  }
+
+  const bool negative = SignBit(value);
+  Extended x = Abs(value);
+  std::int32_t k = 0;
+  bool exponent_form = decimals < 0;
+  if (exponent_form) {
+    k = Normalize(x, arithmetic);
+  } else {
+    if (decimals > kRealTextMaxDecimals) decimals = kRealTextMaxDecimals;
+    if (!IsBelowTen(x)) {
+      k = Normalize(x, arithmetic);
+      exponent_form = k > 35;
+    }
+  }
+  FormatNormalized(text, field, width, decimals, negative, k, x, exponent_form, arithmetic);
+}
+
+}  // namespace
+
+DigitString MakeDigitString(Extended x, std::int32_t n, FloatEnv& env) {
+  DigitString digits;
+  digits.length = WriteDigitString(digits.chars, x, n, EnvArithmetic{env});
+  return digits;
+}
+
+RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals) {
+  RealText text;
+  if (!ConvertedOnTrialCopy([&](const EnvArithmetic& arithmetic) {
+        Format(text, value, width, decimals, arithmetic);
+      })) {
+    Format(text, value, width, decimals, UnitArithmetic{});
+  }
+  return text;
+}
+RealText FormatRealStepwise(Extended value, std::int32_t width, std::int32_t decimals) {
+  RealText text;
+  Format(text, value, width, decimals, UnitArithmetic{});
+  return text;
+}
+RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals, FloatEnv& env) {
+  RealText text;
+  Format(text, value, width, decimals, EnvArithmetic{env});
+  return text;
+}
+
+std::uint32_t FormatDoubleShort(double value, std::int32_t width, std::int32_t decimals,
+                                FloatEnv& env, char* out) {
+  if (!NormalArithmeticApplies(env.control) || decimals < 0 || decimals > 16 ||
+      width > static_cast<std::int32_t>(kShortFieldCapacity)) {
+    return 0;
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+  const bool negative = (bits >> 63) != 0;
+  const std::uint64_t fraction = bits & ((1ULL << 52) - 1);
+  // Zero and the normal doubles; the loaded value is then exact.
+  if (biased == 0x7FF || (biased == 0 && fraction != 0)) return 0;
+  std::int32_t k = 0;
+  Extended x = kExtendedPositiveZero;
+  if (biased != 0) {
+    Unpacked u{(fraction | 1ULL << 52) << 11, biased - 1023};
+    if (u.exponent >= 3 && !(u.exponent == 3 && u.significand < kTen.significand)) {
+      // 10 or more: normalized as Normalize does it, a quotient per step.
+      bool inexact = false;
+      for (;;) {
+        const std::int32_t d = (u.exponent * 19728) >> 16;
+        if (d == 0) break;
+        u = ScaleShort(u, -d, inexact);
+        k += d;
+      }
+      if (inexact) env.status |= kFloatPrecision;
+    }
+    x = MakeExtended(false, static_cast<std::uint16_t>(u.exponent + kExtendedExponentBias),
+                     u.significand);
+  }
+  const std::uint32_t field = width > 0 ? static_cast<std::uint32_t>(width) : 0;
+  const auto integer_digits = static_cast<std::uint32_t>(k + 1);
+  const auto shown = static_cast<std::uint32_t>(decimals);
+  if (k > 35 || integer_digits + shown >= 18) {
+    // The exponent form, or a fixed form of more digits: as Format writes them.
+    RealText text;
+    FormatNormalized(text, field, width, decimals, negative, k, x, k > 35, EnvArithmetic{env});
+    if (text.length > kShortFieldCapacity) return 0;
+    std::memcpy(out, text.chars, text.length);
+    return text.length;
+  }
+  std::uint64_t digit_value;
+  if (!DigitValueShort(x, digit_value, env)) return 0;
+  const std::uint64_t rounded =
+      (DivideByPowerOfTen(digit_value, 17 - integer_digits - shown) + 5) / 10;
+  const std::uint32_t all_digits = FixedIntegerDigits(integer_digits, shown, rounded);
+  const std::uint32_t length = FixedShortLength(negative, all_digits, shown);
+  const std::uint32_t blanks = field > length ? field - length : 0;
+  std::memset(out, ' ', blanks);
+  WriteFixedShort(out + blanks + length, negative, all_digits, shown, rounded);
+  return blanks + length;
+}
+
+}  // namespace tenreals

@@ -1,0 +1,391 @@
+// A dialogue's result line written in place against the pieces it stands for: the bytes, the
+// stream's state and the traps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/dialogue/dialogue_frame.h"
+#include "support/platform/platform.h"
+#include "support/runtime/console_stream.h"
+#include "support/runtime/real_io.h"
+#include "support/startup/program_frame.h"
+#include "support/text/power_of_ten.h"
+#include "support/text/real_text.h"
+#include "support/x87/double_transfer.h"
+#include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
+#include "tests/oracle/extended_oracle.h"
+#include "tests/testlib/default_float_unit.h"
+#include "tests/testlib/extended_print.h"
+#include "tests/testlib/fake_platform.h"
+#include "tests/testlib/real_text_cases.h"
+
+namespace tenreals {
+namespace {
+
+using namespace real_text_cases;
+using testing::ReadStep;
+using testing::RunFrame;
+using testing::ScopedFakePlatform;
+
+using RealTextTest = testing::DefaultFloatUnitTest;
+using ShortWaysTest = testing::DefaultFloatUnitTest;
+
+// --- a result line written ---
+
+struct LineCase {
+  const char* name;
+  std::vector<LinePiece> pieces;
+};
+
+// The line piece by piece: PutText, PutChar, the field as PutReal writes the double widened to
+// extended, then the line end.
+void PutLineStepByStep(const std::vector<LinePiece>& pieces) {
+  for (const LinePiece& piece : pieces) {
+    switch (piece.kind) {
+      case LinePiece::Kind::kText:
+        PutText(ConsoleOutput, piece.text);
+        break;
+      case LinePiece::Kind::kChar:
+        PutChar(ConsoleOutput, piece.text[0]);
+        break;
+      case LinePiece::Kind::kField: {
+        FloatEnv& unit = FloatUnit();
+        FloatEnv load{unit.control, unit.status};
+        const Extended value = ExtendedFromDouble(piece.field, load);
+        unit.status = load.status;
+        PutReal(ConsoleOutput, value, 5, 2);
+        break;
+      }
+    }
+  }
+  PutLineEnd(ConsoleOutput);
+}
+
+// PutResultLine takes its pieces as a list written at the call.
+void PutLineAtOnce(const std::vector<LinePiece>& p) {
+  switch (p.size()) {
+    case 0:
+      PutResultLine({});
+      break;
+    case 1:
+      PutResultLine({p[0]});
+      break;
+    case 2:
+      PutResultLine({p[0], p[1]});
+      break;
+    case 3:
+      PutResultLine({p[0], p[1], p[2]});
+      break;
+    case 4:
+      PutResultLine({p[0], p[1], p[2], p[3]});
+      break;
+    case 6:
+      PutResultLine({p[0], p[1], p[2], p[3], p[4], p[5]});
+      break;
+    case 10:
+      PutResultLine({p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9]});
+      break;
+    default:
+      FAIL() << "no list of " << p.size() << " pieces";
+  }
+}
+
+constexpr char kPlus = '+';
+constexpr char kEquals = '=';
+constexpr char kBlank = ' ';
+const std::string kLongText(100, 'w');
+const std::string kLongestText(126, 'z');
+
+std::vector<LineCase> LineCases() {
+  const double inf = std::numeric_limits<double>::infinity();
+  return {
+      {"max", {LineText("max="), LineField(3.25)}},
+      {"min", {LineText("min="), LineField(-0.005)}},
+      {"mean", {LineText("srednee arifmeti4eskoe ravno: "), LineField(123456.789)}},
+      {"two fields",
+       {LineText("minimalnye po modulu elementy: "), LineField(0.125), LineText(", "),
+        LineField(-0.0)}},
+      {"sum",
+       {LineText("summa minimalyh po modulu elementov: "), LineField(9.999), LineChar(kPlus),
+        LineField(99.995), LineChar(kEquals), LineField(109.994)}},
+      {"exponent form", {LineText("max="), LineField(1e300)}},
+      {"infinity", {LineText("min="), LineField(-inf)}},
+      {"nan", {LineField(std::numeric_limits<double>::quiet_NaN())}},
+      {"twenty digits", {LineText("max="), LineField(1e20), LineChar(kBlank), LineField(1)}},
+      {"subnormal", {LineText("min="), LineField(4.9e-324)}},
+      {"empty", {}},
+      {"char only", {LineChar(kEquals)}},
+      {"long text", {LineText(kLongText), LineField(2.675), LineChar(kBlank), LineField(1.005)}},
+      {"longest text", {LineText(kLongestText)}},
+      {"ten fields",
+       {LineField(1234567.891), LineField(-1234567.891), LineField(0.995), LineField(1e15),
+        LineField(1e14), LineField(99999999999999.99), LineField(-2.5), LineField(0.015),
+        LineField(1e17), LineField(12.5)}},
+  };
+}
+
+struct Written {
+  std::vector<std::string> writes;
+  std::int32_t pending;
+  std::uint16_t status;
+  std::uint32_t position;
+  bool operator==(const Written&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Written& w) {
+  out << "{pending " << w.pending << " status " << w.status << " position " << w.position
+      << " writes";
+  for (const std::string& write : w.writes) out << " [" << write.size() << "] \"" << write << "\"";
+  return out << "}";
+}
+
+// A fill of `offset` bytes (none at all, not even the opening, for -1), the line, a second line
+// "ok" and a flush.
+Written WriteLine(const std::vector<LinePiece>& pieces, int offset, bool device, bool at_once,
+                  std::uint16_t flags) {
+  ScopedFakePlatform fake;
+  FloatControlWord = kDefaultFloatControlWord;
+  ResetFloatUnit();
+  fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
+  if (offset >= 0) PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
+  FloatUnit().status = flags;
+  if (at_once) {
+    PutLineAtOnce(pieces);
+  } else {
+    PutLineStepByStep(pieces);
+  }
+  Written written{{}, PendingIoError, FloatUnit().status, ConsoleOutput.position};
+  PutText(ConsoleOutput, "ok");
+  PutLineEnd(ConsoleOutput);
+  FlushStream(ConsoleOutput);
+  written.writes = fake->output.writes;
+  return written;
+}
+
+TEST_F(ShortWaysTest, PutResultLineWritesWhatThePiecesWriteAtEveryOffset) {
+  int compared = 0;
+  for (const LineCase& line : LineCases()) {
+    for (const bool device : {false, true}) {
+      for (int offset = -1; offset < static_cast<int>(kStreamBufferSize); ++offset) {
+        const std::uint16_t flags = kStartingFlags[offset & 1];
+        SCOPED_TRACE(::testing::Message() << line.name << " device " << device << " offset "
+                                          << offset << " flags " << flags);
+        const Written at_once = WriteLine(line.pieces, offset, device, true, flags);
+        const Written steps = WriteLine(line.pieces, offset, device, false, flags);
+        ASSERT_EQ(at_once, steps);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 15 * 2 * 129);
+}
+
+// A line written in a program frame after `offset` bytes, at once (way 0) or piece by piece
+// (way 1), then one more line; under `control`, and with the first write-out failing when asked.
+// The exit status and what reached the handle; a report names the place of its check, which
+// differs between the ways, so only its number is kept.
+struct FrameOutcome {
+  int status;
+  std::vector<std::string> writes;
+};
+
+FrameOutcome WriteLineInFrame(const std::vector<LinePiece>& pieces, bool device, int offset,
+                              int way, bool failing_write, std::uint16_t control) {
+  ScopedFakePlatform fake;
+  fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
+  // The fill writes nothing out: the first write-out is the line's.
+  if (failing_write) fake->output.write_errors = {platform::kErrorDiskFull};
+  FrameOutcome outcome;
+  outcome.status = RunFrame(kCoreOnlyTable, [&pieces, offset, way, control] {
+    PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
+    FloatControlWord = control;
+    ResetFloatUnit();
+    if (way == 0) {
+      PutLineAtOnce(pieces);
+    } else {
+      PutLineStepByStep(pieces);
+      CheckIo();
+    }
+    PutText(ConsoleOutput, "after");
+    PutLineEnd(ConsoleOutput);
+    CheckIo();
+  });
+  for (const std::string& write : fake->output.writes) {
+    outcome.writes.push_back(write.rfind("Runtime error", 0) == 0 ? write.substr(0, 17) : write);
+  }
+  return outcome;
+}
+
+// The line written both ways in a frame: the two must end alike and leave the same bytes at the
+// handle. Returns the exit status.
+int BothWaysInFrame(const std::vector<LinePiece>& pieces, bool device, int offset,
+                    bool failing_write, std::uint16_t control) {
+  const FrameOutcome at_once = WriteLineInFrame(pieces, device, offset, 0, failing_write, control);
+  const FrameOutcome in_pieces =
+      WriteLineInFrame(pieces, device, offset, 1, failing_write, control);
+  EXPECT_EQ(at_once.status, in_pieces.status);
+  EXPECT_EQ(at_once.writes, in_pieces.writes);
+  return at_once.status;
+}
+
+// The same with a failing write-out: the statement's CheckIo ends the run with the code, and what
+// reached the handle before the report must be the same.
+TEST_F(ShortWaysTest, PutResultLineWithAFailingWriteLeavesWhatThePiecesLeave) {
+  int failed_runs = 0;
+  for (const LineCase& line : LineCases()) {
+    for (const bool device : {false, true}) {
+      for (int offset = 0; offset < static_cast<int>(kStreamBufferSize); ++offset) {
+        SCOPED_TRACE(::testing::Message()
+                     << line.name << " device " << device << " offset " << offset);
+        failed_runs +=
+            BothWaysInFrame(line.pieces, device, offset, true, kDefaultFloatControlWord) != 0;
+      }
+    }
+  }
+  // Every device line fails at its line end; a file line only where it passes the buffer's end.
+  EXPECT_GE(failed_runs, 15 * 128);
+}
+
+// Under a control word that leaves more conditions unmasked, a field that raises one traps: the
+// short way must step aside and the line end where the pieces end it.
+TEST_F(ShortWaysTest, PutResultLineTrapsWhereThePiecesTrap) {
+  const std::uint16_t controls[] = {
+      kDefaultFloatControlWord & ~kFloatAllExceptions, kDefaultFloatControlWord & ~kFloatPrecision,
+      kDefaultFloatControlWord & ~kFloatUnderflow, kDefaultFloatControlWord & ~kFloatDenormal};
+  int trapped = 0;
+  for (const std::uint16_t control : controls) {
+    for (const LineCase& line : LineCases()) {
+      for (const bool device : {false, true}) {
+        for (const int offset : {0, 1, 60, 100, 127}) {
+          SCOPED_TRACE(::testing::Message()
+                       << line.name << " control " << std::hex << control << std::dec << " device "
+                       << device << " offset " << offset);
+          trapped += BothWaysInFrame(line.pieces, device, offset, false, control) != 0;
+        }
+      }
+    }
+  }
+  // Under the first two control words at least the lines with an inexact field trap: min, mean,
+  // sum, exponent form, long text and ten fields, on both kinds of handle at every offset.
+  EXPECT_GE(trapped, 2 * 6 * 2 * 5);
+}
+
+// A field made once is copied when its value comes again under the same control word; under
+// another rounding or precision its text is made again, as the pieces make it, not copied.
+TEST_F(ShortWaysTest, PutResultLineMakesAFieldAgainUnderAnotherControlWord) {
+  // Just below 0.005: its digits round up to nearest, down when the rounding is directed down.
+  const double below_half = std::nextafter(0.005, 0.0);
+  const std::vector<LinePiece> line = {LineField(below_half),  LineChar(kBlank),
+                                       LineField(-below_half), LineChar(kBlank),
+                                       LineField(2.675),       LineField(1.0 / 3)};
+  const std::uint16_t others[] = {kRoundUp, kRoundDown, kRoundTowardZero, kPrecision53,
+                                  kPrecision24};
+  int differing = 0;
+  for (const std::uint16_t other : others) {
+    const auto control = static_cast<std::uint16_t>(
+        (kDefaultFloatControlWord & ~(kRoundingControlMask | kPrecisionControlMask)) |
+        (other & kRoundingControlMask ? kPrecision64 | other : kRoundToNearest | other));
+    SCOPED_TRACE(::testing::Message() << "control " << std::hex << control);
+    ScopedFakePlatform fake;
+    fake->output.file_type = platform::kFileTypeDisk;
+    FloatControlWord = kDefaultFloatControlWord;
+    ResetFloatUnit();
+    PutLineAtOnce(line);
+    PutLineAtOnce(line);  // the same values again: copied
+    FloatControlWord = control;
+    ResetFloatUnit();
+    PutLineAtOnce(line);
+    const std::uint16_t at_once_status = FloatUnit().status;
+    ResetFloatUnit();
+    PutLineStepByStep(line);
+    EXPECT_EQ(FloatUnit().status, at_once_status);
+    FlushStream(ConsoleOutput);
+    std::string written;
+    for (const std::string& write : fake->output.writes) written += write;
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, end; (end = written.find("\r\n", from)) != std::string::npos;
+         from = end + 2) {
+      lines.push_back(written.substr(from, end - from));
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], lines[0]);
+    EXPECT_EQ(lines[2], lines[3]);
+    differing += lines[2] != lines[0];
+  }
+  // Rounding down or toward zero and the 24-bit precision change some of the digits.
+  EXPECT_GE(differing, 3);
+}
+
+// PutLineInPlace on its own against PutText and PutLineEnd, with the first write-out failing.
+TEST_F(ShortWaysTest, PutLineInPlaceWritesWhatPutTextAndPutLineEndWrite) {
+  const std::string lines[] = {"",
+                               "x",
+                               "vvedite 10 elementov massiva",
+                               "Exit?(y/n)",
+                               std::string(100, 'q'),
+                               std::string(125, 'r'),
+                               std::string(126, 's'),
+                               std::string(127, 't'),
+                               std::string(200, 'u')};
+  int taken = 0;
+  for (const std::string& line : lines) {
+    for (const bool device : {false, true}) {
+      for (const bool failing : {false, true}) {
+        for (int offset = -1; offset < static_cast<int>(kStreamBufferSize); ++offset) {
+          SCOPED_TRACE(::testing::Message() << "line of " << line.size() << " device " << device
+                                            << " failing " << failing << " offset " << offset);
+          Written ways[2];
+          for (int way = 0; way < 2; ++way) {
+            ScopedFakePlatform fake;
+            fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
+            if (offset >= 0) {
+              PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
+            }
+            if (failing) fake->output.write_errors = {platform::kErrorNoData};
+            if (way == 0) {
+              if (PutLineInPlace(ConsoleOutput, line.data(), line.size())) {
+                ++taken;
+              } else {
+                PutText(ConsoleOutput, line);
+                PutLineEnd(ConsoleOutput);
+              }
+            } else {
+              PutText(ConsoleOutput, line);
+              PutLineEnd(ConsoleOutput);
+            }
+            ways[way] = Written{{}, PendingIoError, 0, ConsoleOutput.position};
+            PutText(ConsoleOutput, "ok");
+            PutLineEnd(ConsoleOutput);
+            FlushStream(ConsoleOutput);
+            ways[way].writes = fake->output.writes;
+          }
+          ASSERT_EQ(ways[0], ways[1]);
+        }
+      }
+    }
+  }
+  // A line and its end in the room left, with a byte to spare: taken at the offsets below
+  // 126 - length, on an open stream.
+  int expected = 0;
+  for (const std::string& line : lines) {
+    for (int offset = 0; offset < static_cast<int>(kStreamBufferSize); ++offset) {
+      expected += line.size() + 2 < kStreamBufferSize - static_cast<std::size_t>(offset);
+    }
+  }
+  EXPECT_EQ(taken, 4 * expected);
+}
+
+}  // namespace
+}  // namespace tenreals
