@@ -58,6 +58,24 @@ sources=bench/whole_program
 "${cc[@]}" -static -o "$work/static_startup" $sources/static_startup.c
 "${cc[@]}" -static -DPROGRAM_CALLS -o "$work/static_calls" $sources/static_startup.c
 
+# Every program timed runs from a file written here by cp: the same bytes start measurably slower
+# from the file the linker wrote (about 10 % of a start-up on the machine where this was found,
+# the same program from its build folder against its copy), so the programs, a baseline and the
+# yardsticks all run from files written the same way.
+for yardstick in syscall_floor stdio_kelvarn stdio_pindrel stdio128_kelvarn stdio128_pindrel \
+  lean_kelvarn lean_pindrel static_startup static_calls; do
+  cp "$work/$yardstick" "$work/$yardstick.copy"
+  mv -f "$work/$yardstick.copy" "$work/$yardstick"
+done
+mkdir -p "$work/programs.copy"
+cp "$kelvarn" "$pindrel" "$work/programs.copy/"
+kelvarn=$work/programs.copy/kelvarn
+pindrel=$work/programs.copy/pindrel
+if [ -n "${BASELINE:-}" ]; then
+  mkdir -p "$work/baseline.copy"
+  cp "$BASELINE/kelvarn" "$BASELINE/pindrel" "$work/baseline.copy/"
+fi
+
 # The inputs: the mix, plain amounts, one-digit numbers.
 kinds=(mix amounts digits)
 declare -A in_path in_bytes out_bytes
@@ -67,7 +85,7 @@ for kind in "${kinds[@]}"; do
   in_bytes[$kind]=$(stat -c %s "${in_path[$kind]}")
   # One run of each program gives its output's size, which its floor writes.
   for name in kelvarn pindrel; do
-    "$build/$name/$name" <"${in_path[$kind]}" >"$work/$name.$kind.out"
+    "$work/programs.copy/$name" <"${in_path[$kind]}" >"$work/$name.$kind.out"
     out_bytes[$name,$kind]=$(stat -c %s "$work/$name.$kind.out")
   done
 done
@@ -76,7 +94,7 @@ input=${in_path[mix]}
 
 # Start-up yardsticks must write what the programs write on empty input.
 for name in kelvarn pindrel; do
-  program=$build/$name/$name
+  program=$work/programs.copy/$name
   "$program" <"$work/empty.txt" >"$work/$name.empty.out"
   "$work/static_startup" "$name" <"$work/empty.txt" >"$work/static_$name.empty.out"
   cmp "$work/$name.empty.out" "$work/static_$name.empty.out"
@@ -111,7 +129,7 @@ run_entry() {  # run_entry NAME:KIND ROUND
     stdio_kelvarn | stdio_pindrel | stdio128_kelvarn | stdio128_pindrel | lean_kelvarn | lean_pindrel)
       times[$key]=$(timed 1 "$in" "$out" "$work/$name") ;;
     base_kelvarn | base_pindrel)
-      times[$key]=$(timed 1 "$in" "$out" "$BASELINE/${name#base_}") ;;
+      times[$key]=$(timed 1 "$in" "$out" "$work/baseline.copy/${name#base_}") ;;
   esac
   case $name in
     kelvarn | pindrel | base_kelvarn | base_pindrel)
@@ -175,14 +193,14 @@ echo "outputs identical in all $rounds rounds: kelvarn, pindrel on ${#kinds[@]} 
 for name in kelvarn pindrel; do
   for which in program static calls; do
     case $which in
-      program) "$build/$name/$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
+      program) "$work/programs.copy/$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
       static) "$work/static_startup" "$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
       calls) "$work/static_calls" "$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
     esac
     cmp "$work/$which.empty.round" "$work/$name.empty.out"
   done
   pin "$work/timed_turns" "$startup_reps" "$work/empty.txt" "$work/turns.empty.out" \
-    -- "$build/$name/$name" -- "$work/static_startup" "$name" -- "$work/static_calls" "$name" \
+    -- "$work/programs.copy/$name" -- "$work/static_startup" "$name" -- "$work/static_calls" "$name" \
     >"$work/startup_$name.txt"
 done
 startup_us() {  # startup_us NAME COLUMN -> the median start-up of that column in us
@@ -228,9 +246,9 @@ if [ -n "${BASELINE:-}" ]; then
   for name in kelvarn pindrel; do
     for case in "${cases[@]}"; do
       set +e
-      "$build/$name/$name" <"$case" >"$work/new.out" 2>"$work/new.err"
+      "$work/programs.copy/$name" <"$case" >"$work/new.out" 2>"$work/new.err"
       new_status=$?
-      "$BASELINE/$name" <"$case" >"$work/old.out" 2>"$work/old.err"
+      "$work/baseline.copy/$name" <"$case" >"$work/old.out" 2>"$work/old.err"
       old_status=$?
       set -e
       # A failure report names its place as an offset in the module, which moves with the code.
