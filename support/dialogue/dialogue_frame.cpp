@@ -51,12 +51,14 @@ DialogueState ProcessDialogue;
 namespace {
 
 // The short text of a field at `out` (kShortFieldCapacity characters), its flags raised on
-// `trial`; 0 when the value does not take the short way.
+// `trial`; 0 when the value does not take the short way. A kept text goes in and out whole, all
+// kShortFieldCapacity characters, so that the copy is of one size and takes no branch on the
+// length: the characters past the text are of no use but stay inside `out`.
 std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   for (const MadeField& made : ProcessDialogue.made_fields) {
     if (made.length != 0 && made.bits == bits && made.control == trial.control) {
-      std::memcpy(out, made.text, made.length);
+      std::memcpy(out, made.text, sizeof made.text);
       trial.status |= made.raised;
       return made.length;
     }
@@ -72,7 +74,7 @@ std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
     made.control = trial.control;
     made.raised = own.status;
     made.length = length;
-    std::memcpy(made.text, out, length);
+    std::memcpy(made.text, out, sizeof made.text);
   }
   return length;
 }

@@ -15,9 +15,9 @@ namespace {
 
 // Takes a token of at most 64 characters that runs past the bytes in the buffer: the bytes
 // waiting are taken at once, then the refill and the rest. A blank ending it is put back; a byte
-// 26 ends it and stays unread. Returns its length.
-std::size_t GatherToken(TConsoleStream& stream, char* token) {
-  std::size_t length = 0;
+// 26 ends it and stays unread. `length` of its characters are in `token` already. Returns its
+// length.
+std::size_t GatherToken(TConsoleStream& stream, char* token, std::size_t length) {
   while (length < kRealTokenCapacity) {
     if (stream.mode == StreamMode::kInput && stream.position < stream.end) {
       const unsigned char* bytes = stream.buffer + stream.position;
@@ -55,6 +55,21 @@ double StoreDouble(Extended value) {
                      [&] { return FpuStoreDouble(value); });
 }
 
+// DiscardLine from `position` in the buffer of an input stream. Mostly the line ends right there,
+// with LF or CR LF: then the stream stands after it at once, as DiscardLine would leave it.
+void DiscardLineFrom(TConsoleStream& stream, std::uint32_t position) {
+  const unsigned char* buffer = stream.buffer;
+  if (position + 1 < stream.end) {
+    const auto line_end = static_cast<std::uint32_t>(
+        (buffer[position] == '\n') | ((buffer[position] == '\r') & (buffer[position + 1] == '\n'))
+                                         << 1);
+    stream.position = position + line_end;
+    if (line_end != 0) return;
+  }
+  stream.position = position;
+  DiscardLine(stream);
+}
+
 // How far the short way in the buffer went.
 enum class LineTaken : std::uint8_t { kDone, kRunsPast, kScanned, kNot };
 
@@ -89,17 +104,7 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
   }
   if (!AcceptTrial(trial)) return LineTaken::kNot;
   value = stored;
-  position += length;
-  // Mostly the line ends right after the number, with LF or CR LF.
-  if (position + 1 < end) {
-    const auto line_end = static_cast<std::uint32_t>(
-        (buffer[position] == '\n') | ((buffer[position] == '\r') & (buffer[position + 1] == '\n'))
-                                         << 1);
-    stream.position = position + line_end;
-    if (line_end != 0) return LineTaken::kDone;
-  }
-  stream.position = position;
-  DiscardLine(stream);
+  DiscardLineFrom(stream, position + length);
   return LineTaken::kDone;
 }
 
@@ -119,15 +124,53 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
   return value;
 }
 
+// A token that runs past the buffer from `position` on, with fewer than 64 of its characters
+// there, gathered across the refill as GatherToken takes it: the stream then stands where
+// GatherToken leaves it, and the token comes back scanned once. Mostly the block holds 64 bytes
+// at least and the token ends in the next one: then the last 64 bytes of the block go to
+// `gathered` in one copy of one size, the token's first characters at their end, and the first
+// 64 bytes of the next block after them, and the token is scanned where it stands there. A token
+// that runs past the next block as well, or one after a short block, is gathered into `cut`
+// (64 characters) by GatherToken's steps.
+DecimalToken GatherAcrossRefill(TConsoleStream& stream, std::uint32_t position,
+                                unsigned char (&gathered)[2 * kRealTokenCapacity],
+                                unsigned char (&cut)[kRealTokenCapacity]) {
+  const std::uint32_t end = stream.end;
+  const std::uint32_t taken = end - position;
+  stream.position = position;
+  if (end >= kRealTokenCapacity) {
+    std::memcpy(gathered, stream.buffer + end - kRealTokenCapacity, kRealTokenCapacity);
+    const unsigned char* first = gathered + kRealTokenCapacity - taken;
+    stream.position = end;
+    // The refill, as the next character taken makes it: the end of input (a byte 26, the end of
+    // the data or a failed read) ends the token there.
+    if (TakeChar(stream) == kEndOfInput) return ScanDecimal<true>(first, first + taken);
+    PutBackChar(stream);
+    std::memcpy(gathered + kRealTokenCapacity, stream.buffer, kRealTokenCapacity);
+    const std::uint32_t most =
+        std::min<std::uint32_t>(kRealTokenCapacity - taken, stream.end - stream.position);
+    const DecimalToken token = ScanDecimal<true>(first, first + taken + most);
+    // It ends at a blank or byte 26 in the block, or at its 64th character.
+    if (token.length < taken + most || token.length == kRealTokenCapacity) {
+      stream.position = token.length - taken;
+      return token;
+    }
+    // It runs to the end of this block too.
+    std::memcpy(cut, first, token.length);
+    stream.position = stream.end;
+    const std::size_t length = GatherToken(stream, reinterpret_cast<char*>(cut), token.length);
+    return ScanDecimal<true>(cut, cut + length);
+  }
+  const std::size_t length = GatherToken(stream, reinterpret_cast<char*>(cut), 0);
+  return ScanDecimal<true>(cut, cut + length);
+}
+
 // The statement for a token that runs past the buffer from `position` on: it is gathered across
 // the refill, and its value taken the short way or as ReadReal takes it.
 [[gnu::noinline]] double GatheredNumberLine(TConsoleStream& stream, std::uint32_t position) {
-  stream.position = position;
-  char gathered[kRealTokenCapacity];
-  const std::size_t length = GatherToken(stream, gathered);
-  // The whole token, scanned once.
-  const auto* first = reinterpret_cast<const unsigned char*>(gathered);
-  const DecimalToken token = ScanDecimal<true>(first, first + length);
+  unsigned char gathered[2 * kRealTokenCapacity];
+  unsigned char cut[kRealTokenCapacity];
+  const DecimalToken token = GatherAcrossRefill(stream, position, gathered, cut);
   FloatEnv trial = TrialCopyOfUnit();
   double value;
   if (!DecimalTokenToDouble(token, value, trial) || !AcceptTrial(trial)) {
@@ -135,7 +178,7 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
     if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
     value = StoreDouble(parsed.value);
   }
-  DiscardLine(stream);
+  DiscardLineFrom(stream, stream.position);
   return value;
 }
 
@@ -165,7 +208,7 @@ Extended ReadReal(TConsoleStream& stream) {
   }
   // The token runs to the end of the buffer.
   char token[kRealTokenCapacity];
-  return ParseToken(token, GatherToken(stream, token));
+  return ParseToken(token, GatherToken(stream, token, 0));
 }
 
 void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals) {

@@ -538,6 +538,63 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesAcrossFailedReads) {
   }
 }
 
+// A token that crosses the end of a block, with each count of its first characters in the block:
+// then the next block ends the token, or it too runs out (a short read, the end of the data, a
+// failed read), against the statement step by step.
+TEST_F(ShortWaysTest, ReadRealLineAgreesOnTokensCrossingABlockAtEveryOffset) {
+  const std::string tokens[] = {"12.5",
+                                "-0.125",
+                                "1234567.875",
+                                "9.3e-13",
+                                "-1.5831e-25",
+                                std::string(30, '7') + ".5",
+                                std::string(63, '1'),
+                                std::string(64, '2'),
+                                std::string(70, '3'),
+                                "1x5",
+                                "1e",
+                                "-1.7976931348623157e308",
+                                "4.9e-324",
+                                "+.5"};
+  const std::string endings[] = {"\r\n", "\n", " tail\n", "\x1a"};
+  const ReadStep failed{"", platform::kErrorAccessDenied};
+  int statements_compared = 0;
+  for (const std::string& token : tokens) {
+    for (const std::string& ending : endings) {
+      for (std::size_t in_block = 1; in_block <= kRealTokenCapacity; ++in_block) {
+        // The first block: a number that opens the stream, blanks, then the token's first
+        // characters (or all of it).
+        const std::string input = "1\n" + std::string(kStreamBufferSize - 2 - in_block, ' ') +
+                                  token + ending + "2\n" + std::string(kStreamBufferSize, '\n') +
+                                  "3\n";
+        const std::string first = input.substr(0, kStreamBufferSize);
+        const std::string rest = input.substr(kStreamBufferSize);
+        std::vector<std::vector<ReadStep>> scripts;
+        for (const std::size_t chunk : {1, 5, 64, 128}) {
+          std::vector<ReadStep> reads{ReadStep{first}};
+          for (const ReadStep& step : InChunks(rest, chunk)) reads.push_back(step);
+          scripts.push_back(reads);
+        }
+        scripts.push_back({ReadStep{first}});
+        scripts.push_back({ReadStep{first}, failed, ReadStep{rest}});
+        // A shorter first block of 64 bytes and more.
+        const std::string short_first = input.substr(kStreamBufferSize - 64);
+        scripts.push_back({ReadStep{short_first.substr(0, 64)}, ReadStep{short_first.substr(64)}});
+        for (const std::vector<ReadStep>& reads : scripts) {
+          SCOPED_TRACE(::testing::Message()
+                       << "token \"" << Printable(token) << "\" ending \"" << Printable(ending)
+                       << "\" in block " << in_block << " reads " << reads.size());
+          const std::vector<Statement> short_way = ReadLines(reads, 4, true);
+          const std::vector<Statement> steps = ReadLines(reads, 4, false);
+          ASSERT_EQ(short_way, steps);
+          statements_compared += static_cast<int>(steps.size());
+        }
+      }
+    }
+  }
+  EXPECT_EQ(statements_compared, 14 * 4 * 64 * 7 * 4);
+}
+
 // A finite number beyond the double range traps at its store, before the rest of its line is
 // read; a scaling beyond the extended range traps inside the read.
 // Under a stricter control word an inexact step or an underflowing store traps as well.
