@@ -102,28 +102,30 @@ constexpr std::uint8_t kAbsolutePointer = 0x00;
 constexpr std::uint8_t kUdata4 = 0x03;
 constexpr std::uint8_t kSdata4 = 0x0B;
 
-std::uintptr_t ReadUleb128(const std::uint8_t*& p) {
+// A LEB128 number's bits, seven a byte from the lowest; `shift` is left at their count and
+// `last` at the final byte, whose bit 6 is the sign of a signed one.
+std::uintptr_t ReadLeb128Bits(const std::uint8_t*& p, unsigned& shift, std::uint8_t& last) {
   std::uintptr_t value = 0;
-  unsigned shift = 0;
-  std::uint8_t byte;
+  shift = 0;
   do {
-    byte = *p++;
-    value |= static_cast<std::uintptr_t>(byte & 0x7F) << shift;
+    last = *p++;
+    value |= static_cast<std::uintptr_t>(last & 0x7F) << shift;
     shift += 7;
-  } while ((byte & 0x80) != 0);
+  } while ((last & 0x80) != 0);
   return value;
 }
 
+std::uintptr_t ReadUleb128(const std::uint8_t*& p) {
+  unsigned shift;
+  std::uint8_t last;
+  return ReadLeb128Bits(p, shift, last);
+}
+
 std::intptr_t ReadSleb128(const std::uint8_t*& p) {
-  std::uintptr_t value = 0;
-  unsigned shift = 0;
-  std::uint8_t byte;
-  do {
-    byte = *p++;
-    value |= static_cast<std::uintptr_t>(byte & 0x7F) << shift;
-    shift += 7;
-  } while ((byte & 0x80) != 0);
-  if ((byte & 0x40) != 0 && shift < sizeof(std::uintptr_t) * 8)
+  unsigned shift;
+  std::uint8_t last;
+  std::uintptr_t value = ReadLeb128Bits(p, shift, last);
+  if ((last & 0x40) != 0 && shift < sizeof(std::uintptr_t) * 8)
     value |= ~static_cast<std::uintptr_t>(0) << shift;
   return static_cast<std::intptr_t>(value);
 }
@@ -194,7 +196,7 @@ std::intptr_t MatchingClause(const std::uint8_t* lsda, std::uintptr_t pad_index,
           }
         }
       }
-      // 0: a clean-up; negative: an exception specification, which C++20 code has none of.
+      // 0: a clean-up; negative: a dynamic exception list, which C++20 code has none of.
       const std::uint8_t* here = record;
       const std::intptr_t next = ReadSleb128(record);
       if (next == 0) return 0;
