@@ -6,45 +6,13 @@
  * with status 0.
  *
  *   timed_turns REPS INPUT OUTPUT -- PROGRAM [ARGUMENTS...] [-- PROGRAM [ARGUMENTS...]]... */
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
+
+#include "timed_child.h"
 
 enum { kMostPrograms = 8 };
-
-static long long run(char** command, const char* input, const char* output) {
-  const int in = open(input, O_RDONLY);
-  const int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0) {
-    perror("timed_turns: open");
-    exit(2);
-  }
-  struct timespec start, stop;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(in, 0);
-    dup2(out, 1);
-    close(in);
-    close(out);
-    execv(command[0], command);
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  clock_gettime(CLOCK_MONOTONIC, &stop);
-  close(in);
-  close(out);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    fprintf(stderr, "timed_turns: %s ended with status %d\n", command[0], status);
-    exit(1);
-  }
-  return (stop.tv_sec - start.tv_sec) * 1000000000LL + (stop.tv_nsec - start.tv_nsec);
-}
 
 int main(int argc, char** argv) {
   if (argc < 6 || strcmp(argv[4], "--") != 0) {
@@ -66,7 +34,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < reps; ++r) {
     for (int k = 0; k < count; ++k) {
       const int which = (r + k) % count;
-      times[which] = run(commands[which], argv[2], argv[3]);
+      times[which] = timed_child("timed_turns", commands[which], argv[2], argv[3]);
     }
     for (int k = 0; k < count; ++k) printf(k == 0 ? "%lld" : " %lld", times[k]);
     printf("\n");
