@@ -69,20 +69,30 @@ static_assert(StrictlyAscending(), "the own message table must be sorted, each n
 
 constexpr Layout kLayout = MakeLayout();
 
+// The numbers lie close together: an entry is found by its number's place in their span.
+constexpr std::uint16_t kLowest = kSource[0].number;
+constexpr std::size_t kSpan = kSource[kCount - 1].number - kLowest + 1u;
+static_assert(kSpan <= 1024 && kCount < 256, "the own numbers must lie close together");
+
+struct EntryIndex {
+  std::uint8_t entry_plus_one[kSpan];  // 0 where no entry has the number
+};
+
+constexpr EntryIndex MakeIndex() {
+  EntryIndex index{};
+  for (std::size_t i = 0; i < kCount; ++i) {
+    index.entry_plus_one[kSource[i].number - kLowest] = static_cast<std::uint8_t>(i + 1);
+  }
+  return index;
+}
+
+constexpr EntryIndex kIndex = MakeIndex();
+
 // The entry of `number`, or nullptr when the table does not hold it.
 const Entry* FindEntry(std::uint16_t number) {
-  std::size_t low = 0;
-  std::size_t high = kCount;
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (kLayout.entries[middle].number < number) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  if (low < kCount && kLayout.entries[low].number == number) return &kLayout.entries[low];
-  return nullptr;
+  const std::size_t place = static_cast<std::size_t>(number) - kLowest;  // wraps below kLowest
+  if (place >= kSpan || kIndex.entry_plus_one[place] == 0) return nullptr;
+  return &kLayout.entries[kIndex.entry_plus_one[place] - 1];
 }
 
 }  // namespace
