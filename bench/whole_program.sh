@@ -7,12 +7,13 @@
 # plain amounts [-]ddd.dd and the one-digit numbers 1 to 9. Builds the yardsticks from
 # bench/whole_program/ (the syscall floor, a plain stdio port of each dialogue with 4 KiB buffers
 # and with the programs' 128-byte ones, a lean port of each with the programs' system calls, a
-# static C start-up program, alone and with the programs' start-up calls), then runs the programs
-# and their yardsticks on each input pinned to one processor, interleaved, ROUNDS rounds (at
-# least 5), and prints for each input the median of the ratios of each round: each program
-# against its lean port, the floor and the stdio ports. Start-up to exit on empty input follows:
-# each program, the static C program and the one with the programs' start-up calls in
-# STARTUP_REPS turns, run after run, with the median of the turns' ratios and its 95 % interval.
+# static C start-up program, alone, with the programs' start-up calls, and with them linked as a
+# hardened static PIE as the programs are), then runs the programs and their yardsticks on each
+# input pinned to one processor, interleaved, ROUNDS rounds (at least 5), and prints for each
+# input the median of the ratios of each round: each program against its lean port, the floor and
+# the stdio ports. Start-up to exit on empty input follows: each program, the static C program,
+# the one with the programs' start-up calls and that one as a static PIE in STARTUP_REPS turns,
+# run after run, with the median of the turns' ratios and its 95 % interval.
 # Each program's output must be identical from round to round. When BUILD_DIR holds
 # bench/real_text_bench, the token-mix micro-benchmarks follow, pinned and interleaved too.
 #
@@ -57,13 +58,18 @@ sources=bench/whole_program
 "${cc[@]}" -DPINDREL -o "$work/lean_pindrel" $sources/lean_port.c -lm
 "${cc[@]}" -static -o "$work/static_startup" $sources/static_startup.c
 "${cc[@]}" -static -DPROGRAM_CALLS -o "$work/static_calls" $sources/static_startup.c
+# The same with the calls, linked as the hardened programs are: a static PIE that relocates itself
+# at start-up, with full RELRO and BIND_NOW, the stack protector and _FORTIFY_SOURCE.
+"${cc[@]}" -fPIE -static-pie -fstack-protector-strong -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 \
+  -Wl,-z,relro,-z,now -Wl,-z,pack-relative-relocs -DPROGRAM_CALLS \
+  -o "$work/static_pie_calls" $sources/static_startup.c
 
 # Every program timed runs from a file written here by cp: the same bytes start measurably slower
 # from the file the linker wrote (about 10 % of a start-up on the machine where this was found,
 # the same program from its build folder against its copy), so the programs, a baseline and the
 # yardsticks all run from files written the same way.
 for yardstick in syscall_floor stdio_kelvarn stdio_pindrel stdio128_kelvarn stdio128_pindrel \
-  lean_kelvarn lean_pindrel static_startup static_calls; do
+  lean_kelvarn lean_pindrel static_startup static_calls static_pie_calls; do
   cp "$work/$yardstick" "$work/$yardstick.copy"
   mv -f "$work/$yardstick.copy" "$work/$yardstick"
 done
@@ -187,21 +193,23 @@ done
 echo "outputs identical in all $rounds rounds: kelvarn, pindrel on ${#kinds[@]} inputs"
 
 # Start-up to exit on empty input, against the static C program writing the same bytes, and
-# against the same program making the programs' start-up calls as well: the three in turns, run
-# after run, so that the machine's changes of speed fall on all three alike; the median of the
-# ratios of each turn, and its 95 % interval (the turns' order statistics around the median).
+# against the same program making the programs' start-up calls as well, and against that one
+# linked as the programs are (a hardened static PIE): the four in turns, run after run, so that
+# the machine's changes of speed fall on all four alike; the median of the ratios of each turn,
+# and its 95 % interval (the turns' order statistics around the median).
 for name in kelvarn pindrel; do
-  for which in program static calls; do
+  for which in program static calls pie_calls; do
     case $which in
       program) "$work/programs.copy/$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
       static) "$work/static_startup" "$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
       calls) "$work/static_calls" "$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
+      pie_calls) "$work/static_pie_calls" "$name" <"$work/empty.txt" >"$work/$which.empty.round" ;;
     esac
     cmp "$work/$which.empty.round" "$work/$name.empty.out"
   done
   pin "$work/timed_turns" "$startup_reps" "$work/empty.txt" "$work/turns.empty.out" \
     -- "$work/programs.copy/$name" -- "$work/static_startup" "$name" -- "$work/static_calls" "$name" \
-    >"$work/startup_$name.txt"
+    -- "$work/static_pie_calls" "$name" >"$work/startup_$name.txt"
 done
 startup_us() {  # startup_us NAME COLUMN -> the median start-up of that column in us
   awk -v c="$2" '{ print $c }' "$work/startup_$1.txt" | median | awk '{ printf "%.0f", $1 / 1e3 }'
@@ -216,7 +224,7 @@ startup_ratio() {  # startup_ratio NAME A B -> the median of column A / column B
         printf "%.4fx (%.4f to %.4f)", median, v[low], v[high]
       }'
 }
-echo "start-up to exit on empty input, $startup_reps turns of the three (median of the turns'" \
+echo "start-up to exit on empty input, $startup_reps turns of the four (median of the turns'" \
   "ratios, 95 % interval):"
 for name in kelvarn pindrel; do
   echo "  $name $(startup_us "$name" 1) us, the static C program with the programs' start-up" \
@@ -224,6 +232,9 @@ for name in kelvarn pindrel; do
   echo "  $name against the one with the calls: $(startup_ratio "$name" 1 3) (<= 1.01); against" \
     "the plain one $(startup_ratio "$name" 1 2); the one with the calls against the plain one" \
     "$(startup_ratio "$name" 3 2)"
+  echo "  $name against the static PIE C program with the calls, linked as the programs are" \
+    "($(startup_us "$name" 4) us): $(startup_ratio "$name" 1 4); that one against the one with" \
+    "the calls $(startup_ratio "$name" 4 3)"
 done
 
 if [ -n "${BASELINE:-}" ]; then

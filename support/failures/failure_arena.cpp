@@ -1,16 +1,18 @@
 // The fixed arena of failure objects, in the failures' process-wide state.
 #include "support/failures/failure_classes.h"
 #include "support/failures/failure_state.h"
+#include "support/platform/cold_storage.h"
 
 namespace tenreals {
 
 constinit FailureState ProcessFailures;
+TENREALS_COLD_STORAGE constinit FailureStorage ProcessFailureStorage;
 
 namespace failure_arena {
 
 void* AcquireSlot() {
   FailureSlot* chosen = nullptr;
-  for (FailureSlot& slot : ProcessFailures.slots) {
+  for (FailureSlot& slot : ProcessFailureStorage.slots) {
     if (slot.object == nullptr) {
       chosen = &slot;
       break;
@@ -27,7 +29,7 @@ void* AcquireSlot() {
 }
 
 void BindSlot(void* slot, TObject* object) {
-  for (FailureSlot& candidate : ProcessFailures.slots) {
+  for (FailureSlot& candidate : ProcessFailureStorage.slots) {
     if (candidate.storage == slot) {
       candidate.object = object;
       return;
@@ -39,7 +41,7 @@ void BindSlot(void* slot, TObject* object) {
 
 void ReleaseFailure(TObject* failure) {
   if (failure == nullptr) return;
-  for (FailureSlot& slot : ProcessFailures.slots) {
+  for (FailureSlot& slot : ProcessFailureStorage.slots) {
     if (slot.object == failure) {
       slot.object = nullptr;
       failure->~TObject();
@@ -50,7 +52,8 @@ void ReleaseFailure(TObject* failure) {
 
 std::size_t LiveFailureCount() {
   std::size_t count = 0;
-  for (const FailureSlot& slot : ProcessFailures.slots) count += slot.object != nullptr ? 1 : 0;
+  for (const FailureSlot& slot : ProcessFailureStorage.slots)
+    count += slot.object != nullptr ? 1 : 0;
   return count;
 }
 

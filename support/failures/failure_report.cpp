@@ -31,8 +31,10 @@ std::string_view ModuleNameOf(std::string_view path, const LocaleFacts& locale) 
     }
     if (platform::IsPathSeparator(path[i])) start = i + 1;
   }
-  std::string_view name = path.substr(start);
-  if (name.size() > kModuleNameLimit) name = name.substr(0, kModuleNameLimit);
+  // The name's view is made directly rather than with substr, whose range check and its throw
+  // would link the C++ library's string exceptions into every program.
+  std::string_view name(path.data() + start, path.size() - start);
+  if (name.size() > kModuleNameLimit) name = std::string_view(name.data(), kModuleNameLimit);
   return name;
 }
 
@@ -46,7 +48,9 @@ std::size_t FormatFailureReport(const TObject* failure, std::uintptr_t place, ch
   const std::string_view module_name = ModuleNameOf(path, CurrentLocaleFacts());
 
   std::string_view class_name = failure->ClassName();
-  if (class_name.size() > kClassNameLimit) class_name = class_name.substr(0, kClassNameLimit);
+  if (class_name.size() > kClassNameLimit) {
+    class_name = std::string_view(class_name.data(), kClassNameLimit);
+  }
 
   std::string_view message;
   std::string_view end_mark;

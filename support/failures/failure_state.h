@@ -21,14 +21,11 @@ struct FailureSlot {
   std::uint64_t made = 0;     // when it was taken, to find the oldest
 };
 
-// The rows' texts lie one after another in one store that has the room of a whole message buffer
-// for each, so that any text fits and start-up touches only the pages the texts take.
 inline constexpr std::size_t kFetchedTextCount =
     failure_tables::kKindRowCount + failure_tables::kIoRowCount;
 
 struct FailureState {
-  // What start-up writes comes first and the texts follow it, so that start-up touches few and
-  // neighbouring pages; the slots come last.
+  // What start-up writes; the texts and the slots lie apart (ProcessFailureStorage).
   std::size_t text_store_used = 0;
   std::string_view kind_texts[failure_tables::kKindRowCount];
   std::string_view io_texts[failure_tables::kIoRowCount];
@@ -40,11 +37,22 @@ struct FailureState {
   // The locale facts, read at start-up; outside start-up and shut-down a separator byte in a
   // path is always a separator.
   platform::LocaleFacts locale_facts;
-  // The rows' texts, fetched at start-up and kept until shut-down.
-  char text_store[kFetchedTextCount * kMessageBufferSize] = {};
   std::uint64_t made_count = 0;
-  FailureSlot slots[kFailureSlotCount];
 };
 extern constinit FailureState ProcessFailures;
+
+// The failures' storage that start-up touches little or not at all. It lies in zeroed storage
+// after the data start-up touches: its 38 KB between the failures' state and the state that
+// follows it would part what start-up touches onto pages far from each other.
+inline constexpr std::size_t kFailureTextStoreSize = kFetchedTextCount * kMessageBufferSize;
+struct FailureStorage {
+  // The rows' texts, fetched at start-up and kept until shut-down, one after another in one store
+  // that has the room of a whole message buffer for each, so that any text fits; start-up touches
+  // only the pages the texts take (one, for the own texts).
+  char text_store[kFailureTextStoreSize] = {};
+  // The arena's slots.
+  FailureSlot slots[kFailureSlotCount];
+};
+extern constinit FailureStorage ProcessFailureStorage;
 
 }  // namespace tenreals

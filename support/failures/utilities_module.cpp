@@ -54,7 +54,7 @@ namespace {
 template <class Row, std::size_t N>
 void FetchRowTexts(const Row (&rows)[N], std::string_view (&texts)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
-    char* buffer = ProcessFailures.text_store + ProcessFailures.text_store_used;
+    char* buffer = ProcessFailureStorage.text_store + ProcessFailures.text_store_used;
     const std::size_t length = FetchMessage(rows[i].message, buffer, kMessageBufferSize);
     texts[i] = {buffer, length};
     ProcessFailures.text_store_used += length + 1;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/platform/cold_storage.h"
 #include "support/platform/posix_platform.h"
 
 namespace tenreals::platform {
@@ -24,8 +25,9 @@ struct OwnName {
   char path[sizeof ModuleInfo::path] = {};
 };
 OwnName g_own_name;
-// realpath's result: as long as a path can be.
-char g_resolved[PATH_MAX];
+// realpath's result: as long as a path can be. Only a program whose /proc/self/exe cannot be read
+// writes it.
+TENREALS_COLD_STORAGE char g_resolved[PATH_MAX];
 
 void KeepOwnName(const char* name, std::size_t length) {
   constexpr std::size_t kLimit = sizeof g_own_name.path - 1;

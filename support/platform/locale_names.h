@@ -10,10 +10,11 @@ namespace tenreals {
 // Up to four characters and a NUL byte.
 inline constexpr std::size_t kAbbreviationCapacity = 5;
 
+// The texts lie in the entry itself, so that the table holds no pointer for start-up to relocate.
 struct LocaleAbbreviation {
-  const char* language;   // lower case, as in a locale name: "de"
-  const char* territory;  // upper case: "AT"
-  const char* abbreviation;
+  char language[4];   // lower case, as in a locale name: "de"
+  char territory[3];  // upper case: "AT"
+  char abbreviation[kAbbreviationCapacity];
 };
 
 // The known locales. A language's first entry is the one a language alone, or with a territory

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/platform/cold_storage.h"
+
 namespace tenreals {
 
 namespace {
@@ -125,7 +127,7 @@ std::size_t DecodeMessageText(const char* text, std::size_t length, char* out,
 bool CheckMessageFile(const char* data, std::size_t size) {
   // The numbers seen so far, one bit each: 8 KiB, kept out of the stack, since start-up checks
   // the file when the stack may be small. The programs have one thread.
-  static std::uint64_t seen[65536 / 64];
+  TENREALS_COLD_STORAGE static std::uint64_t seen[65536 / 64];
   std::memset(seen, 0, sizeof seen);
   std::size_t position = 0;
   const char* line = nullptr;

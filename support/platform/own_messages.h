@@ -6,14 +6,10 @@
 
 namespace tenreals {
 
-struct OwnMessage {
-  std::uint16_t number;
-  const char* text;
-};
-
-// The table, sorted by number, each number once.
-extern const OwnMessage kOwnMessages[];
+// The number of texts in the table, sorted by number, each number once, and the number of the
+// text at `index` (below kOwnMessageCount).
 extern const std::size_t kOwnMessageCount;
+std::uint16_t OwnMessageNumber(std::size_t index);
 
 // The text of `number` in the program's own table, or nullptr when the table does not hold it.
 const char* OwnMessageText(std::uint16_t number);

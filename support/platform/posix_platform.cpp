@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 
+#include "support/platform/cold_storage.h"
 #include "support/platform/error_codes.h"
 #include "support/platform/locale_names.h"
 #include "support/platform/own_messages.h"
@@ -24,14 +25,7 @@ namespace tenreals::platform {
 namespace {
 
 // The alternate stack on which the fault handler runs, so that a stack overflow can be reported.
-// Where the compiler offers it, it lies after the other zeroed data, so that it does not part the
-// few variables that start-up touches onto pages far from each other.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
-#define TENREALS_FAULT_STACK_SECTION __attribute__((section(".lbss")))
-#else
-#define TENREALS_FAULT_STACK_SECTION
-#endif
-alignas(64) TENREALS_FAULT_STACK_SECTION unsigned char g_fault_stack[256 * 1024];
+alignas(64) TENREALS_COLD_STORAGE unsigned char g_fault_stack[256 * 1024];
 FaultSink g_fault_sink = nullptr;
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};

@@ -16,6 +16,7 @@ void ResetProcessState() {
   ProcessConsole = ConsoleState{};
   ProcessRunTime = RunTimeState{};
   ProcessFailures = FailureState{};
+  ProcessFailureStorage = FailureStorage{};
   ProcessFrame = FrameState{};
   ProcessDialogue = DialogueState{};
 }

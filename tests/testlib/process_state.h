@@ -1,7 +1,7 @@
 // The support library's process-wide state, for tests: each layer keeps its own in one named
 // struct (ProcessFloatUnit, ProcessConsole, ProcessRunTime, ProcessMessageSource,
-// ProcessFailures, ProcessFrame, ProcessDialogue), and a test starts the whole process over in one
-// call.
+// ProcessFailures with ProcessFailureStorage, ProcessFrame, ProcessDialogue), and a test starts
+// the whole process over in one call.
 #pragma once
 
 #include "support/dialogue/dialogue_frame.h"

@@ -113,8 +113,9 @@ TEST_P(TranslationTest, IsAGoodMessageFile) {
 TEST_P(TranslationTest, HoldsEveryNumberOfTheOwnTableAndNoOther) {
   std::map<unsigned, std::string> entries = Entries();
   for (std::size_t i = 0; i < kOwnMessageCount; ++i) {
-    EXPECT_EQ(entries.erase(kOwnMessages[i].number), 1u)
-        << path_ << " lacks " << kOwnMessages[i].number << " (\"" << kOwnMessages[i].text
+    const std::uint16_t number = OwnMessageNumber(i);
+    EXPECT_EQ(entries.erase(number), 1u)
+        << path_ << " lacks " << number << " (\"" << OwnMessageText(number)
         << "\"): its text would be empty for the whole run";
   }
   for (const auto& [number, text] : entries) {
@@ -126,13 +127,13 @@ TEST_P(TranslationTest, HoldsEveryNumberOfTheOwnTableAndNoOther) {
 TEST_P(TranslationTest, KeepsThePlaceholdersOfEachOwnText) {
   const std::map<unsigned, std::string> entries = Entries();
   for (std::size_t i = 0; i < kOwnMessageCount; ++i) {
-    const std::uint16_t number = kOwnMessages[i].number;
+    const std::uint16_t number = OwnMessageNumber(i);
     const auto entry = entries.find(number);
     if (entry == entries.end()) continue;  // reported by the test above
     const std::string& text = entry->second;
-    EXPECT_EQ(Show(Placeholders(text)), Show(Placeholders(kOwnMessages[i].text)))
+    EXPECT_EQ(Show(Placeholders(text)), Show(Placeholders(OwnMessageText(number))))
         << path_ << " " << number << ": \"" << text << "\" against the own \""
-        << kOwnMessages[i].text << "\"";
+        << OwnMessageText(number) << "\"";
     EXPECT_FALSE(text.empty()) << path_ << " " << number << " is empty";
     EXPECT_LE(text.size(), LongestText(number)) << path_ << " " << number << " would be cut";
     for (const char c : text) {
