@@ -21,11 +21,15 @@ constexpr std::int32_t kFieldDecimals = 2;
 // The prompt and the question as whole lines, for the streams that take them in place.
 static_assert(kElementCount == 10);
 constexpr std::string_view kPromptLine = "vvedite 10 elementov massiva";
+// Its pieces: "vvedite ", the count, " elementov massiva".
+constexpr std::uint32_t kPromptEnds[] = {8, 10, 28};
+static_assert(kPromptLine.size() == kPromptEnds[2]);
 constexpr std::string_view kQuestion = "Exit?(y/n)";
+constexpr std::uint32_t kQuestionEnds[] = {static_cast<std::uint32_t>(kQuestion.size())};
 }  // namespace
 
 void ReadElements(Elements& elements) {
-  if (!PutLineInPlace(ConsoleOutput, kPromptLine.data(), kPromptLine.size())) {
+  if (!PutPiecesAsLine(ConsoleOutput, kPromptLine.data(), kPromptLine.size(), kPromptEnds, 3, 0)) {
     PutText(ConsoleOutput, "vvedite ");
     PutInteger(ConsoleOutput, kElementCount, 0);
     PutText(ConsoleOutput, " elementov massiva");
@@ -105,7 +109,8 @@ void PutResultLine(std::initializer_list<LinePiece> pieces) {
   // flags count only then.
   constexpr std::size_t kMostPieces = 8;
   char line[kStreamBufferSize];
-  std::size_t ends[kMostPieces];
+  std::uint32_t ends[kMostPieces];
+  std::uint32_t char_pieces = 0;
   std::size_t length = 0;
   std::size_t count = 0;
   bool made = pieces.size() <= kMostPieces;
@@ -122,13 +127,14 @@ void PutResultLine(std::initializer_list<LinePiece> pieces) {
       made = length + piece.text.size() <= sizeof line;
       if (made) std::memcpy(line + length, piece.text.data(), piece.text.size());
       length += piece.text.size();
+      if (piece.kind == LinePiece::Kind::kChar) char_pieces |= 1u << count;
     }
-    ends[count++] = length;
+    ends[count++] = static_cast<std::uint32_t>(length);
   }
   if (!made || !AcceptTrial(trial)) {
     PutResultLineInSteps(pieces);
   } else {
-    if (!PutLineInPlace(ConsoleOutput, line, length)) {
+    if (!PutPiecesAsLine(ConsoleOutput, line, length, ends, count, char_pieces)) {
       std::size_t from = 0;
       std::size_t i = 0;
       for (const LinePiece& piece : pieces) {
@@ -147,7 +153,7 @@ void PutResultLine(std::initializer_list<LinePiece> pieces) {
 }
 
 bool AskForAnotherPass() {
-  if (!PutLineInPlace(ConsoleOutput, kQuestion.data(), kQuestion.size())) {
+  if (!PutPiecesAsLine(ConsoleOutput, kQuestion.data(), kQuestion.size(), kQuestionEnds, 1, 0)) {
     PutText(ConsoleOutput, kQuestion);
     PutLineEnd(ConsoleOutput);
   }
