@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "support/text/real_text.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 
@@ -30,11 +32,17 @@ void ReadElements(Elements& elements);
 // under the same control word is copied from there.
 struct MadeField {
   std::uint64_t bits = 0;
-  std::uint16_t control = 0;
+  // The control word with bit 16 set, so that a value and its control word are looked for in one
+  // comparison; 0 while the entry holds nothing.
+  std::uint32_t key = 0;
   std::uint16_t raised = 0;
   std::uint32_t length = 0;  // 0 while the entry holds nothing
   char text[kShortFieldCapacity] = {};
 };
+// The key of an entry made under `control`.
+constexpr std::uint32_t MadeFieldKey(std::uint16_t control) {
+  return control | 0x10000u;
+}
 inline constexpr std::size_t kMadeFieldCount = 4;
 
 // The dialogue frame's process-wide state: the fields made last, in turn.
@@ -64,9 +72,80 @@ constexpr LinePiece LineChar(const char& character) {
 constexpr LinePiece LineField(double value) {
   return LinePiece{LinePiece::Kind::kField, {}, value};
 }
+namespace dialogue_internal {
+
+inline constexpr std::size_t kMostMadePieces = 8;
+inline constexpr std::size_t kMadeLineCapacity = 128;
+
+// The short text of a field at `out` (kShortFieldCapacity characters), its flags raised on
+// `trial`; 0 when the value does not take the short way.
+std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out);
+
+// The line made so far: its bytes, each piece's end, which pieces are characters, whether every
+// piece was made, and the fields' flags.
+struct MadeLine {
+  char bytes[kMadeLineCapacity];
+  std::uint32_t ends[kMostMadePieces];
+  std::uint32_t char_pieces = 0;
+  std::size_t length = 0;
+  bool made = true;
+  FloatEnv trial = TrialCopyOfUnit();
+};
+
+// Adds the piece `index` to the line.
+[[gnu::always_inline]] inline void MakePiece(MadeLine& line, const LinePiece& piece,
+                                             std::size_t index) {
+  if (piece.kind == LinePiece::Kind::kField) {
+    const std::uint32_t field =
+        line.length + kShortFieldCapacity <= sizeof line.bytes
+            ? MakeShortField(piece.field, line.trial, line.bytes + line.length)
+            : 0;
+    line.made = line.made && field != 0;
+    line.length += field;
+  } else {
+    const std::size_t size = piece.text.size();
+    const bool fits = line.length + size <= sizeof line.bytes;
+    if (fits) __builtin_memcpy(line.bytes + line.length, piece.text.data(), size);
+    line.made = line.made && fits;
+    line.length += size;
+    if (piece.kind == LinePiece::Kind::kChar) line.char_pieces |= 1u << index;
+  }
+  line.ends[index] = static_cast<std::uint32_t>(line.length);
+}
+
+// The end of a result line: when every piece was made and the trial is accepted, the line made
+// is written in place, or from its texts piece by piece; otherwise the pieces go the general
+// way. Then the check.
+void PutMadeLine(std::span<const LinePiece> pieces, const MadeLine& line);
+
+}  // namespace dialogue_internal
+
 // Writes a result line, one statement: its pieces in turn (PutText, PutChar, PutResultField),
 // the line end, the check.
-void PutResultLine(std::initializer_list<LinePiece> pieces);
+//
+// Mostly every field takes the short way: the line is then made at once and written in place.
+// The pieces are written at the call, a list of a size known there: the function is inlined
+// with a step for each piece, so that each piece's kind and each text's size are known there
+// and a text is copied in fixed-size moves.
+template <std::size_t N>
+[[gnu::always_inline]] inline void PutResultLine(const LinePiece (&pieces)[N]) {
+  using namespace dialogue_internal;
+  MadeLine line;
+  if constexpr (N > kMostMadePieces) {
+    line.made = false;
+  } else {
+    [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+      // The pieces copied first, before any call: what the call site wrote stays known.
+      const LinePiece copies[N] = {pieces[I]...};
+      // The pieces after one not made are left alone.
+      ((line.made ? MakePiece(line, copies[I], I) : void()), ...);
+    }
+    (std::make_index_sequence<N>());
+  }
+  PutMadeLine(pieces, line);
+}
+// The same for pieces given at run time, any number of them.
+void PutResultLine(std::span<const LinePiece> pieces);
 
 // Writes the question "Exit?(y/n)", then reads the answer line, one statement: its first
 // character (or the end of input) and the rest of the line. True when another pass is asked for,
