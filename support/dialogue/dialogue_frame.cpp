@@ -54,26 +54,8 @@ DialogueState ProcessDialogue;
 
 namespace dialogue_internal {
 
-// A kept text goes in and out whole, all kShortFieldCapacity characters, so that the copy is of
-// one size and takes no branch on the length: the characters past the text are of no use but
-// stay inside `out`. The entries are looked at all together, with one branch on whether one of
-// them holds the value. An entry is only ever filled with a field made: an empty one (key 0)
-// matches no control word.
-std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  const std::uint32_t key = MadeFieldKey(trial.control);
+std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out) {
   MadeField* const made_fields = ProcessDialogue.made_fields;
-  unsigned found = 0;
-  for (std::size_t i = 0; i < kMadeFieldCount; ++i) {
-    const MadeField& made = made_fields[i];
-    found |= static_cast<unsigned>(((made.bits ^ bits) | (made.key ^ key)) == 0) << i;
-  }
-  if (found != 0) {
-    const MadeField& made = made_fields[std::countr_zero(found)];
-    std::memcpy(out, made.text, sizeof made.text);
-    trial.status |= made.raised;
-    return made.length;
-  }
   FloatEnv own{trial.control, 0};
   const std::uint32_t length = FormatDoubleShort(value, kFieldWidth, kFieldDecimals, own, out);
   trial.status |= own.status;
@@ -81,8 +63,8 @@ std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
     std::size_t& next = ProcessDialogue.next_made_field;
     MadeField& made = made_fields[next];
     next = (next + 1) % kMadeFieldCount;
-    made.bits = bits;
-    made.key = key;
+    made.bits = std::bit_cast<std::uint64_t>(value);
+    made.key = MadeFieldKey(trial.control);
     made.raised = own.status;
     made.length = length;
     std::memcpy(made.text, out, sizeof made.text);

@@ -6,6 +6,7 @@
 // finite value beyond the double range traps there, before the rest of its line is read.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -77,9 +78,32 @@ namespace dialogue_internal {
 inline constexpr std::size_t kMostMadePieces = 8;
 inline constexpr std::size_t kMadeLineCapacity = 128;
 
+// A field not kept: made at `out` (kShortFieldCapacity characters) with its flags raised on
+// `trial`, and kept; 0 when the value does not take the short way.
+std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out);
+
 // The short text of a field at `out` (kShortFieldCapacity characters), its flags raised on
-// `trial`; 0 when the value does not take the short way.
-std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out);
+// `trial`; 0 when the value does not take the short way. A kept text goes in and out whole, all
+// kShortFieldCapacity characters, so that the copy is of one size and takes no branch on the
+// length: the characters past the text are of no use but stay inside `out`. The entries are
+// looked at all together, with one branch on whether one of them holds the value. An entry is
+// only ever filled with a field made: an empty one (key 0) matches no control word.
+[[gnu::always_inline]] inline std::uint32_t MakeShortField(double value, FloatEnv& trial,
+                                                           char* out) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const std::uint32_t key = MadeFieldKey(trial.control);
+  const MadeField* const made_fields = ProcessDialogue.made_fields;
+  unsigned found = 0;
+  for (std::size_t i = 0; i < kMadeFieldCount; ++i) {
+    const MadeField& made = made_fields[i];
+    found |= static_cast<unsigned>(((made.bits ^ bits) | (made.key ^ key)) == 0) << i;
+  }
+  if (found == 0) return MakeNewShortField(value, trial, out);
+  const MadeField& made = made_fields[std::countr_zero(found)];
+  __builtin_memcpy(out, made.text, sizeof made.text);
+  trial.status |= made.raised;
+  return made.length;
+}
 
 // The line made so far: its bytes, each piece's end, which pieces are characters, whether every
 // piece was made, and the fields' flags.
