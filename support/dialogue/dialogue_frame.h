@@ -32,7 +32,8 @@ void ReadElements(Elements& elements);
 // magnitudes, then their sum with them): the fields made last are kept, and a value met again
 // under the same control word is copied from there.
 struct MadeField {
-  std::uint64_t bits = 0;
+  // The value's bits; while the entry holds nothing, those of a NaN, which is never made.
+  std::uint64_t bits = ~std::uint64_t{0};
   // The control word with bit 16 set, so that a value and its control word are looked for in one
   // comparison; 0 while the entry holds nothing.
   std::uint32_t key = 0;
@@ -48,7 +49,8 @@ inline constexpr std::size_t kMadeFieldCount = 4;
 
 // The dialogue frame's process-wide state: the fields made last, in turn.
 struct DialogueState {
-  MadeField made_fields[kMadeFieldCount] = {};
+  // One entry more, which stays empty: the one a lookup that finds no value looks at.
+  MadeField made_fields[kMadeFieldCount + 1] = {};
   // The entry the next field made goes to.
   std::size_t next_made_field = 0;
 };
@@ -85,21 +87,23 @@ std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out);
 // The short text of a field at `out` (kShortFieldCapacity characters), its flags raised on
 // `trial`; 0 when the value does not take the short way. A kept text goes in and out whole, all
 // kShortFieldCapacity characters, so that the copy is of one size and takes no branch on the
-// length: the characters past the text are of no use but stay inside `out`. The entries are
-// looked at all together, with one branch on whether one of them holds the value. An entry is
-// only ever filled with a field made: an empty one (key 0) matches no control word.
+// length: the characters past the text are of no use but stay inside `out`. The entries' values
+// are looked at all together, with one branch on whether the first that holds the value was
+// made under this control word (an entry holding the value under another one makes the field
+// again). An entry is only ever filled with a field made: an empty one (key 0) matches no
+// control word.
 [[gnu::always_inline]] inline std::uint32_t MakeShortField(double value, FloatEnv& trial,
                                                            char* out) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  const std::uint32_t key = MadeFieldKey(trial.control);
   const MadeField* const made_fields = ProcessDialogue.made_fields;
-  unsigned found = 0;
+  unsigned found = 1u << kMadeFieldCount;
   for (std::size_t i = 0; i < kMadeFieldCount; ++i) {
-    const MadeField& made = made_fields[i];
-    found |= static_cast<unsigned>(((made.bits ^ bits) | (made.key ^ key)) == 0) << i;
+    found |= static_cast<unsigned>(made_fields[i].bits == bits) << i;
   }
-  if (found == 0) return MakeNewShortField(value, trial, out);
+  // The first entry with the value, or the empty one past them; its key must be this control
+  // word's.
   const MadeField& made = made_fields[std::countr_zero(found)];
+  if (made.key != MadeFieldKey(trial.control)) return MakeNewShortField(value, trial, out);
   __builtin_memcpy(out, made.text, sizeof made.text);
   trial.status |= made.raised;
   return made.length;
