@@ -13,9 +13,15 @@
 // the operation itself; each is one x87 instruction with the flags it raises.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <utility>
+
 #include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
+#include "support/x87/normal_arithmetic.h"
+#include "support/x87/rounding.h"
 
 namespace tenreals::fpu {
 
@@ -120,6 +126,71 @@ template <class Node>
   const Node& node = value.node;
   return OnTrialCopy(
       [&](FloatEnv& env) {
+        const TrialOperations trial{env};
+        return trial.StoreDouble(node.On(trial));
+      },
+      [&] {
+        const CheckedOperations checked;
+        return checked.StoreDouble(node.On(checked));
+      });
+}
+
+// The sum of two normal doubles of the same sign formed in the extended format (rounded once to
+// 64 bits, to nearest) and stored as a double (rounded again to 53 bits, to nearest), exactly as
+// the loads, the sum and the store give it on `env`, flags too, without the extended operands:
+// the two significands aligned in two words. False, with `env` untouched, for every other case
+// (another rounding or precision, a zero, a denormal, an infinity, a NaN, operands of two signs,
+// a sum beyond the double range).
+inline bool StoreSumOfNormalDoubles(double a, double b, double& stored, FloatEnv& env) {
+  if (!NormalArithmeticApplies(env.control)) return false;
+  auto big = std::bit_cast<std::uint64_t>(a);
+  auto small = std::bit_cast<std::uint64_t>(b);
+  const auto field = [](std::uint64_t bits) {
+    return static_cast<std::int32_t>(bits >> 52 & 0x7FF);
+  };
+  if (((big ^ small) >> 63) != 0 || field(big) - 1u >= 0x7FEu || field(small) - 1u >= 0x7FEu) {
+    return false;
+  }
+  if (field(big) < field(small)) std::swap(big, small);
+  const std::uint64_t x = (big | 1ULL << 52) << 11;
+  const std::uint64_t y = (small | 1ULL << 52) << 11;
+  const std::int32_t shift = field(big) - field(small);
+  // The exact sum: `sum` (with `carry` above it) and the bits below it, left-aligned in `rest`.
+  // From 64 places apart the smaller one lies wholly below the larger one's last bit: its
+  // significand, or for more places any bits below half a step.
+  std::uint64_t kept = x;
+  std::uint64_t rest = shift == 64 ? y : 1;
+  std::int32_t exponent = field(big) - 1023;
+  if (shift < 64) {
+    const std::uint64_t sum = x + (y >> shift);
+    rest = (y << 1) << (63 - shift);
+    kept = sum;
+    if (sum < x) {
+      // The carry: one bit more goes to the rest.
+      kept = sum >> 1 | 1ULL << 63;
+      rest = sum << 63 | rest >> 1 | (rest & 1);
+      ++exponent;
+    }
+  }
+  // The sum rounded to 64 bits, as the extended addition rounds it.
+  kept += RoundsUpToNearest(kept, rest);
+  if (kept == 0) {
+    kept = 1ULL << 63;
+    ++exponent;
+  }
+  if (!StoreNormalDouble((big >> 63) != 0, exponent, kept, stored, env)) return false;
+  if (rest != 0) env.status |= kFloatPrecision;
+  return true;
+}
+
+// The sum of two loaded doubles stored as a double: mostly two normal doubles of one sign, which
+// take the direct way above on the trial copy.
+[[gnu::always_inline]] inline double StoreDouble(Value<Sum<DoubleLoad, DoubleLoad>> value) {
+  const Sum<DoubleLoad, DoubleLoad>& node = value.node;
+  return OnTrialCopy(
+      [&](FloatEnv& env) {
+        double stored;
+        if (StoreSumOfNormalDoubles(node.left.value, node.right.value, stored, env)) return stored;
         const TrialOperations trial{env};
         return trial.StoreDouble(node.On(trial));
       },
