@@ -16,6 +16,17 @@
 #include "support/text/real_text.h"
 #include "support/x87/float_unit.h"
 
+// The result line's steps are inlined at each call where the build optimizes. An unoptimized
+// build keeps each a call of its own: inlined there, every step would keep its own frame
+// space, and a statement would need several KiB of stack.
+#if defined(__OPTIMIZE__)
+#define TENREALS_AT_THE_CALL [[gnu::always_inline]] inline
+#define TENREALS_LAMBDA_AT_THE_CALL __attribute__((always_inline))
+#else
+#define TENREALS_AT_THE_CALL inline
+#define TENREALS_LAMBDA_AT_THE_CALL
+#endif
+
 namespace tenreals {
 
 // The number of elements read in each pass; the prompt shows it too.
@@ -47,8 +58,16 @@ constexpr std::uint32_t MadeFieldKey(std::uint16_t control) {
 }
 inline constexpr std::size_t kMadeFieldCount = 4;
 
-// The dialogue frame's process-wide state: the fields made last, in turn.
+// The longest result line made at once, and its most pieces.
+inline constexpr std::size_t kMadeLineCapacity = 128;
+inline constexpr std::size_t kMostMadePieces = 8;
+
+// The dialogue frame's process-wide state: the fields made last, in turn, and the result line
+// being made (in static storage, so that a dialogue's statements take little stack).
 struct DialogueState {
+  char line[kMadeLineCapacity] = {};
+  // Each piece's end in `line`.
+  std::uint32_t line_ends[kMostMadePieces] = {};
   // One entry more, which stays empty: the one a lookup that finds no value looks at.
   MadeField made_fields[kMadeFieldCount + 1] = {};
   // The entry the next field made goes to.
@@ -77,9 +96,6 @@ constexpr LinePiece LineField(double value) {
 }
 namespace dialogue_internal {
 
-inline constexpr std::size_t kMostMadePieces = 8;
-inline constexpr std::size_t kMadeLineCapacity = 128;
-
 // A field not kept: made at `out` (kShortFieldCapacity characters) with its flags raised on
 // `trial`, and kept; 0 when the value does not take the short way.
 std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out);
@@ -92,8 +108,7 @@ std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out);
 // made under this control word (an entry holding the value under another one makes the field
 // again). An entry is only ever filled with a field made: an empty one (key 0) matches no
 // control word.
-[[gnu::always_inline]] inline std::uint32_t MakeShortField(double value, FloatEnv& trial,
-                                                           char* out) {
+TENREALS_AT_THE_CALL std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const MadeField* const made_fields = ProcessDialogue.made_fields;
   unsigned found = 1u << kMadeFieldCount;
@@ -112,8 +127,8 @@ std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out);
 // The line made so far: its bytes, each piece's end, which pieces are characters, whether every
 // piece was made, and the fields' flags.
 struct MadeLine {
-  char bytes[kMadeLineCapacity];
-  std::uint32_t ends[kMostMadePieces];
+  char* const bytes = ProcessDialogue.line;
+  std::uint32_t* const ends = ProcessDialogue.line_ends;
   std::uint32_t char_pieces = 0;
   std::size_t length = 0;
   bool made = true;
@@ -121,18 +136,17 @@ struct MadeLine {
 };
 
 // Adds the piece `index` to the line.
-[[gnu::always_inline]] inline void MakePiece(MadeLine& line, const LinePiece& piece,
-                                             std::size_t index) {
+TENREALS_AT_THE_CALL void MakePiece(MadeLine& line, const LinePiece& piece, std::size_t index) {
   if (piece.kind == LinePiece::Kind::kField) {
     const std::uint32_t field =
-        line.length + kShortFieldCapacity <= sizeof line.bytes
+        line.length + kShortFieldCapacity <= kMadeLineCapacity
             ? MakeShortField(piece.field, line.trial, line.bytes + line.length)
             : 0;
     line.made = line.made && field != 0;
     line.length += field;
   } else {
     const std::size_t size = piece.text.size();
-    const bool fits = line.length + size <= sizeof line.bytes;
+    const bool fits = line.length + size <= kMadeLineCapacity;
     if (fits) __builtin_memcpy(line.bytes + line.length, piece.text.data(), size);
     line.made = line.made && fits;
     line.length += size;
@@ -156,13 +170,13 @@ void PutMadeLine(std::span<const LinePiece> pieces, const MadeLine& line);
 // with a step for each piece, so that each piece's kind and each text's size are known there
 // and a text is copied in fixed-size moves.
 template <std::size_t N>
-[[gnu::always_inline]] inline void PutResultLine(const LinePiece (&pieces)[N]) {
+TENREALS_AT_THE_CALL void PutResultLine(const LinePiece (&pieces)[N]) {
   using namespace dialogue_internal;
   MadeLine line;
   if constexpr (N > kMostMadePieces) {
     line.made = false;
   } else {
-    [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) TENREALS_LAMBDA_AT_THE_CALL {
       // The pieces copied first, before any call: what the call site wrote stays known.
       const LinePiece copies[N] = {pieces[I]...};
       // The pieces after one not made are left alone.
