@@ -21,11 +21,15 @@ constexpr std::int32_t kFieldDecimals = 2;
 // The prompt and the question as whole lines, for the streams that take them in place.
 static_assert(kElementCount == 10);
 constexpr std::string_view kPromptLine = "vvedite 10 elementov massiva";
+// Its pieces: "vvedite ", the count, " elementov massiva".
+constexpr std::uint32_t kPromptEnds[] = {8, 10, 28};
+static_assert(kPromptLine.size() == kPromptEnds[2]);
 constexpr std::string_view kQuestion = "Exit?(y/n)";
+constexpr std::uint32_t kQuestionEnds[] = {static_cast<std::uint32_t>(kQuestion.size())};
 }  // namespace
 
 void ReadElements(Elements& elements) {
-  if (!PutLineInPlace(ConsoleOutput, kPromptLine.data(), kPromptLine.size())) {
+  if (!PutPiecesAsLine(ConsoleOutput, kPromptLine.data(), kPromptLine.size(), kPromptEnds, 3, 0)) {
     PutText(ConsoleOutput, "vvedite ");
     PutInteger(ConsoleOutput, kElementCount, 0);
     PutText(ConsoleOutput, " elementov massiva");
@@ -48,30 +52,19 @@ void PutResultField(double value) {
 
 DialogueState ProcessDialogue;
 
-namespace {
+namespace dialogue_internal {
 
-// The short text of a field at `out` (kShortFieldCapacity characters), its flags raised on
-// `trial`; 0 when the value does not take the short way. A kept text goes in and out whole, all
-// kShortFieldCapacity characters, so that the copy is of one size and takes no branch on the
-// length: the characters past the text are of no use but stay inside `out`.
-std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  for (const MadeField& made : ProcessDialogue.made_fields) {
-    if (made.length != 0 && made.bits == bits && made.control == trial.control) {
-      std::memcpy(out, made.text, sizeof made.text);
-      trial.status |= made.raised;
-      return made.length;
-    }
-  }
+std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out) {
+  MadeField* const made_fields = ProcessDialogue.made_fields;
   FloatEnv own{trial.control, 0};
   const std::uint32_t length = FormatDoubleShort(value, kFieldWidth, kFieldDecimals, own, out);
   trial.status |= own.status;
   if (length != 0) {
     std::size_t& next = ProcessDialogue.next_made_field;
-    MadeField& made = ProcessDialogue.made_fields[next];
+    MadeField& made = made_fields[next];
     next = (next + 1) % kMadeFieldCount;
-    made.bits = bits;
-    made.control = trial.control;
+    made.bits = std::bit_cast<std::uint64_t>(value);
+    made.key = MadeFieldKey(trial.control);
     made.raised = own.status;
     made.length = length;
     std::memcpy(made.text, out, sizeof made.text);
@@ -79,8 +72,10 @@ std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
   return length;
 }
 
+namespace {
+
 // The pieces one by one, then the line end.
-[[gnu::noinline]] void PutResultLineInSteps(std::initializer_list<LinePiece> pieces) {
+[[gnu::noinline]] void PutResultLineInSteps(std::span<const LinePiece> pieces) {
   for (const LinePiece& piece : pieces) {
     switch (piece.kind) {
       case LinePiece::Kind::kText:
@@ -97,57 +92,48 @@ std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
   PutLineEnd(ConsoleOutput);
 }
 
+// The line made, piece by piece from its texts.
+[[gnu::noinline]] void PutMadeLineInSteps(std::span<const LinePiece> pieces, const char* line,
+                                          const std::uint32_t* ends) {
+  std::size_t from = 0;
+  std::size_t i = 0;
+  for (const LinePiece& piece : pieces) {
+    const std::size_t to = ends[i++];
+    if (piece.kind == LinePiece::Kind::kChar) {
+      PutChar(ConsoleOutput, line[from]);
+    } else {
+      PutText(ConsoleOutput, std::string_view(line + from, to - from));
+    }
+    from = to;
+  }
+  PutLineEnd(ConsoleOutput);
+}
+
 }  // namespace
 
-void PutResultLine(std::initializer_list<LinePiece> pieces) {
-  // Mostly every field takes the short way: the line is then made at once, and written in place
-  // when it fits in the output buffer, otherwise piece by piece from the texts made. The fields'
-  // flags count only then.
-  constexpr std::size_t kMostPieces = 8;
-  char line[kStreamBufferSize];
-  std::size_t ends[kMostPieces];
-  std::size_t length = 0;
-  std::size_t count = 0;
-  bool made = pieces.size() <= kMostPieces;
-  FloatEnv trial = TrialCopyOfUnit();
-  for (const LinePiece& piece : pieces) {
-    if (!made) break;
-    if (piece.kind == LinePiece::Kind::kField) {
-      const std::uint32_t field = length + kShortFieldCapacity <= sizeof line
-                                      ? MakeShortField(piece.field, trial, line + length)
-                                      : 0;
-      made = field != 0;
-      length += field;
-    } else {
-      made = length + piece.text.size() <= sizeof line;
-      if (made) std::memcpy(line + length, piece.text.data(), piece.text.size());
-      length += piece.text.size();
-    }
-    ends[count++] = length;
-  }
-  if (!made || !AcceptTrial(trial)) {
+void PutMadeLine(std::span<const LinePiece> pieces, const MadeLine& line) {
+  // The fields' flags count only when every field was made.
+  if (!line.made || !AcceptTrial(line.trial)) {
     PutResultLineInSteps(pieces);
-  } else {
-    if (!PutLineInPlace(ConsoleOutput, line, length)) {
-      std::size_t from = 0;
-      std::size_t i = 0;
-      for (const LinePiece& piece : pieces) {
-        const std::size_t to = ends[i++];
-        if (piece.kind == LinePiece::Kind::kChar) {
-          PutChar(ConsoleOutput, line[from]);
-        } else {
-          PutText(ConsoleOutput, std::string_view(line + from, to - from));
-        }
-        from = to;
-      }
-      PutLineEnd(ConsoleOutput);
-    }
+  } else if (!PutPiecesAsLine(ConsoleOutput, line.bytes, line.length, line.ends, pieces.size(),
+                              line.char_pieces)) {
+    PutMadeLineInSteps(pieces, line.bytes, line.ends);
   }
   CheckIo();
 }
 
+}  // namespace dialogue_internal
+
+void PutResultLine(std::span<const LinePiece> pieces) {
+  using namespace dialogue_internal;
+  MadeLine line;
+  line.made = pieces.size() <= kMostMadePieces;
+  for (std::size_t i = 0; i < pieces.size() && line.made; ++i) MakePiece(line, pieces[i], i);
+  PutMadeLine(pieces, line);
+}
+
 bool AskForAnotherPass() {
-  if (!PutLineInPlace(ConsoleOutput, kQuestion.data(), kQuestion.size())) {
+  if (!PutPiecesAsLine(ConsoleOutput, kQuestion.data(), kQuestion.size(), kQuestionEnds, 1, 0)) {
     PutText(ConsoleOutput, kQuestion);
     PutLineEnd(ConsoleOutput);
   }

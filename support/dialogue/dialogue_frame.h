@@ -6,12 +6,26 @@
 // finite value beyond the double range traps there, before the rest of its line is read.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "support/text/real_text.h"
+#include "support/x87/float_unit.h"
+
+// The result line's steps are inlined at each call where the build optimizes. An unoptimized
+// build keeps each a call of its own: inlined there, every step would keep its own frame
+// space, and a statement would need several KiB of stack.
+#if defined(__OPTIMIZE__)
+#define TENREALS_AT_THE_CALL [[gnu::always_inline]] inline
+#define TENREALS_LAMBDA_AT_THE_CALL __attribute__((always_inline))
+#else
+#define TENREALS_AT_THE_CALL inline
+#define TENREALS_LAMBDA_AT_THE_CALL
+#endif
 
 namespace tenreals {
 
@@ -29,17 +43,33 @@ void ReadElements(Elements& elements);
 // magnitudes, then their sum with them): the fields made last are kept, and a value met again
 // under the same control word is copied from there.
 struct MadeField {
-  std::uint64_t bits = 0;
-  std::uint16_t control = 0;
+  // The value's bits; while the entry holds nothing, those of a NaN, which is never made.
+  std::uint64_t bits = ~std::uint64_t{0};
+  // The control word with bit 16 set, so that a value and its control word are looked for in one
+  // comparison; 0 while the entry holds nothing.
+  std::uint32_t key = 0;
   std::uint16_t raised = 0;
   std::uint32_t length = 0;  // 0 while the entry holds nothing
   char text[kShortFieldCapacity] = {};
 };
+// The key of an entry made under `control`.
+constexpr std::uint32_t MadeFieldKey(std::uint16_t control) {
+  return control | 0x10000u;
+}
 inline constexpr std::size_t kMadeFieldCount = 4;
 
-// The dialogue frame's process-wide state: the fields made last, in turn.
+// The longest result line made at once, and its most pieces.
+inline constexpr std::size_t kMadeLineCapacity = 128;
+inline constexpr std::size_t kMostMadePieces = 8;
+
+// The dialogue frame's process-wide state: the fields made last, in turn, and the result line
+// being made (in static storage, so that a dialogue's statements take little stack).
 struct DialogueState {
-  MadeField made_fields[kMadeFieldCount] = {};
+  char line[kMadeLineCapacity] = {};
+  // Each piece's end in `line`.
+  std::uint32_t line_ends[kMostMadePieces] = {};
+  // One entry more, which stays empty: the one a lookup that finds no value looks at.
+  MadeField made_fields[kMadeFieldCount + 1] = {};
   // The entry the next field made goes to.
   std::size_t next_made_field = 0;
 };
@@ -64,9 +94,100 @@ constexpr LinePiece LineChar(const char& character) {
 constexpr LinePiece LineField(double value) {
   return LinePiece{LinePiece::Kind::kField, {}, value};
 }
+namespace dialogue_internal {
+
+// A field not kept: made at `out` (kShortFieldCapacity characters) with its flags raised on
+// `trial`, and kept; 0 when the value does not take the short way.
+std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out);
+
+// The short text of a field at `out` (kShortFieldCapacity characters), its flags raised on
+// `trial`; 0 when the value does not take the short way. A kept text goes in and out whole, all
+// kShortFieldCapacity characters, so that the copy is of one size and takes no branch on the
+// length: the characters past the text are of no use but stay inside `out`. The entries' values
+// are looked at all together, with one branch on whether the first that holds the value was
+// made under this control word (an entry holding the value under another one makes the field
+// again). An entry is only ever filled with a field made: an empty one (key 0) matches no
+// control word.
+TENREALS_AT_THE_CALL std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const MadeField* const made_fields = ProcessDialogue.made_fields;
+  unsigned found = 1u << kMadeFieldCount;
+  for (std::size_t i = 0; i < kMadeFieldCount; ++i) {
+    found |= static_cast<unsigned>(made_fields[i].bits == bits) << i;
+  }
+  // The first entry with the value, or the empty one past them; its key must be this control
+  // word's.
+  const MadeField& made = made_fields[std::countr_zero(found)];
+  if (made.key != MadeFieldKey(trial.control)) return MakeNewShortField(value, trial, out);
+  __builtin_memcpy(out, made.text, sizeof made.text);
+  trial.status |= made.raised;
+  return made.length;
+}
+
+// The line made so far: its bytes, each piece's end, which pieces are characters, whether every
+// piece was made, and the fields' flags.
+struct MadeLine {
+  char* const bytes = ProcessDialogue.line;
+  std::uint32_t* const ends = ProcessDialogue.line_ends;
+  std::uint32_t char_pieces = 0;
+  std::size_t length = 0;
+  bool made = true;
+  FloatEnv trial = TrialCopyOfUnit();
+};
+
+// Adds the piece `index` to the line.
+TENREALS_AT_THE_CALL void MakePiece(MadeLine& line, const LinePiece& piece, std::size_t index) {
+  if (piece.kind == LinePiece::Kind::kField) {
+    const std::uint32_t field =
+        line.length + kShortFieldCapacity <= kMadeLineCapacity
+            ? MakeShortField(piece.field, line.trial, line.bytes + line.length)
+            : 0;
+    line.made = line.made && field != 0;
+    line.length += field;
+  } else {
+    const std::size_t size = piece.text.size();
+    const bool fits = line.length + size <= kMadeLineCapacity;
+    if (fits) __builtin_memcpy(line.bytes + line.length, piece.text.data(), size);
+    line.made = line.made && fits;
+    line.length += size;
+    if (piece.kind == LinePiece::Kind::kChar) line.char_pieces |= 1u << index;
+  }
+  line.ends[index] = static_cast<std::uint32_t>(line.length);
+}
+
+// The end of a result line: when every piece was made and the trial is accepted, the line made
+// is written in place, or from its texts piece by piece; otherwise the pieces go the general
+// way. Then the check.
+void PutMadeLine(std::span<const LinePiece> pieces, const MadeLine& line);
+
+}  // namespace dialogue_internal
+
 // Writes a result line, one statement: its pieces in turn (PutText, PutChar, PutResultField),
 // the line end, the check.
-void PutResultLine(std::initializer_list<LinePiece> pieces);
+//
+// Mostly every field takes the short way: the line is then made at once and written in place.
+// The pieces are written at the call, a list of a size known there: the function is inlined
+// with a step for each piece, so that each piece's kind and each text's size are known there
+// and a text is copied in fixed-size moves.
+template <std::size_t N>
+TENREALS_AT_THE_CALL void PutResultLine(const LinePiece (&pieces)[N]) {
+  using namespace dialogue_internal;
+  MadeLine line;
+  if constexpr (N > kMostMadePieces) {
+    line.made = false;
+  } else {
+    [&]<std::size_t... I>(std::index_sequence<I...>) TENREALS_LAMBDA_AT_THE_CALL {
+      // The pieces copied first, before any call: what the call site wrote stays known.
+      const LinePiece copies[N] = {pieces[I]...};
+      // The pieces after one not made are left alone.
+      ((line.made ? MakePiece(line, copies[I], I) : void()), ...);
+    }
+    (std::make_index_sequence<N>());
+  }
+  PutMadeLine(pieces, line);
+}
+// The same for pieces given at run time, any number of them.
+void PutResultLine(std::span<const LinePiece> pieces);
 
 // Writes the question "Exit?(y/n)", then reads the answer line, one statement: its first
 // character (or the end of input) and the rest of the line. True when another pass is asked for,

@@ -2,9 +2,16 @@
 
 namespace tenreals::platform {
 
-namespace {
-Platform* g_current = nullptr;
-}  // namespace
+namespace detail {
+
+Platform* current_platform = nullptr;
+
+Platform& InstallSystemPlatform() {
+  current_platform = &SystemPlatform();
+  return *current_platform;
+}
+
+}  // namespace detail
 
 std::uint32_t WriteAll(Platform& system, Handle handle, const void* buffer, std::uint32_t size) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
@@ -20,13 +27,8 @@ std::uint32_t WriteAll(Platform& system, Handle handle, const void* buffer, std:
   return 0;
 }
 
-Platform& CurrentPlatform() {
-  if (g_current == nullptr) g_current = &SystemPlatform();
-  return *g_current;
-}
-
 void SetPlatform(Platform* platform) {
-  g_current = platform;
+  detail::current_platform = platform;
 }
 
 bool LocaleFacts::IsLeadByte(unsigned char byte) const {

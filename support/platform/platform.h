@@ -207,11 +207,25 @@ class Platform {
 // kErrorGenFailure. Every write of the library goes through here, on every platform.
 std::uint32_t WriteAll(Platform& system, Handle handle, const void* buffer, std::uint32_t size);
 
-// The platform the library uses now.
-Platform& CurrentPlatform();
-// Installs another implementation (tests); nullptr restores the system's own.
-void SetPlatform(Platform* platform);
 // The system's own implementation.
 Platform& SystemPlatform();
+
+namespace detail {
+// The implementation installed; nullptr until the first use, or after SetPlatform(nullptr).
+extern Platform* current_platform;
+// Installs the system's own implementation and returns it.
+Platform& InstallSystemPlatform();
+}  // namespace detail
+
+// The platform the library uses now. Every system call asks for it: once one is installed, it is
+// a load.
+inline Platform& CurrentPlatform() {
+  Platform* current = detail::current_platform;
+  if (current == nullptr) [[unlikely]]
+    return detail::InstallSystemPlatform();
+  return *current;
+}
+// Installs another implementation (tests); nullptr restores the system's own.
+void SetPlatform(Platform* platform);
 
 }  // namespace tenreals::platform

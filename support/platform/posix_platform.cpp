@@ -228,19 +228,24 @@ bool WaitFor(int fd, short events) {
 // its code.
 template <class Call>
 std::uint32_t Transfer(int fd, short events, std::uint32_t& count, Call call) {
+  // Mostly the first call takes the bytes.
+  ssize_t n = call();
+  if (n >= 0) [[likely]] {
+    count = static_cast<std::uint32_t>(n);
+    return 0;
+  }
   count = 0;
   for (;;) {
-    const ssize_t n = call();
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!WaitFor(fd, events)) return LastError();
+    } else if (errno != EINTR) {
+      return LastError();
+    }
+    n = call();
     if (n >= 0) {
       count = static_cast<std::uint32_t>(n);
       return 0;
     }
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!WaitFor(fd, events)) return LastError();
-      continue;
-    }
-    return LastError();
   }
 }
 

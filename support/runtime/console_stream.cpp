@@ -241,6 +241,52 @@ bool PutLineInPlace(TConsoleStream& stream, const char* bytes, std::size_t count
   return true;
 }
 
+bool PutPiecesAsLine(TConsoleStream& stream, const char* bytes, std::size_t count,
+                     const std::uint32_t* ends, std::size_t piece_count,
+                     std::uint32_t char_pieces) {
+  if (stream.mode != StreamMode::kOutput) return false;
+  const std::size_t room = kStreamBufferSize - stream.position;
+  const std::size_t total = count + 2;
+  unsigned char* out = stream.buffer + stream.position;
+  if (total < room) {
+    std::memcpy(out, bytes, count);
+    out[count] = '\r';
+    out[count + 1] = '\n';
+    stream.position += static_cast<std::uint32_t>(total);
+    if (stream.device) WriteOutBuffer(stream);
+    return true;
+  }
+  if (total - room >= kStreamBufferSize) return false;
+  // The buffer filled up to its end (the line end, the last piece, may be cut there too) and
+  // written out.
+  const std::size_t line_part = room < count ? room : count;
+  std::memcpy(out, bytes, line_part);
+  if (room > count) out[count] = '\r';
+  if (room > count + 1) out[count + 1] = '\n';
+  stream.position = kStreamBufferSize;
+  std::size_t from = room;
+  if (!WriteOutBuffer(stream)) {
+    // The piece that wrote the last byte into the buffer wrote it out too, and drops its rest;
+    // a character only fills the buffer, and the piece after it writes it out and is dropped
+    // whole. The line end is the piece after the last.
+    std::size_t piece = 0;
+    while (piece < piece_count && ends[piece] < room) ++piece;
+    if (piece < piece_count && (char_pieces >> piece & 1) != 0) ++piece;
+    from = piece < piece_count ? ends[piece] : total;
+  }
+  // The rest, from the start of the buffer.
+  unsigned char* rest = stream.buffer;
+  if (from < count) {
+    std::memcpy(rest, bytes + from, count - from);
+    rest += count - from;
+  }
+  if (from <= count) *rest++ = '\r';
+  if (from <= count + 1) *rest++ = '\n';
+  stream.position = static_cast<std::uint32_t>(rest - stream.buffer);
+  if (stream.device) WriteOutBuffer(stream);
+  return true;
+}
+
 void FlushStream(TConsoleStream& stream) {
   if (stream.mode == StreamMode::kOutput) WriteOutBuffer(stream);
 }

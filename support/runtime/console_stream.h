@@ -77,6 +77,17 @@ void PutLineEnd(TConsoleStream& stream);
 // output and they fit behind the bytes waiting with a byte to spare (so that nothing is written
 // out before the line end). False, with nothing written, otherwise.
 bool PutLineInPlace(TConsoleStream& stream, const char* bytes, std::size_t count);
+// Writes a line laid out whole at `bytes` (`count` bytes, its end not among them) and its end, as
+// its pieces written one by one and then PutLineEnd would write them: the piece i ends at
+// `ends[i]`, and is written by PutChar when bit i of `char_pieces` is set (it is one character
+// then), by PutText otherwise. Where the line passes the buffer's end, the buffer is written out
+// full there, and a failed write-out drops what the pieces would drop: the rest of the piece that
+// filled the buffer, or the whole piece after a character that filled it. False, with nothing
+// written, when the stream is not open for output or the line passes the buffer's end by a
+// buffer or more.
+bool PutPiecesAsLine(TConsoleStream& stream, const char* bytes, std::size_t count,
+                     const std::uint32_t* ends, std::size_t piece_count, std::uint32_t char_pieces);
+
 // Writes out the buffer of an output stream, whatever the handle.
 void FlushStream(TConsoleStream& stream);
 // Writes out what an output stream holds; the handle stays open. False when that write-out

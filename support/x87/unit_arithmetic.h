@@ -13,9 +13,15 @@
 // the operation itself; each is one x87 instruction with the flags it raises.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <utility>
+
 #include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
+#include "support/x87/normal_arithmetic.h"
+#include "support/x87/rounding.h"
 
 namespace tenreals::fpu {
 
@@ -120,6 +126,129 @@ template <class Node>
   const Node& node = value.node;
   return OnTrialCopy(
       [&](FloatEnv& env) {
+        const TrialOperations trial{env};
+        return trial.StoreDouble(node.On(trial));
+      },
+      [&] {
+        const CheckedOperations checked;
+        return checked.StoreDouble(node.On(checked));
+      });
+}
+
+// The sum of two normal doubles formed in the extended format, rounded once to 64 bits to
+// nearest, exactly as the loads and the sum give it (flags too, on `env`), without the extended
+// operands: the two significands aligned in two words. The sum is sign * kept *
+// 2^(exponent - 63); `inexact` when the rounding lost bits. False for every other case (another
+// rounding or precision, a zero, a denormal, an infinity, a NaN, a sum of zero).
+struct RoundedSum {
+  bool negative;
+  std::int32_t exponent;
+  std::uint64_t kept;
+  bool inexact;
+};
+inline bool SumOfNormalDoubles(double a, double b, std::uint16_t control, RoundedSum& sum) {
+  if (!NormalArithmeticApplies(control)) return false;
+  auto big = std::bit_cast<std::uint64_t>(a);
+  auto small = std::bit_cast<std::uint64_t>(b);
+  const auto field = [](std::uint64_t bits) {
+    return static_cast<std::int32_t>(bits >> 52 & 0x7FF);
+  };
+  if (field(big) - 1u >= 0x7FEu || field(small) - 1u >= 0x7FEu) return false;
+  // The larger magnitude first: the magnitudes order as their bits do.
+  constexpr std::uint64_t kMagnitude = ~0ULL >> 1;
+  if ((big & kMagnitude) < (small & kMagnitude)) std::swap(big, small);
+  const std::uint64_t x = (big | 1ULL << 52) << 11;
+  const std::uint64_t y = (small | 1ULL << 52) << 11;
+  const std::int32_t shift = field(big) - field(small);
+  std::int32_t exponent = field(big) - 1023;
+  // The exact result: `kept` and the bits below it, left-aligned in `rest`. From 64 places apart
+  // the smaller one lies wholly below the larger one's last bit: then only whether it is below,
+  // at or above half a step counts.
+  std::uint64_t kept;
+  std::uint64_t rest;
+  if (((big ^ small) >> 63) == 0) {
+    kept = x;
+    rest = shift == 64 ? y : 1;
+    if (shift < 64) {
+      const std::uint64_t added = x + (y >> shift);
+      rest = (y << 1) << (63 - shift);
+      kept = added;
+      if (added < x) {
+        // The carry: one bit more goes to the rest.
+        kept = added >> 1 | 1ULL << 63;
+        rest = added << 63 | rest >> 1 | (rest & 1);
+        ++exponent;
+      }
+    }
+  } else {
+    // The difference, borrowing from `kept` for the bits below.
+    if (shift >= 64) {
+      kept = x - 1;
+      rest = shift == 64 ? 0 - y : ~0ULL;
+    } else {
+      const std::uint64_t below = (y << 1) << (63 - shift);
+      kept = x - (y >> shift) - (below != 0);
+      rest = 0 - below;
+    }
+    if (kept == 0) return false;  // a sum of zero
+    // Normalized: bits below come in only where at most one place is lost.
+    const int lost_places = std::countl_zero(kept);
+    if (lost_places != 0) {
+      if (lost_places > 1 && rest != 0) return false;
+      kept = kept << lost_places | rest >> (64 - lost_places);
+      rest <<= lost_places;
+      exponent -= lost_places;
+    }
+  }
+  kept += RoundsUpToNearest(kept, rest);
+  if (kept == 0) {
+    kept = 1ULL << 63;
+    ++exponent;
+  }
+  sum = RoundedSum{(big >> 63) != 0, exponent, kept, rest != 0};
+  return true;
+}
+
+// The sum of two loaded doubles stored as a double (rounded again to 53 bits, to nearest), and
+// its half: mostly two normal doubles, which take the direct way above on the trial copy; the
+// division of a normal extended value by 2 is exact. A result that is not a normal double goes
+// the extended way, whose store overflows or underflows.
+inline bool StoreSumOfNormalDoubles(double a, double b, std::int32_t halved, double& stored,
+                                    FloatEnv& env) {
+  RoundedSum sum;
+  if (!SumOfNormalDoubles(a, b, env.control, sum)) return false;
+  if (!StoreNormalDouble(sum.negative, sum.exponent - halved, sum.kept, stored, env)) return false;
+  if (sum.inexact) env.status |= kFloatPrecision;
+  return true;
+}
+
+[[gnu::always_inline]] inline double StoreDouble(Value<Sum<DoubleLoad, DoubleLoad>> value) {
+  const Sum<DoubleLoad, DoubleLoad>& node = value.node;
+  return OnTrialCopy(
+      [&](FloatEnv& env) {
+        double stored;
+        if (StoreSumOfNormalDoubles(node.left.value, node.right.value, 0, stored, env)) {
+          return stored;
+        }
+        const TrialOperations trial{env};
+        return trial.StoreDouble(node.On(trial));
+      },
+      [&] {
+        const CheckedOperations checked;
+        return checked.StoreDouble(node.On(checked));
+      });
+}
+
+[[gnu::always_inline]] inline double StoreDouble(
+    Value<Quotient<Sum<DoubleLoad, DoubleLoad>, FloatLoad>> value) {
+  const Quotient<Sum<DoubleLoad, DoubleLoad>, FloatLoad>& node = value.node;
+  return OnTrialCopy(
+      [&](FloatEnv& env) {
+        double stored;
+        if (std::bit_cast<std::uint32_t>(node.right.value) == std::bit_cast<std::uint32_t>(2.0f) &&
+            StoreSumOfNormalDoubles(node.left.left.value, node.left.right.value, 1, stored, env)) {
+          return stored;
+        }
         const TrialOperations trial{env};
         return trial.StoreDouble(node.On(trial));
       },

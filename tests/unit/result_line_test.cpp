@@ -387,5 +387,91 @@ TEST_F(ShortWaysTest, PutLineInPlaceWritesWhatPutTextAndPutLineEndWrite) {
   EXPECT_EQ(taken, 4 * expected);
 }
 
+// PutPiecesAsLine against its pieces written one by one (PutText, or PutChar for a character)
+// and PutLineEnd, at every offset, on a file and a device, with the first write-out failing or
+// not: the line passes the buffer's end in each of its pieces and in its line end.
+TEST_F(ShortWaysTest, PutPiecesAsLineWritesWhatItsPiecesWrite) {
+  struct Piece {
+    std::string text;
+    bool is_char;
+  };
+  const std::vector<std::vector<Piece>> lines = {
+      {{"vvedite ", false}, {"10", false}, {" elementov massiva", false}},
+      {{"Exit?(y/n)", false}},
+      {{"summa: ", false},
+       {"0.13", false},
+       {"+", true},
+       {" 1.00", false},
+       {"=", true},
+       {" 1.13", false}},
+      {{"a", true}, {"b", true}, {"cd", false}, {"", false}, {"e", true}},
+      {{"", false}, {"x", true}, {"", false}, {"yz", false}},
+      {{std::string(126, 'l'), false}},
+      {{std::string(60, 'm'), false}, {"+", true}, {std::string(66, 'n'), false}},
+      {},
+  };
+  int taken = 0;
+  for (const std::vector<Piece>& pieces : lines) {
+    std::string line;
+    std::vector<std::uint32_t> ends;
+    std::uint32_t char_pieces = 0;
+    for (const Piece& piece : pieces) {
+      if (piece.is_char) char_pieces |= 1u << ends.size();
+      line += piece.text;
+      ends.push_back(static_cast<std::uint32_t>(line.size()));
+    }
+    for (const bool device : {false, true}) {
+      for (const bool failing : {false, true}) {
+        for (int offset = -1; offset < static_cast<int>(kStreamBufferSize); ++offset) {
+          SCOPED_TRACE(::testing::Message() << "line \"" << line << "\" device " << device
+                                            << " failing " << failing << " offset " << offset);
+          Written ways[2];
+          for (int way = 0; way < 2; ++way) {
+            ScopedFakePlatform fake;
+            fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
+            if (offset >= 0) {
+              PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
+            }
+            if (failing) fake->output.write_errors = {platform::kErrorNoData};
+            bool in_place = false;
+            if (way == 0) {
+              in_place = PutPiecesAsLine(ConsoleOutput, line.data(), line.size(), ends.data(),
+                                         ends.size(), char_pieces);
+              taken += in_place;
+            }
+            if (!in_place) {
+              for (const Piece& piece : pieces) {
+                if (piece.is_char) {
+                  PutChar(ConsoleOutput, piece.text[0]);
+                } else {
+                  PutText(ConsoleOutput, piece.text);
+                }
+              }
+              PutLineEnd(ConsoleOutput);
+            }
+            ways[way] = Written{{}, PendingIoError, 0, ConsoleOutput.position};
+            PutText(ConsoleOutput, "ok");
+            PutLineEnd(ConsoleOutput);
+            FlushStream(ConsoleOutput);
+            ways[way].writes = fake->output.writes;
+          }
+          ASSERT_EQ(ways[0], ways[1]);
+        }
+      }
+    }
+  }
+  // Taken wherever the stream is open and the line and its end pass the buffer's end by less
+  // than a buffer.
+  int expected = 0;
+  for (const std::vector<Piece>& pieces : lines) {
+    std::size_t length = 2;
+    for (const Piece& piece : pieces) length += piece.text.size();
+    for (std::size_t offset = 0; offset < kStreamBufferSize; ++offset) {
+      expected += length < kStreamBufferSize - offset + kStreamBufferSize;
+    }
+  }
+  EXPECT_EQ(taken, 4 * expected);
+}
+
 }  // namespace
 }  // namespace tenreals

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <limits>
 #include <ostream>
+#include <random>
 
 #include "support/platform/platform.h"
 #include "support/x87/extended.h"
@@ -175,6 +176,70 @@ TEST_F(UnitArithmeticTest, StatementsGiveWhatTheCheckedOperationsGiveInTurn) {
       }
     }
   }
+}
+
+// The sum and the mean on many pairs of normal doubles, the ones the direct way takes: of one
+// sign and of two, every distance between the exponents from 0 to 70 places, significands whose
+// bits make the sum carry or cancel, fall on exactly half a step of either rounding or just
+// beside it, and sums at the top and the bottom of the double range.
+TEST_F(UnitArithmeticTest, SumsOfNormalDoublesGiveWhatTheCheckedOperationsGive) {
+  constexpr float kTwo = 2.0f;
+  std::mt19937_64 random(20261226);
+  const std::uint64_t kFractions[] = {
+      0, (1ULL << 52) - 1, 1, 1ULL << 51, 0x400, 0x3FF, 0x7FF, 0xC00, (1ULL << 52) - 0x400};
+  int compared = 0;
+  int inexact = 0;
+  for (int shift = 0; shift <= 70; ++shift) {
+    for (int trial = 0; trial < 80; ++trial) {
+      const std::uint64_t fraction_a =
+          trial < 9 ? kFractions[trial] : random() & ((1ULL << 52) - 1);
+      const std::uint64_t fraction_b =
+          trial < 18 ? kFractions[(trial * 5 + shift) % 9] : random() & ((1ULL << 52) - 1);
+      // Mostly in the middle of the range, some at its top and some near its bottom.
+      const std::uint64_t exponent_a = trial % 7 == 0    ? 2046 - (trial % 3)
+                                       : trial % 11 == 0 ? 72 + trial % 5
+                                                         : 1023 + trial % 40;
+      const std::uint64_t exponent_b = exponent_a - static_cast<std::uint64_t>(shift);
+      const std::uint64_t sign_a = trial % 2 == 0 ? 0 : 1ULL << 63;
+      const std::uint64_t sign_b = trial % 4 < 2 ? sign_a : sign_a ^ 1ULL << 63;
+      const double a = std::bit_cast<double>(sign_a | exponent_a << 52 | fraction_a);
+      const double b = std::bit_cast<double>(sign_b | exponent_b << 52 | fraction_b);
+      for (const std::uint16_t control : kControlWords) {
+        for (const Operands o : {Operands{a, b}, Operands{b, a}}) {
+          SCOPED_TRACE(::testing::Message() << std::hex << "control " << control << ", operands "
+                                            << std::bit_cast<std::uint64_t>(o.a) << " "
+                                            << std::bit_cast<std::uint64_t>(o.b));
+          const Outcome sum = Run(control, 0, [&] {
+            return std::bit_cast<std::uint64_t>(
+                fpu::StoreDouble(fpu::LoadDouble(o.a) + fpu::LoadDouble(o.b)));
+          });
+          const Outcome sum_in_turn = Run(control, 0, [&] {
+            const Extended x = FpuLoadDouble(o.a);
+            const Extended y = FpuLoadDouble(o.b);
+            return std::bit_cast<std::uint64_t>(FpuStoreDouble(FpuAdd(x, y)));
+          });
+          ASSERT_EQ(sum, sum_in_turn);
+          const Outcome mean = Run(control, 0, [&] {
+            return std::bit_cast<std::uint64_t>(fpu::StoreDouble(
+                (fpu::LoadDouble(o.a) + fpu::LoadDouble(o.b)) / fpu::LoadFloat(kTwo)));
+          });
+          const Outcome mean_in_turn = Run(control, 0, [&] {
+            const Extended x = FpuLoadDouble(o.a);
+            const Extended y = FpuLoadDouble(o.b);
+            return std::bit_cast<std::uint64_t>(
+                FpuStoreDouble(FpuDivide(FpuAdd(x, y), FpuLoadFloat(kTwo))));
+          });
+          ASSERT_EQ(mean, mean_in_turn);
+          ++compared;
+          inexact += (sum.status & kFloatPrecision) != 0;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(compared, 71 * 80 * 7 * 2);
+  // Most sums lose bits; those of equal exponents with few bits set do not.
+  EXPECT_GT(inexact, compared / 2);
+  EXPECT_LT(inexact, compared);
 }
 
 // Worked cases of where the conditions arrive.
