@@ -1,6 +1,8 @@
 #include "support/runtime/real_io.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -55,8 +57,44 @@ double StoreDouble(Extended value) {
                      [&] { return FpuStoreDouble(value); });
 }
 
-// DiscardLine from `position` in the buffer of an input stream. Mostly the line ends right there,
-// with LF or CR LF: then the stream stands after it at once, as DiscardLine would leave it.
+// The bytes of a word that equal `byte`: the top bit of each, and no other bit. Each byte is
+// looked at on its own, so the answer holds for every byte, not only the first.
+constexpr std::uint64_t EqualBytes(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t x = word ^ (0x0101010101010101ULL * byte);
+  return ~(((x & kLows) + kLows) | x | kLows);
+}
+
+// DiscardLine from `position` on, for the bytes of the buffer: they are looked at eight at a time
+// for the first LF or byte 26, and the stream then stands after the LF or at the byte 26, as
+// DiscardLine would leave it (a CR changes nothing, since the character after a lone CR is
+// looked at again). Without either in the buffer, DiscardLine goes on from its end.
+[[gnu::noinline]] void DiscardRestOfLine(TConsoleStream& stream, std::uint32_t position) {
+  const std::uint32_t end = stream.end;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The bytes past the end, in the buffer still, are read but do not count.
+    while (position + 8 <= kStreamBufferSize && position < end) {
+      std::uint64_t word;
+      std::memcpy(&word, stream.buffer + position, sizeof word);
+      const std::uint64_t line_end = EqualBytes(word, '\n');
+      // (A marker for the byte past the eight, so that the first found is 8 when there is none.)
+      const std::uint64_t found = (line_end | EqualBytes(word, kEndOfInput)) >> 7 | 1ULL << 63;
+      const auto first = static_cast<std::uint32_t>(std::countr_zero(found) + 1) / 8;
+      if (first < std::min<std::uint32_t>(8, end - position)) {
+        stream.position =
+            position + first + static_cast<std::uint32_t>(line_end >> (8 * first + 7) & 1);
+        return;
+      }
+      position += 8;
+    }
+    if (position > end) position = end;
+  }
+  stream.position = position;
+  DiscardLine(stream);
+}
+
+// DiscardLine from `position` in the buffer of an input stream, in the same pass over it. Mostly
+// the line ends right there, with LF or CR LF: then the stream stands after it at once.
 void DiscardLineFrom(TConsoleStream& stream, std::uint32_t position) {
   const unsigned char* buffer = stream.buffer;
   if (position + 1 < stream.end) {
@@ -66,8 +104,7 @@ void DiscardLineFrom(TConsoleStream& stream, std::uint32_t position) {
     stream.position = position + line_end;
     if (line_end != 0) return;
   }
-  stream.position = position;
-  DiscardLine(stream);
+  DiscardRestOfLine(stream, position);
 }
 
 // How far the short way in the buffer went.

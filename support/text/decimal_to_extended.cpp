@@ -177,11 +177,10 @@ struct ShortNumber {
     TakeLongSignificand(token.digits, token.fraction, token.integer_digits, token.fraction_digits,
                         number);
   } else {
+    // (Zero shifts by 63 and stays zero.)
     number.zero = token.whole == 0;
-    if (!number.zero) {
-      const int shift = std::countl_zero(token.whole);
-      number.x = Unpacked{token.whole << shift, 63 - shift};
-    }
+    const int shift = std::countl_zero(token.whole | 1);
+    number.x = Unpacked{token.whole << shift, 63 - shift};
   }
   if (number.zero) return true;
   if (token.decimal_exponent != 0) {
@@ -276,7 +275,7 @@ namespace {
   // The store as a double, as StoreDoubleDirect takes it; a result beyond the normal doubles
   // takes the long way.
   // (On a decline the caller drops env, flags and all.)
-  if (number.inexact) env.status |= kFloatPrecision;
+  env.status |= static_cast<std::uint16_t>(kFloatPrecision * number.inexact);
   if (number.zero) {
     value = std::bit_cast<double>(number.negative ? 1ULL << 63 : 0);
     return true;
