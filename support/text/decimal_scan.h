@@ -190,9 +190,10 @@ inline std::uint64_t LoadUpToEight(const unsigned char* c, std::size_t available
 // Scans a text (kToken false) or a token (kToken true) from [first, end); a token's first
 // character is above blank. Mostly a token is a well-formed number: its parts come in every mix,
 // so each is read without a branch on what it holds (a sign, a point, an exponent letter or a
-// digit run that is not there takes no character). The digits, the point and the digits after it
-// are read from one word of eight characters when they end inside it, as most do; only longer
-// runs are read run by run.
+// digit run that is not there takes no character). In a token the digits, the point and the
+// digits after it are read from one word of eight characters when they end inside it, as most
+// do; longer runs, and a text's (whose length varies from call to call, so that loading its last
+// bytes would take branches on it), are read run by run.
 template <bool kToken>
 [[gnu::always_inline]] inline DecimalToken ScanDecimal(const unsigned char* first,
                                                        const unsigned char* end) {
@@ -228,14 +229,11 @@ template <bool kToken>
   const unsigned char* after_sign = c;
   token.digits = c;
   bool runs_in_word = false;
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (std::endian::native == std::endian::little && kToken) {
     const auto available = static_cast<std::size_t>(end - c);
     const std::uint64_t word = LoadUpToEight(c, available);
-    // The bytes that end the scanned characters: in a token those of 32 or less (the zeros past
-    // the end among them), in a text those past its end.
-    const std::uint64_t ending = kToken           ? BlankBytes(word)
-                                 : available >= 8 ? 0
-                                                  : kByteTops << (8 * available);
+    // The bytes that end the token: those of 32 or less, the zeros past the end among them.
+    const std::uint64_t ending = BlankBytes(word);
     const std::uint64_t not_digit = ~DigitBytes(word) & kByteTops;
     // The first character that is not a digit; when it is the point, the next one after it.
     const std::uint64_t stop = not_digit & (0 - not_digit);
