@@ -121,12 +121,16 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
   const unsigned char* buffer = stream.buffer;
   const std::uint32_t end = stream.end;
   position = stream.position;
-  // The blanks and line ends before the number; a byte 26 among them ends the input.
-  while (position < end && buffer[position] <= ' ') {
-    if (buffer[position] == kEndOfInput) return LineTaken::kNot;
-    ++position;
-  }
+  // The blanks and line ends before the number; a byte 26 among them ends the input. Mostly the
+  // number starts right there.
   if (position == end) return LineTaken::kNot;
+  if (buffer[position] <= ' ') [[unlikely]] {
+    do {
+      if (buffer[position] == kEndOfInput) return LineTaken::kNot;
+      ++position;
+    } while (position < end && buffer[position] <= ' ');
+    if (position == end) return LineTaken::kNot;
+  }
   // The token is scanned once, to its end or to the buffer's; a token the short way declines
   // comes back as scanned.
   FloatEnv trial = TrialCopyOfUnit();

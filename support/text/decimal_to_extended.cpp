@@ -269,6 +269,29 @@ namespace {
 
 [[gnu::always_inline]] inline bool TokenToDouble(const DecimalToken& token, double& value,
                                                  FloatEnv& env) {
+  // Mostly a token of 1 to kExactDigits digits whose decimal exponent lies in the short range:
+  // one branch decides it, and such a token takes no other than the scaling's and the zero's
+  // on its way to the store.
+  const std::uint32_t count = token.DigitCount();
+  const bool plain =
+      NormalArithmeticApplies(env.control) & (count - 1 < kExactDigits) &
+      (token.exponent_digits <= 4) &
+      (static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) <=
+       2 * static_cast<std::uint32_t>(kShortExponentLimit - 1));
+  if (plain) [[likely]] {
+    // (Zero shifts by 63 and stays zero; it is not scaled.)
+    const bool zero = token.whole == 0;
+    const int shift = std::countl_zero(token.whole | 1);
+    Unpacked x{token.whole << shift, 63 - shift};
+    bool inexact = false;
+    if ((token.decimal_exponent != 0) & !zero) x = ScaleShort(x, token.decimal_exponent, inexact);
+    env.status |= static_cast<std::uint16_t>(kFloatPrecision * inexact);
+    if (zero) {
+      value = std::bit_cast<double>(token.negative ? 1ULL << 63 : 0);
+      return true;
+    }
+    return StoreNormalDouble(token.negative, x.exponent, x.significand, value, env);
+  }
   if (!NormalArithmeticApplies(env.control)) return false;
   ShortNumber number;
   if (!ShortValue(token, number)) return false;
