@@ -256,9 +256,12 @@ template <bool kToken>
       const std::uint64_t before_stop = (stop >> 7) - 1;
       const std::uint64_t joined = (values & before_stop) << (8 * (point != 0)) |
                                    (values & ~before_stop & ~((point >> 7) * 0xFF));
-      token.whole = after_runs == 0 ? 0 : EightDigitValue(joined << (64 - 8 * after_runs));
+      // (Without a character before `last` nothing is kept, and the shift is by none.)
+      const std::uint64_t before_last = (last >> 7) - 1;
+      token.whole = EightDigitValue((joined & before_last) << ((64 - 8 * after_runs) & 63));
       c += after_runs;
-      if ((last & ending) != 0 && after_runs != 0) {
+      // `last` ends the token when it is not the first character.
+      if ((last & ending & ~0x80ULL) != 0) {
         // The number ends there with neither an exponent nor an error.
         token.decimal_exponent = -static_cast<std::int32_t>(token.fraction_digits);
         token.length = static_cast<std::uint32_t>(c - first);

@@ -273,18 +273,22 @@ namespace {
   // one branch decides it, and such a token takes no other than the scaling's and the zero's
   // on its way to the store.
   const std::uint32_t count = token.DigitCount();
-  const bool plain =
-      NormalArithmeticApplies(env.control) & (count - 1 < kExactDigits) &
-      (token.exponent_digits <= 4) &
-      (static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) <=
-       2 * static_cast<std::uint32_t>(kShortExponentLimit - 1));
-  if (plain) [[likely]] {
+  // (Each condition as a count that is 0 when it holds, so that they make one test.)
+  const std::uint32_t not_plain =
+      static_cast<std::uint32_t>(!NormalArithmeticApplies(env.control)) |
+      static_cast<std::uint32_t>(count - 1 >= kExactDigits) |
+      static_cast<std::uint32_t>(token.exponent_digits > 4) |
+      static_cast<std::uint32_t>(
+          static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
+          2 * static_cast<std::uint32_t>(kShortExponentLimit - 1));
+  if (not_plain == 0) [[likely]] {
     // (Zero shifts by 63 and stays zero; it is not scaled.)
     const bool zero = token.whole == 0;
     const int shift = std::countl_zero(token.whole | 1);
     Unpacked x{token.whole << shift, 63 - shift};
     bool inexact = false;
-    if ((token.decimal_exponent != 0) & !zero) x = ScaleShort(x, token.decimal_exponent, inexact);
+    const std::int32_t exponent = zero ? 0 : token.decimal_exponent;
+    if (exponent != 0) x = ScaleShort(x, exponent, inexact);
     env.status |= static_cast<std::uint16_t>(kFloatPrecision * inexact);
     if (zero) {
       value = std::bit_cast<double>(token.negative ? 1ULL << 63 : 0);
