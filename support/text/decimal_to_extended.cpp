@@ -164,13 +164,16 @@ struct ShortNumber {
 // nearest; false for any other, a malformed one included.
 [[gnu::always_inline]] inline bool ShortValue(const DecimalToken& token, ShortNumber& number) {
   const std::uint32_t count = token.DigitCount();
-  // One branch for the three conditions; the decimal exponent's range as one unsigned
-  // comparison. (A malformed token's decimal exponent lies outside it.)
-  if ((count - 1 >= kRealTokenCapacity) | (token.exponent_digits > 4) |
-      (static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
-       2 * static_cast<std::uint32_t>(kShortExponentLimit - 1))) {
-    return false;
-  }
+  // One branch for the three conditions (each a count that is 0 when it holds); the decimal
+  // exponent's range as one unsigned comparison. (A malformed token's decimal exponent lies
+  // outside it.)
+  const std::uint32_t declined =
+      static_cast<std::uint32_t>(count - 1 >= kRealTokenCapacity) |
+      static_cast<std::uint32_t>(token.exponent_digits > 4) |
+      static_cast<std::uint32_t>(
+          static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
+          2 * static_cast<std::uint32_t>(kShortExponentLimit - 1));
+  if (declined != 0) return false;
   number.negative = token.negative;
   number.inexact = false;
   if (count > kExactDigits) [[unlikely]] {
@@ -182,19 +185,19 @@ struct ShortNumber {
     const int shift = std::countl_zero(token.whole | 1);
     number.x = Unpacked{token.whole << shift, 63 - shift};
   }
-  if (number.zero) return true;
-  if (token.decimal_exponent != 0) {
-    number.x = ScaleShort(number.x, token.decimal_exponent, number.inexact);
-  }
+  // (Zero is not scaled.)
+  const std::int32_t exponent = number.zero ? 0 : token.decimal_exponent;
+  if (exponent != 0) number.x = ScaleShort(number.x, exponent, number.inexact);
   return true;
 }
 
 // The value of a number taken the fast way, with its sign.
 Extended ShortNumberValue(const ShortNumber& number) {
-  if (number.zero) return MakeExtended(number.negative, 0, 0);
-  return MakeExtended(number.negative,
-                      static_cast<std::uint16_t>(number.x.exponent + kExtendedExponentBias),
-                      number.x.significand);
+  // (A zero's significand is 0 already.)
+  return MakeExtended(
+      number.negative,
+      number.zero ? 0 : static_cast<std::uint16_t>(number.x.exponent + kExtendedExponentBias),
+      number.zero ? 0 : number.x.significand);
 }
 
 // The fast way on the process's unit: false when the token does not take it or when it would
@@ -205,10 +208,10 @@ Extended ShortNumberValue(const ShortNumber& number) {
   if (!NormalArithmeticApplies(unit.control)) return false;
   ShortNumber number;
   if (!ShortValue(token, number)) return false;
-  if (number.inexact) {
-    if ((unit.control & kFloatPrecision) == 0) return false;
-    unit.status |= kFloatPrecision;
-  }
+  // An inexact value when the precision condition is unmasked takes the general steps, which
+  // trap; otherwise the flag is raised without a branch on it, as it comes and goes.
+  if (number.inexact & ((unit.control & kFloatPrecision) == 0)) return false;
+  unit.status |= static_cast<std::uint16_t>(kFloatPrecision * number.inexact);
   parsed.error_position = 0;
   parsed.value = ShortNumberValue(number);
   return true;
