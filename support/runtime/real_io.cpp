@@ -97,12 +97,18 @@ constexpr std::uint64_t EqualBytes(std::uint64_t word, unsigned char byte) {
 // the line ends right there, with LF or CR LF: then the stream stands after it at once.
 void DiscardLineFrom(TConsoleStream& stream, std::uint32_t position) {
   const unsigned char* buffer = stream.buffer;
-  if (position + 1 < stream.end) {
-    const auto line_end = static_cast<std::uint32_t>(
-        (buffer[position] == '\n') | ((buffer[position] == '\r') & (buffer[position + 1] == '\n'))
-                                         << 1);
+  const std::uint32_t end = stream.end;
+  // The two bytes from `position` on, each counted only when it lies before the end. (The second
+  // is read from inside the buffer still when the first is its last byte.)
+  const unsigned char first = buffer[position < kStreamBufferSize ? position : 0];
+  const unsigned char second =
+      buffer[position + 1 < kStreamBufferSize ? position + 1 : kStreamBufferSize - 1];
+  const auto line_end =
+      static_cast<std::uint32_t>(((first == '\n') & (position < end)) |
+                                 ((first == '\r') & (second == '\n') & (position + 1 < end)) << 1);
+  if (line_end != 0) {
     stream.position = position + line_end;
-    if (line_end != 0) return;
+    return;
   }
   DiscardRestOfLine(stream, position);
 }
@@ -143,7 +149,10 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
     // A longer token is read as its first 64 characters, by the steps.
     return token.length <= kRealTokenCapacity ? LineTaken::kScanned : LineTaken::kNot;
   }
-  if (!AcceptTrial(trial)) return LineTaken::kNot;
+  // The trial accepted, as AcceptTrial takes it; its flags are written back whether or not they
+  // changed, which leaves the same unit without a branch on it.
+  if (UnmaskedFlags(trial) != 0) return LineTaken::kNot;
+  FloatUnit().status = trial.status;
   value = stored;
   DiscardLineFrom(stream, position + length);
   return LineTaken::kDone;
