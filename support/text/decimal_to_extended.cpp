@@ -322,10 +322,11 @@ bool DecimalTokenToDouble(const DecimalToken& token, double& value, FloatEnv& en
 bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
                         std::uint32_t& length, FloatEnv& env, DecimalToken* declined) {
   const DecimalToken token = ScanDecimal<true>(first, end);
-  // The token ends at a blank before end, within its 64 characters (a longer one would be cut).
-  if ((token.length == static_cast<std::size_t>(end - first)) |
-          (token.length > kRealTokenCapacity) ||
-      !TokenToDouble(token, value, env)) [[unlikely]] {
+  // The token ends at a blank before end, within its 64 characters (a longer one would be cut):
+  // its length is below both the bytes there and 65, as one comparison.
+  const std::size_t bound =
+      std::min(static_cast<std::size_t>(end - first), kRealTokenCapacity + std::size_t{1});
+  if (token.length >= bound || !TokenToDouble(token, value, env)) [[unlikely]] {
     if (declined != nullptr) *declined = token;
     return false;
   }
