@@ -1,6 +1,8 @@
 #include "support/runtime/real_io.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -55,19 +57,60 @@ double StoreDouble(Extended value) {
                      [&] { return FpuStoreDouble(value); });
 }
 
-// DiscardLine from `position` in the buffer of an input stream. Mostly the line ends right there,
-// with LF or CR LF: then the stream stands after it at once, as DiscardLine would leave it.
-void DiscardLineFrom(TConsoleStream& stream, std::uint32_t position) {
-  const unsigned char* buffer = stream.buffer;
-  if (position + 1 < stream.end) {
-    const auto line_end = static_cast<std::uint32_t>(
-        (buffer[position] == '\n') | ((buffer[position] == '\r') & (buffer[position + 1] == '\n'))
-                                         << 1);
-    stream.position = position + line_end;
-    if (line_end != 0) return;
+// The bytes of a word that equal `byte`: the top bit of each, and no other bit. Each byte is
+// looked at on its own, so the answer holds for every byte, not only the first.
+constexpr std::uint64_t EqualBytes(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t x = word ^ (0x0101010101010101ULL * byte);
+  return ~(((x & kLows) + kLows) | x | kLows);
+}
+
+// DiscardLine from `position` on, for the bytes of the buffer: they are looked at eight at a time
+// for the first LF or byte 26, and the stream then stands after the LF or at the byte 26, as
+// DiscardLine would leave it (a CR changes nothing, since the character after a lone CR is
+// looked at again). Without either in the buffer, DiscardLine goes on from its end.
+[[gnu::noinline]] void DiscardRestOfLine(TConsoleStream& stream, std::uint32_t position) {
+  const std::uint32_t end = stream.end;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The bytes past the end, in the buffer still, are read but do not count.
+    while (position + 8 <= kStreamBufferSize && position < end) {
+      std::uint64_t word;
+      std::memcpy(&word, stream.buffer + position, sizeof word);
+      const std::uint64_t line_end = EqualBytes(word, '\n');
+      // (A marker for the byte past the eight, so that the first found is 8 when there is none.)
+      const std::uint64_t found = (line_end | EqualBytes(word, kEndOfInput)) >> 7 | 1ULL << 63;
+      const auto first = static_cast<std::uint32_t>(std::countr_zero(found) + 1) / 8;
+      if (first < std::min<std::uint32_t>(8, end - position)) {
+        stream.position =
+            position + first + static_cast<std::uint32_t>(line_end >> (8 * first + 7) & 1);
+        return;
+      }
+      position += 8;
+    }
+    if (position > end) position = end;
   }
   stream.position = position;
   DiscardLine(stream);
+}
+
+// DiscardLine from `position` in the buffer of an input stream, in the same pass over it. Mostly
+// the line ends right there, with LF or CR LF: then the stream stands after it at once.
+void DiscardLineFrom(TConsoleStream& stream, std::uint32_t position) {
+  const unsigned char* buffer = stream.buffer;
+  const std::uint32_t end = stream.end;
+  // The two bytes from `position` on, each counted only when it lies before the end. (The second
+  // is read from inside the buffer still when the first is its last byte.)
+  const unsigned char first = buffer[position < kStreamBufferSize ? position : 0];
+  const unsigned char second =
+      buffer[position + 1 < kStreamBufferSize ? position + 1 : kStreamBufferSize - 1];
+  const auto line_end =
+      static_cast<std::uint32_t>(((first == '\n') & (position < end)) |
+                                 ((first == '\r') & (second == '\n') & (position + 1 < end)) << 1);
+  if (line_end != 0) {
+    stream.position = position + line_end;
+    return;
+  }
+  DiscardRestOfLine(stream, position);
 }
 
 // How far the short way in the buffer went.
@@ -84,12 +127,16 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
   const unsigned char* buffer = stream.buffer;
   const std::uint32_t end = stream.end;
   position = stream.position;
-  // The blanks and line ends before the number; a byte 26 among them ends the input.
-  while (position < end && buffer[position] <= ' ') {
-    if (buffer[position] == kEndOfInput) return LineTaken::kNot;
-    ++position;
-  }
+  // The blanks and line ends before the number; a byte 26 among them ends the input. Mostly the
+  // number starts right there.
   if (position == end) return LineTaken::kNot;
+  if (buffer[position] <= ' ') [[unlikely]] {
+    do {
+      if (buffer[position] == kEndOfInput) return LineTaken::kNot;
+      ++position;
+    } while (position < end && buffer[position] <= ' ');
+    if (position == end) return LineTaken::kNot;
+  }
   // The token is scanned once, to its end or to the buffer's; a token the short way declines
   // comes back as scanned.
   FloatEnv trial = TrialCopyOfUnit();
@@ -102,7 +149,10 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
     // A longer token is read as its first 64 characters, by the steps.
     return token.length <= kRealTokenCapacity ? LineTaken::kScanned : LineTaken::kNot;
   }
-  if (!AcceptTrial(trial)) return LineTaken::kNot;
+  // The trial accepted, as AcceptTrial takes it; its flags are written back whether or not they
+  // changed, which leaves the same unit without a branch on it.
+  if (UnmaskedFlags(trial) != 0) return LineTaken::kNot;
+  FloatUnit().status = trial.status;
   value = stored;
   DiscardLineFrom(stream, position + length);
   return LineTaken::kDone;

@@ -139,12 +139,61 @@ inline std::int32_t Position(const unsigned char* first, const unsigned char* c)
              : std::numeric_limits<std::int32_t>::max();
 }
 
+// The bytes of a word, the first in the low byte, that are digits, points or at most blank: the
+// top bit of each such byte, and no other bit. Each byte is looked at on its own (no borrow or
+// carry crosses from one byte to the next), so every byte's answer holds, not only the first's.
+inline constexpr std::uint64_t kByteTops = 0x8080808080808080ULL;
+inline constexpr std::uint64_t kByteLows = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t DigitBytes(std::uint64_t word) {
+  const std::uint64_t low = word & kByteLows;
+  // From '0' on and below ':', among the bytes below 128.
+  return (low + 0x5050505050505050ULL) & ~(low + 0x4646464646464646ULL) & ~word & kByteTops;
+}
+constexpr std::uint64_t PointBytes(std::uint64_t word) {
+  const std::uint64_t x = word ^ 0x2E2E2E2E2E2E2E2EULL;
+  return ~(((x & kByteLows) + kByteLows) | x | kByteLows);
+}
+constexpr std::uint64_t BlankBytes(std::uint64_t word) {
+  return ~(((word & kByteLows) + 0x5F5F5F5F5F5F5F5FULL) | word) & kByteTops;
+}
+
+// The index of the byte of the lowest top bit in a mask that has one.
+inline std::uint32_t LowestByte(std::uint64_t tops) {
+  return static_cast<std::uint32_t>(__builtin_ctzll(tops)) / 8;
+}
+
+// The bytes from c on before c + available, at most eight, the first in the low byte and zeros
+// after the last; only these bytes are read.
+inline std::uint64_t LoadUpToEight(const unsigned char* c, std::size_t available) {
+  std::uint64_t word = 0;
+  if (available >= 8) {
+    std::memcpy(&word, c, sizeof word);
+    return word;
+  }
+  if (available >= 4) {
+    // Two four-byte pieces that overlap where fewer than eight are there: the bytes they share
+    // are the same in both.
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, c, sizeof low);
+    std::memcpy(&high, c + available - 4, sizeof high);
+    return low | static_cast<std::uint64_t>(high) << (8 * (available - 4));
+  }
+  if (available == 0) return 0;
+  const std::size_t middle = available / 2;
+  return c[0] | static_cast<std::uint64_t>(c[middle]) << (8 * middle) |
+         static_cast<std::uint64_t>(c[available - 1]) << (8 * (available - 1));
+}
+
 }  // namespace decimal_scan
 
 // Scans a text (kToken false) or a token (kToken true) from [first, end); a token's first
 // character is above blank. Mostly a token is a well-formed number: its parts come in every mix,
 // so each is read without a branch on what it holds (a sign, a point, an exponent letter or a
-// digit run that is not there takes no character).
+// digit run that is not there takes no character). In a token the digits, the point and the
+// digits after it are read from one word of eight characters when they end inside it, as most
+// do; longer runs, and a text's (whose length varies from call to call, so that loading its last
+// bytes would take branches on it), are read run by run.
 template <bool kToken>
 [[gnu::always_inline]] inline DecimalToken ScanDecimal(const unsigned char* first,
                                                        const unsigned char* end) {
@@ -179,15 +228,58 @@ template <bool kToken>
   // Nothing after the sign is malformed: at the end, more was required.
   const unsigned char* after_sign = c;
   token.digits = c;
-  std::uint64_t whole = 0;
-  c = TakeDigitRun(c, end, whole);
-  token.integer_digits = static_cast<std::uint32_t>(c - token.digits);
-  token.point = c != end && *c == '.';
-  c += token.point;
-  token.fraction = c;
-  c = TakeDigitRun(c, end, whole);
-  token.fraction_digits = static_cast<std::uint32_t>(c - token.fraction);
-  token.whole = whole;
+  bool runs_in_word = false;
+  if constexpr (std::endian::native == std::endian::little && kToken) {
+    const auto available = static_cast<std::size_t>(end - c);
+    const std::uint64_t word = LoadUpToEight(c, available);
+    // The bytes that end the token: those of 32 or less, the zeros past the end among them.
+    const std::uint64_t ending = BlankBytes(word);
+    const std::uint64_t not_digit = ~DigitBytes(word) & kByteTops;
+    // The first character that is not a digit; when it is the point, the next one after it.
+    const std::uint64_t stop = not_digit & (0 - not_digit);
+    const std::uint64_t point = stop & PointBytes(word);
+    const std::uint64_t rest = not_digit ^ point;
+    const std::uint64_t last = rest & (0 - rest);
+    if (last != 0) {
+      runs_in_word = true;
+      const std::uint32_t integer_digits = LowestByte(stop);
+      const std::uint32_t after_runs = LowestByte(last);
+      const std::uint32_t fraction_first = integer_digits + (point != 0);
+      token.integer_digits = integer_digits;
+      token.point = point != 0;
+      token.fraction = c + fraction_first;
+      token.fraction_digits = after_runs - fraction_first;
+      // The digits' values with the point taken out (the integer digits moved up into its
+      // place), then moved to the high end, so that the first digit stands in the lowest byte
+      // that is not a leading zero.
+      const std::uint64_t values = word & 0x0F0F0F0F0F0F0F0FULL;
+      const std::uint64_t before_stop = (stop >> 7) - 1;
+      const std::uint64_t joined = (values & before_stop) << (8 * (point != 0)) |
+                                   (values & ~before_stop & ~((point >> 7) * 0xFF));
+      // (Without a character before `last` nothing is kept, and the shift is by none.)
+      const std::uint64_t before_last = (last >> 7) - 1;
+      token.whole = EightDigitValue((joined & before_last) << ((64 - 8 * after_runs) & 63));
+      c += after_runs;
+      // `last` ends the token when it is not the first character.
+      if ((last & ending & ~0x80ULL) != 0) {
+        // The number ends there with neither an exponent nor an error.
+        token.decimal_exponent = -static_cast<std::int32_t>(token.fraction_digits);
+        token.length = static_cast<std::uint32_t>(c - first);
+        return token;
+      }
+    }
+  }
+  if (!runs_in_word) {
+    std::uint64_t whole = 0;
+    c = TakeDigitRun(c, end, whole);
+    token.integer_digits = static_cast<std::uint32_t>(c - token.digits);
+    token.point = c != end && *c == '.';
+    c += token.point;
+    token.fraction = c;
+    c = TakeDigitRun(c, end, whole);
+    token.fraction_digits = static_cast<std::uint32_t>(c - token.fraction);
+    token.whole = whole;
+  }
   // The exponent letter, its sign and its digits; one digit at least after the letter.
   const bool exponent_letter = c != end && (*c | 0x20) == 'e';
   c += exponent_letter;

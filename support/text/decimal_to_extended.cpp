@@ -164,38 +164,40 @@ struct ShortNumber {
 // nearest; false for any other, a malformed one included.
 [[gnu::always_inline]] inline bool ShortValue(const DecimalToken& token, ShortNumber& number) {
   const std::uint32_t count = token.DigitCount();
-  // One branch for the three conditions; the decimal exponent's range as one unsigned
-  // comparison. (A malformed token's decimal exponent lies outside it.)
-  if ((count - 1 >= kRealTokenCapacity) | (token.exponent_digits > 4) |
-      (static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
-       2 * static_cast<std::uint32_t>(kShortExponentLimit - 1))) {
-    return false;
-  }
+  // One branch for the three conditions (each a count that is 0 when it holds); the decimal
+  // exponent's range as one unsigned comparison. (A malformed token's decimal exponent lies
+  // outside it.)
+  const std::uint32_t declined =
+      static_cast<std::uint32_t>(count - 1 >= kRealTokenCapacity) |
+      static_cast<std::uint32_t>(token.exponent_digits > 4) |
+      static_cast<std::uint32_t>(
+          static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
+          2 * static_cast<std::uint32_t>(kShortExponentLimit - 1));
+  if (declined != 0) return false;
   number.negative = token.negative;
   number.inexact = false;
   if (count > kExactDigits) [[unlikely]] {
     TakeLongSignificand(token.digits, token.fraction, token.integer_digits, token.fraction_digits,
                         number);
   } else {
+    // (Zero shifts by 63 and stays zero.)
     number.zero = token.whole == 0;
-    if (!number.zero) {
-      const int shift = std::countl_zero(token.whole);
-      number.x = Unpacked{token.whole << shift, 63 - shift};
-    }
+    const int shift = std::countl_zero(token.whole | 1);
+    number.x = Unpacked{token.whole << shift, 63 - shift};
   }
-  if (number.zero) return true;
-  if (token.decimal_exponent != 0) {
-    number.x = ScaleShort(number.x, token.decimal_exponent, number.inexact);
-  }
+  // (Zero is not scaled.)
+  const std::int32_t exponent = number.zero ? 0 : token.decimal_exponent;
+  if (exponent != 0) number.x = ScaleShort(number.x, exponent, number.inexact);
   return true;
 }
 
 // The value of a number taken the fast way, with its sign.
 Extended ShortNumberValue(const ShortNumber& number) {
-  if (number.zero) return MakeExtended(number.negative, 0, 0);
-  return MakeExtended(number.negative,
-                      static_cast<std::uint16_t>(number.x.exponent + kExtendedExponentBias),
-                      number.x.significand);
+  // (A zero's significand is 0 already.)
+  return MakeExtended(
+      number.negative,
+      number.zero ? 0 : static_cast<std::uint16_t>(number.x.exponent + kExtendedExponentBias),
+      number.zero ? 0 : number.x.significand);
 }
 
 // The fast way on the process's unit: false when the token does not take it or when it would
@@ -206,10 +208,10 @@ Extended ShortNumberValue(const ShortNumber& number) {
   if (!NormalArithmeticApplies(unit.control)) return false;
   ShortNumber number;
   if (!ShortValue(token, number)) return false;
-  if (number.inexact) {
-    if ((unit.control & kFloatPrecision) == 0) return false;
-    unit.status |= kFloatPrecision;
-  }
+  // An inexact value when the precision condition is unmasked takes the general steps, which
+  // trap; otherwise the flag is raised without a branch on it, as it comes and goes.
+  if (number.inexact & ((unit.control & kFloatPrecision) == 0)) return false;
+  unit.status |= static_cast<std::uint16_t>(kFloatPrecision * number.inexact);
   parsed.error_position = 0;
   parsed.value = ShortNumberValue(number);
   return true;
@@ -270,13 +272,40 @@ namespace {
 
 [[gnu::always_inline]] inline bool TokenToDouble(const DecimalToken& token, double& value,
                                                  FloatEnv& env) {
+  // Mostly a token of 1 to kExactDigits digits whose decimal exponent lies in the short range:
+  // one branch decides it, and such a token takes no other than the scaling's and the zero's
+  // on its way to the store.
+  const std::uint32_t count = token.DigitCount();
+  // (Each condition as a count that is 0 when it holds, so that they make one test.)
+  const std::uint32_t not_plain =
+      static_cast<std::uint32_t>(!NormalArithmeticApplies(env.control)) |
+      static_cast<std::uint32_t>(count - 1 >= kExactDigits) |
+      static_cast<std::uint32_t>(token.exponent_digits > 4) |
+      static_cast<std::uint32_t>(
+          static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
+          2 * static_cast<std::uint32_t>(kShortExponentLimit - 1));
+  if (not_plain == 0) [[likely]] {
+    // (Zero shifts by 63 and stays zero; it is not scaled.)
+    const bool zero = token.whole == 0;
+    const int shift = std::countl_zero(token.whole | 1);
+    Unpacked x{token.whole << shift, 63 - shift};
+    bool inexact = false;
+    const std::int32_t exponent = zero ? 0 : token.decimal_exponent;
+    if (exponent != 0) x = ScaleShort(x, exponent, inexact);
+    env.status |= static_cast<std::uint16_t>(kFloatPrecision * inexact);
+    if (zero) {
+      value = std::bit_cast<double>(token.negative ? 1ULL << 63 : 0);
+      return true;
+    }
+    return StoreNormalDouble(token.negative, x.exponent, x.significand, value, env);
+  }
   if (!NormalArithmeticApplies(env.control)) return false;
   ShortNumber number;
   if (!ShortValue(token, number)) return false;
   // The store as a double, as StoreDoubleDirect takes it; a result beyond the normal doubles
   // takes the long way.
   // (On a decline the caller drops env, flags and all.)
-  if (number.inexact) env.status |= kFloatPrecision;
+  env.status |= static_cast<std::uint16_t>(kFloatPrecision * number.inexact);
   if (number.zero) {
     value = std::bit_cast<double>(number.negative ? 1ULL << 63 : 0);
     return true;
@@ -293,10 +322,11 @@ bool DecimalTokenToDouble(const DecimalToken& token, double& value, FloatEnv& en
 bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
                         std::uint32_t& length, FloatEnv& env, DecimalToken* declined) {
   const DecimalToken token = ScanDecimal<true>(first, end);
-  // The token ends at a blank before end, within its 64 characters (a longer one would be cut).
-  if ((token.length == static_cast<std::size_t>(end - first)) |
-          (token.length > kRealTokenCapacity) ||
-      !TokenToDouble(token, value, env)) [[unlikely]] {
+  // The token ends at a blank before end, within its 64 characters (a longer one would be cut):
+  // its length is below both the bytes there and 65, as one comparison.
+  const std::size_t bound =
+      std::min(static_cast<std::size_t>(end - first), kRealTokenCapacity + std::size_t{1});
+  if (token.length >= bound || !TokenToDouble(token, value, env)) [[unlikely]] {
     if (declined != nullptr) *declined = token;
     return false;
   }

@@ -19,21 +19,20 @@ namespace tenreals {
 // double, to nearest: false when the double would not be normal.
 inline bool StoreNormalDouble(bool negative, std::int32_t exponent, std::uint64_t significand,
                               double& stored, FloatEnv& env) {
-  // The double's exponent before rounding: from 1 on the value is not tiny, whatever the rounding.
-  std::int32_t biased = exponent + 1023;
-  if (biased < 1 || biased > 2046) return false;
-  // 53 of the 64 significand bits are kept, to nearest with ties to even.
+  const std::int32_t biased = exponent + 1023;
+  // 53 of the 64 significand bits are kept, to nearest with ties to even. A round-up to 2^53
+  // carries into the exponent and leaves the fraction bits 0.
   std::uint64_t kept = significand >> 11;
   const std::uint64_t lost = significand & 0x7FF;
   kept += RoundsUpToNearest(kept, lost << 53);
-  if (kept == 1ULL << 53) {
-    kept = 1ULL << 52;
-    if (++biased > 2046) return false;  // rounded up beyond the largest double
-  }
-  if (lost != 0) env.status |= kFloatPrecision;
-  stored =
-      std::bit_cast<double>((negative ? 1ULL << 63 : 0) | static_cast<std::uint64_t>(biased) << 52 |
-                            (kept & ((1ULL << 52) - 1)));
+  const std::int32_t rounded = biased + static_cast<std::int32_t>(kept >> 53);
+  // The double's exponent before rounding: from 1 on the value is not tiny, whatever the
+  // rounding; after it, beyond 2046 the value is beyond the largest double.
+  if ((static_cast<std::uint32_t>(biased - 1) > 2045) | (rounded > 2046)) return false;
+  env.status |= static_cast<std::uint16_t>(kFloatPrecision * (lost != 0));
+  stored = std::bit_cast<double>(static_cast<std::uint64_t>(negative) << 63 |
+                                 static_cast<std::uint64_t>(rounded) << 52 |
+                                 (kept & ((1ULL << 52) - 1)));
   return true;
 }
 

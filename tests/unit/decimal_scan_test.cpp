@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tenreals {
 namespace {
@@ -126,6 +129,152 @@ TEST(DecimalScanTest, TheDigitsStandInTheirRunsOnEitherSideOfThePoint) {
   std::uint64_t wrapped = 0;
   for (const char c : digits) wrapped = wrapped * 10 + static_cast<std::uint64_t>(c - '0');
   EXPECT_EQ(token.whole, wrapped);
+}
+
+// The syntax read one character at a time, as plainly as it can be written: what the scanner must
+// find in every text and token, whichever way it reads them.
+struct Expected {
+  bool negative = false;
+  std::uint32_t digits_at = 0;
+  std::uint32_t integer_digits = 0;
+  bool point = false;
+  std::uint32_t fraction_at = 0;
+  std::uint32_t fraction_digits = 0;
+  std::uint64_t whole = 0;
+  std::int32_t decimal_exponent = 0;
+  std::uint32_t exponent_digits = 0;
+  std::int32_t error_position = 0;
+  std::uint32_t length = 0;
+};
+
+Expected ScanOneByOne(std::string_view bytes, bool as_token) {
+  Expected e;
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  auto digit = [&](std::size_t at) { return at < n && bytes[at] >= '0' && bytes[at] <= '9'; };
+  auto at_end = [&] { return i == n || (as_token && static_cast<unsigned char>(bytes[i]) <= ' '); };
+  auto fail = [&] {
+    e.error_position = static_cast<std::int32_t>(i + 1);
+    if (as_token) {
+      while (i<n&& static_cast<unsigned char>(bytes[i])> ' ') ++i;
+    } else {
+      i = n;
+    }
+    e.length = static_cast<std::uint32_t>(i);
+    return e;
+  };
+  if (!as_token) {
+    while (i < n && bytes[i] == ' ') ++i;
+    if (i == n) {
+      e.digits_at = e.fraction_at = static_cast<std::uint32_t>(i);
+      return fail();
+    }
+  }
+  e.negative = bytes[i] == '-';
+  if (bytes[i] == '-' || bytes[i] == '+') ++i;
+  const std::size_t after_sign = i;
+  e.digits_at = static_cast<std::uint32_t>(i);
+  for (; digit(i); ++i, ++e.integer_digits) e.whole = e.whole * 10 + (bytes[i] - '0');
+  if (i < n && bytes[i] == '.') {
+    e.point = true;
+    ++i;
+  }
+  e.fraction_at = static_cast<std::uint32_t>(i);
+  for (; digit(i); ++i, ++e.fraction_digits) e.whole = e.whole * 10 + (bytes[i] - '0');
+  std::int64_t exponent = 0;
+  if (i < n && (bytes[i] == 'e' || bytes[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (i < n && (bytes[i] == '-' || bytes[i] == '+')) negative = bytes[i++] == '-';
+    for (; digit(i); ++i, ++e.exponent_digits) {
+      if (exponent < 1000000) exponent = exponent * 10 + (bytes[i] - '0');
+    }
+    if (e.exponent_digits == 0) return fail();
+    if (negative) exponent = -exponent;
+  }
+  if (i == after_sign || !at_end()) return fail();
+  // Beyond the limit every exponent scales alike.
+  e.decimal_exponent = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      exponent - e.fraction_digits, -kDecimalExponentLimit, kDecimalExponentLimit));
+  e.length = static_cast<std::uint32_t>(i);
+  return e;
+}
+
+// Whether the scanner found what the characters one by one give; a difference is reported.
+bool ScansAsOneByOne(const DecimalToken& token, const unsigned char* first, const Expected& e,
+                     const std::string& what) {
+  const bool exponent_as_expected = e.error_position == 0
+                                        ? token.decimal_exponent == e.decimal_exponent &&
+                                              token.exponent_digits == e.exponent_digits
+                                        : token.decimal_exponent == kDecimalExponentLimit;
+  if (token.negative == e.negative && token.digits - first == e.digits_at &&
+      token.integer_digits == e.integer_digits && token.point == e.point &&
+      token.fraction - first == e.fraction_at && token.fraction_digits == e.fraction_digits &&
+      token.whole == e.whole && token.error_position == e.error_position &&
+      token.length == e.length && exponent_as_expected) {
+    return true;
+  }
+  ADD_FAILURE() << what << ": negative " << token.negative << " digits at " << token.digits - first
+                << " integer digits " << token.integer_digits << " point " << token.point
+                << " fraction at " << token.fraction - first << " fraction digits "
+                << token.fraction_digits << " whole " << token.whole << " decimal exponent "
+                << token.decimal_exponent << " exponent digits " << token.exponent_digits
+                << " error at " << token.error_position << " length " << token.length
+                << "; expected " << e.negative << " " << e.digits_at << " " << e.integer_digits
+                << " " << e.point << " " << e.fraction_at << " " << e.fraction_digits << " "
+                << e.whole << " " << e.decimal_exponent << " " << e.exponent_digits << " "
+                << e.error_position << " " << e.length;
+  return false;
+}
+
+// Every text and token of up to five characters over an alphabet of the syntax's characters and
+// of characters that end or break it, and random longer ones; each token with digits after its
+// end that the scanner must not take, and with every count of bytes it may look at, so that the
+// short counts and the full word of eight are all met.
+TEST(DecimalScanTest, EveryShortTextAndTokenScansAsTheCharactersOneByOne) {
+  constexpr std::string_view kAlphabet{"07.-+eE x\n\x1a\0", 12};
+  std::vector<std::string> texts;
+  std::vector<std::string> level{""};
+  for (int length = 0; length <= 5; ++length) {
+    texts.insert(texts.end(), level.begin(), level.end());
+    std::vector<std::string> next;
+    for (const std::string& t : level) {
+      for (const char c : kAlphabet) next.push_back(t + c);
+    }
+    level = std::move(next);
+  }
+  std::uint64_t state = 0x2545F4914F6CDD1DULL;
+  auto below = [&](std::uint64_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<std::size_t>(state % n);
+  };
+  for (int i = 0; i < 100000; ++i) {
+    std::string t;
+    const std::size_t length = 6 + below(15);
+    for (std::size_t k = 0; k < length; ++k) {
+      // Mostly digits, so that long runs and runs of every length around eight come up.
+      t += below(3) != 0 ? static_cast<char>('0' + below(10)) : kAlphabet[below(kAlphabet.size())];
+    }
+    texts.push_back(t);
+  }
+  int mismatches = 0;
+  for (const std::string& text : texts) {
+    if (mismatches > 20) break;
+    const auto* first = reinterpret_cast<const unsigned char*>(text.data());
+    mismatches += !ScansAsOneByOne(ScanDecimal<false>(first, first + text.size()), first,
+                                   ScanOneByOne(text, false), "text \"" + text + "\"");
+    if (text.empty() || static_cast<unsigned char>(text[0]) <= ' ') continue;
+    // A token in a reader's buffer, the bytes past its limit digits.
+    const std::string bytes = text + "99999999";
+    const auto* buffer = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t limit = 1; limit <= text.size(); ++limit) {
+      mismatches += !ScansAsOneByOne(ScanDecimal<true>(buffer, buffer + limit), buffer,
+                                     ScanOneByOne(std::string_view(bytes).substr(0, limit), true),
+                                     "token \"" + text + "\" limit " + std::to_string(limit));
+    }
+  }
 }
 
 }  // namespace

@@ -479,6 +479,14 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesOnHandPickedLines) {
       {"4.9e-324\n2.2250738585072011e-308\n-0\n0e600\n1e-400\n"},
       {"1.7976931348623157e308\n-1.7976931348623158e308\n"},
       {"12345678901234567890123456789\r\n0.000000000000000000000000000001\n"},
+      // Text after the number longer than a word, a lone CR in it, a byte 26 after it, and a
+      // tail that runs past the block.
+      {"1 " + std::string(30, 'x') +
+       "\n2 abcdefghijk\x1a"
+       "3\n"},
+      {"5" + std::string(20, ' ') + "\r" + std::string(9, 'q') + "\r\n6\r\n"},
+      {std::string(100, ' ') + "7 " + std::string(40, 'z') + "\n8\n"},
+      {std::string(115, ' ') + "9 abc\rdefgh\rijklmn\r\n10\n"},
   };
   for (const Case& c : cases) {
     for (const std::size_t chunk : {1, 2, 3, 5, 7, 13, 64, 100, 128}) {
