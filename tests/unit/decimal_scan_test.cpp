@@ -207,9 +207,11 @@ bool ScansAsOneByOne(const DecimalToken& token, const unsigned char* first, cons
                                         ? token.decimal_exponent == e.decimal_exponent &&
                                               token.exponent_digits == e.exponent_digits
                                         : token.decimal_exponent == kDecimalExponentLimit;
-  if (token.negative == e.negative && token.digits - first == e.digits_at &&
+  const auto digits_at = static_cast<std::uint32_t>(token.digits - first);
+  const auto fraction_at = static_cast<std::uint32_t>(token.fraction - first);
+  if (token.negative == e.negative && digits_at == e.digits_at &&
       token.integer_digits == e.integer_digits && token.point == e.point &&
-      token.fraction - first == e.fraction_at && token.fraction_digits == e.fraction_digits &&
+      fraction_at == e.fraction_at && token.fraction_digits == e.fraction_digits &&
       token.whole == e.whole && token.error_position == e.error_position &&
       token.length == e.length && exponent_as_expected) {
     return true;
