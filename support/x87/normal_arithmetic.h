@@ -70,12 +70,13 @@ template <class Divide>
 inline Rounded64 QuotientBy(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
                             std::int32_t b_exponent, Divide divide) {
   // The quotient of the two significands lies in (1/2, 2): it is taken with 64 bits.
-  const bool above = a >= b;
+  // (Whether a is above comes and goes with the operands: no branch on it.)
+  const auto above = static_cast<std::uint64_t>(a >= b);
   // The dividend's upper word is below b, whose top bit is set: the quotient fits in 64 bits.
-  const WideInteger dividend{above ? a >> 1 : a, above ? a << 63 : 0};
+  const WideInteger dividend{a >> above, a << 63 & (0 - above)};
   std::uint64_t remainder = 0;
   std::uint64_t quotient = divide(dividend, remainder);
-  std::int32_t exponent = a_exponent - b_exponent - (above ? 0 : 1);
+  std::int32_t exponent = a_exponent - b_exponent - 1 + static_cast<std::int32_t>(above);
   quotient += QuotientRoundsUpToNearest(quotient, remainder, b);
   if (quotient == 0) {
     quotient = kExtendedIntegerBit;
