@@ -125,17 +125,15 @@ std::int32_t Normalize(Extended& x, const Arithmetic& arithmetic) {
 inline constexpr std::int32_t kShortExponentLimit = 512;
 
 // One scaling step by the table's entry `index`, as MultiplyNormal and DivideNormalByReciprocal
-// take it.
+// take it. (Its result comes back in registers: where the step is not inlined, no flag of the
+// caller's has to stand in memory for it.)
 template <bool kMultiply>
-Unpacked ScaleStep(Unpacked x, int index, bool& inexact) {
+Rounded64 ScaleStep(Unpacked x, int index) {
   const Unpacked f = UnpackNormal(PowerOfTenTable[index]);
   // (The quotient's exponents are differences, so the unbiased ones serve as the biased.)
-  const Rounded64 r =
-      kMultiply ? RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126)
-                : QuotientByReciprocal(x.significand, x.exponent, f.significand, f.exponent,
-                                       PowerOfTenReciprocals[static_cast<std::size_t>(index)]);
-  inexact |= r.inexact;
-  return Unpacked{r.significand, r.exponent};
+  return kMultiply ? RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126)
+                   : QuotientByReciprocal(x.significand, x.exponent, f.significand, f.exponent,
+                                          PowerOfTenReciprocals[static_cast<std::size_t>(index)]);
 }
 
 // x * 10^m or x / 10^m, 0 < m < 512: the low factor, then the middle one.
@@ -144,8 +142,16 @@ Unpacked ScaleShortBy(Unpacked x, std::int32_t m, bool& inexact) {
   const int low = m % 32;
   const int middle = m / 32;
   // A factor of 1 changes nothing and raises nothing.
-  if (low != 0) x = ScaleStep<kMultiply>(x, low, inexact);
-  if (middle != 0) x = ScaleStep<kMultiply>(x, kPowerOfTenLowCount + middle - 1, inexact);
+  if (low != 0) {
+    const Rounded64 r = ScaleStep<kMultiply>(x, low);
+    inexact |= r.inexact;
+    x = Unpacked{r.significand, r.exponent};
+  }
+  if (middle != 0) {
+    const Rounded64 r = ScaleStep<kMultiply>(x, kPowerOfTenLowCount + middle - 1);
+    inexact |= r.inexact;
+    x = Unpacked{r.significand, r.exponent};
+  }
   return x;
 }
 

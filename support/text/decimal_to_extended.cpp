@@ -113,14 +113,23 @@ struct ShortNumber {
   bool inexact = false;
 };
 
+// The significand of a long digit string as ShortValue takes it: 0 for zero, otherwise normal
+// (significand * 2^(exponent - 63)), and whether a step was inexact.
+struct LongSignificand {
+  std::uint64_t significand = 0;
+  std::int32_t exponent = 0;
+  bool inexact = false;
+};
+
 // The significand of a string of more than kExactDigits digits: gathered as an integer while
 // every step is exact (the first kExactDigits always are), then in the wide form. Out of its
 // caller's line, as such strings are few.
-// (The token's parts come by value, so that the token itself can stay in registers.)
-[[gnu::noinline]] void TakeLongSignificand(const unsigned char* digits,
-                                           const unsigned char* fraction,
-                                           std::uint32_t integer_digits,
-                                           std::uint32_t fraction_digits, ShortNumber& number) {
+// (The token's parts come by value and the result goes back in registers, so that neither the
+// token nor the caller's number has to stand in memory.)
+[[gnu::noinline]] LongSignificand TakeLongSignificand(const unsigned char* digits,
+                                                      const unsigned char* fraction,
+                                                      std::uint32_t integer_digits,
+                                                      std::uint32_t fraction_digits) {
   using decimal_scan::AppendDigits;
   constexpr std::uint64_t kExactLimit = ExactDigitLimit(kPrecision64);
   // The digits run on from the integer digits to the fraction digits, over the point if any.
@@ -136,12 +145,10 @@ struct ShortNumber {
     if (*d == '.') ++d;
     whole = whole * 10 + (*d++ - '0');
   }
-  number.zero = whole == 0;
-  if (number.zero) return;
+  if (whole == 0) return LongSignificand{};
   if (left == 0) {
     const int shift = std::countl_zero(whole);
-    number.x = Unpacked{whole << shift, 63 - shift};
-    return;
+    return LongSignificand{whole << shift, 63 - shift, false};
   }
   WideDigits wide(whole);
   for (; left > 0 && !wide.PastDigits(); --left) {
@@ -155,8 +162,7 @@ struct ShortNumber {
     for (; d != digits_end; ++d) nonzero |= *d != '0' && *d != '.';
     wide.TakeDigitsPast(left, nonzero);
   }
-  number.inexact = wide.Inexact();
-  number.x = Unpacked{wide.Significand(), 63 + wide.Exponent()};
+  return LongSignificand{wide.Significand(), 63 + wide.Exponent(), wide.Inexact()};
 }
 
 // The value of a well-formed token of 1 to 64 digits, an exponent of at most 4 digits and a
@@ -177,8 +183,11 @@ struct ShortNumber {
   number.negative = token.negative;
   number.inexact = false;
   if (count > kExactDigits) [[unlikely]] {
-    TakeLongSignificand(token.digits, token.fraction, token.integer_digits, token.fraction_digits,
-                        number);
+    const LongSignificand long_significand = TakeLongSignificand(
+        token.digits, token.fraction, token.integer_digits, token.fraction_digits);
+    number.zero = long_significand.significand == 0;
+    number.x = Unpacked{long_significand.significand, long_significand.exponent};
+    number.inexact = long_significand.inexact;
   } else {
     // (Zero shifts by 63 and stays zero.)
     number.zero = token.whole == 0;
@@ -240,10 +249,18 @@ Extended ShortNumberValue(const ShortNumber& number) {
   return ScanDecimal<false>(first, first + text.size());
 }
 
+// The general steps for a text that the fast way declines, scanned once more: so the token of
+// the fast way never has to stand in memory for a call.
+[[gnu::noinline]] RealParse ConvertTextInSteps(std::string_view text) {
+  return ConvertInSteps(ScanText(text));
+}
+
 }  // namespace
 
 RealParse ParseReal(std::string_view text) {
-  return ConvertOnUnit(ScanText(text));
+  RealParse parsed;
+  if (ConvertShortOnUnit(ScanText(text), parsed)) return parsed;
+  return ConvertTextInSteps(text);
 }
 RealParse ParseRealStepwise(std::string_view text) {
   return Convert(ScanText(text), UnitArithmetic{});

@@ -70,12 +70,13 @@ template <class Divide>
 inline Rounded64 QuotientBy(std::uint64_t a, std::int32_t a_exponent, std::uint64_t b,
                             std::int32_t b_exponent, Divide divide) {
   // The quotient of the two significands lies in (1/2, 2): it is taken with 64 bits.
-  const bool above = a >= b;
+  // (Whether a is above comes and goes with the operands: no branch on it.)
+  const auto above = static_cast<std::uint64_t>(a >= b);
   // The dividend's upper word is below b, whose top bit is set: the quotient fits in 64 bits.
-  const WideInteger dividend{above ? a >> 1 : a, above ? a << 63 : 0};
+  const WideInteger dividend{a >> above, a << 63 & (0 - above)};
   std::uint64_t remainder = 0;
   std::uint64_t quotient = divide(dividend, remainder);
-  std::int32_t exponent = a_exponent - b_exponent - (above ? 0 : 1);
+  std::int32_t exponent = a_exponent - b_exponent - 1 + static_cast<std::int32_t>(above);
   quotient += QuotientRoundsUpToNearest(quotient, remainder, b);
   if (quotient == 0) {
     quotient = kExtendedIntegerBit;
@@ -221,11 +222,29 @@ class WideDigits {
   }
 
  private:
-  // x10, rounded: the significand has its top bit set, so the product has 67 or 68 bits and its
-  // upper word is 5 to 9.
+  // x10, rounded: the significand s has its top bit set, so the product has 67 or 68 bits, of
+  // which 3 or 4 are cut. Without a multiplication: with q = s >> 2 and r = s & 3, s * 10 / 8 is
+  // s + q + r/4, and the product has 68 bits exactly when s + q carries out of the word.
   void TimesTen() {
-    const WideInteger product = MultiplyWords(significand_, 10);
-    RoundCut(product, product.high >= 8 ? 4 : 3);
+    const std::uint64_t s = significand_;
+    const std::uint64_t rest = s & 3;
+    std::uint64_t sum;
+    const auto carry = static_cast<std::uint64_t>(__builtin_add_overflow(s, s >> 2, &sum));
+    // Cut 3: sum is kept and r/4 lost. Cut 4: the carry and sum's upper 63 bits are kept, and
+    // sum's last bit and r/8 lost. (The lost bits aligned at the top of a word; the carry comes
+    // and goes with the digits, so this takes no branch on it.)
+    std::uint64_t kept = sum >> carry | carry << 63;
+    const std::uint64_t lost = rest << (62 - carry) | (sum & carry) << 63;
+    inexact_ |= lost != 0;
+    kept += RoundsUpToNearest(kept, lost);
+    int cut = 3 + static_cast<int>(carry);
+    if (kept == 0) {
+      // All ones rounded up: the next power of two.
+      kept = 1ULL << 63;
+      ++cut;
+    }
+    significand_ = kept;
+    exponent_ += cut;
   }
 
   // value * 2^exponent_ with value of exactly 64 + cut bits (cut 1 to 63), rounded to 64

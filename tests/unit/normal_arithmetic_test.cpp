@@ -153,6 +153,30 @@ TEST(NormalArithmeticTest, EachDigitStepIsTheProductWithTenAndTheSumRounded) {
   EXPECT_GT(inexact, 1000);
 }
 
+TEST(NormalArithmeticTest, TheStepsPastTheDigitsAreTheProductsWithTenRounded) {
+  // From any 64-bit start: around where the product with 10 takes a 68th bit (from
+  // 0xCCCCCCCCCCCCCCCD on), at all ones (which rounds up to the next power of two), and the
+  // generator's patterns; a digit other than 0 past them only makes the value inexact.
+  const std::uint64_t starts[] = {
+      0x8000000000000000ULL, 0x8000000000000003ULL, 0xCCCCCCCCCCCCCCCBULL, 0xCCCCCCCCCCCCCCCCULL,
+      0xCCCCCCCCCCCCCCCDULL, 0xCCCCCCCCCCCCCCCEULL, 0xFFFFFFFFFFFFFFFEULL, 0xFFFFFFFFFFFFFFFFULL};
+  oracle::Entropy random(0x082EFA98EC4E6C89ULL);
+  for (int round = 0; round < 20000; ++round) {
+    const std::uint64_t start =
+        round < 8 ? starts[round] : oracle::GenerateSignificand(random) | 1ULL << 63;
+    const std::uint32_t count = 1 + static_cast<std::uint32_t>(random.Below(40));
+    const bool nonzero = random.Chance(2);
+    WideDigits wide(start);
+    wide.TakeDigitsPast(count, nonzero);
+    FloatEnv env{kNearest64, 0};
+    Extended steps = ExtendedFromUnsigned(start);
+    for (std::uint32_t i = 0; i < count; ++i)
+      steps = Multiply(steps, ExtendedFromUnsigned(10), env);
+    ASSERT_EQ(wide.Value(), steps) << "round " << round;
+    ASSERT_EQ(wide.Inexact(), nonzero || (env.status & kFloatPrecision) != 0) << "round " << round;
+  }
+}
+
 TEST(NormalArithmeticTest, TheNearestIntegerOfAProductIsTheRoundingToAnInteger) {
   oracle::Entropy random(0xA4093822299F31D0ULL);
   constexpr Extended kTenPower17 = ExtendedFromUnsigned(100000000000000000ULL);
