@@ -120,12 +120,15 @@ constexpr Value<Quotient<Left, Right>> operator/(Value<Left> a, Value<Right> b) 
   return {{a.node, b.node}};
 }
 
-// Stores the value as a double (FSTP m64): a finite value beyond the double range traps.
-template <class Node>
-[[gnu::always_inline]] inline double StoreDouble(Value<Node> value) {
-  const Node& node = value.node;
+// The node's value stored as a double, on the trial copy first: `direct` (double&, FloatEnv&)
+// gives the stored value and its flags as the plain operations would, or declines (false), and
+// the plain operations take what it declines.
+template <class Node, class Direct>
+[[gnu::always_inline]] inline double StoreNodeAsDouble(const Node& node, Direct direct) {
   return OnTrialCopy(
       [&](FloatEnv& env) {
+        double stored;
+        if (direct(stored, env)) return stored;
         const TrialOperations trial{env};
         return trial.StoreDouble(node.On(trial));
       },
@@ -133,6 +136,12 @@ template <class Node>
         const CheckedOperations checked;
         return checked.StoreDouble(node.On(checked));
       });
+}
+
+// Stores the value as a double (FSTP m64): a finite value beyond the double range traps.
+template <class Node>
+[[gnu::always_inline]] inline double StoreDouble(Value<Node> value) {
+  return StoreNodeAsDouble(value.node, [](double&, FloatEnv&) { return false; });
 }
 
 // The sum of two normal doubles formed in the extended format, rounded once to 64 bits to
@@ -224,38 +233,18 @@ inline bool StoreSumOfNormalDoubles(double a, double b, std::int32_t halved, dou
 
 [[gnu::always_inline]] inline double StoreDouble(Value<Sum<DoubleLoad, DoubleLoad>> value) {
   const Sum<DoubleLoad, DoubleLoad>& node = value.node;
-  return OnTrialCopy(
-      [&](FloatEnv& env) {
-        double stored;
-        if (StoreSumOfNormalDoubles(node.left.value, node.right.value, 0, stored, env)) {
-          return stored;
-        }
-        const TrialOperations trial{env};
-        return trial.StoreDouble(node.On(trial));
-      },
-      [&] {
-        const CheckedOperations checked;
-        return checked.StoreDouble(node.On(checked));
-      });
+  return StoreNodeAsDouble(node, [&](double& stored, FloatEnv& env) {
+    return StoreSumOfNormalDoubles(node.left.value, node.right.value, 0, stored, env);
+  });
 }
 
 [[gnu::always_inline]] inline double StoreDouble(
     Value<Quotient<Sum<DoubleLoad, DoubleLoad>, FloatLoad>> value) {
   const Quotient<Sum<DoubleLoad, DoubleLoad>, FloatLoad>& node = value.node;
-  return OnTrialCopy(
-      [&](FloatEnv& env) {
-        double stored;
-        if (std::bit_cast<std::uint32_t>(node.right.value) == std::bit_cast<std::uint32_t>(2.0f) &&
-            StoreSumOfNormalDoubles(node.left.left.value, node.left.right.value, 1, stored, env)) {
-          return stored;
-        }
-        const TrialOperations trial{env};
-        return trial.StoreDouble(node.On(trial));
-      },
-      [&] {
-        const CheckedOperations checked;
-        return checked.StoreDouble(node.On(checked));
-      });
+  return StoreNodeAsDouble(node, [&](double& stored, FloatEnv& env) {
+    return std::bit_cast<std::uint32_t>(node.right.value) == std::bit_cast<std::uint32_t>(2.0f) &&
+           StoreSumOfNormalDoubles(node.left.left.value, node.left.right.value, 1, stored, env);
+  });
 }
 
 // The value itself, in the extended format.
