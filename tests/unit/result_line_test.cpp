@@ -151,27 +151,39 @@ std::ostream& operator<<(std::ostream& out, const Written& w) {
   return out << "}";
 }
 
-// A fill of `offset` bytes (none at all, not even the opening, for -1), the line, a second line
-// "ok" and a flush.
-Written WriteLine(const std::vector<LinePiece>& pieces, int offset, bool device, bool at_once,
-                  std::uint16_t flags) {
+// A fill of `offset` bytes (none at all, not even the opening, for -1), the line that `write`
+// puts, a second line "ok" and a flush, on a file or a device, with the first write-out failing
+// when asked: what reached the handle, and what was pending and where the stream stood after the
+// line.
+template <class Write>
+Written WriteAfterFill(int offset, bool device, bool failing, Write write) {
   ScopedFakePlatform fake;
-  FloatControlWord = kDefaultFloatControlWord;
-  ResetFloatUnit();
   fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
   if (offset >= 0) PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
-  FloatUnit().status = flags;
-  if (at_once) {
-    PutLineAtOnce(pieces);
-  } else {
-    PutLineStepByStep(pieces);
-  }
+  if (failing) fake->output.write_errors = {platform::kErrorNoData};
+  write();
   Written written{{}, PendingIoError, FloatUnit().status, ConsoleOutput.position};
   PutText(ConsoleOutput, "ok");
   PutLineEnd(ConsoleOutput);
   FlushStream(ConsoleOutput);
   written.writes = fake->output.writes;
   return written;
+}
+
+// A result line at once or step by step after the fill, from the default control word with
+// `flags` raised.
+Written WriteLine(const std::vector<LinePiece>& pieces, int offset, bool device, bool at_once,
+                  std::uint16_t flags) {
+  return WriteAfterFill(offset, device, false, [&] {
+    FloatControlWord = kDefaultFloatControlWord;
+    ResetFloatUnit();
+    FloatUnit().status = flags;
+    if (at_once) {
+      PutLineAtOnce(pieces);
+    } else {
+      PutLineStepByStep(pieces);
+    }
+  });
 }
 
 TEST_F(ShortWaysTest, PutResultLineWritesWhatThePiecesWriteAtEveryOffset) {
@@ -346,32 +358,18 @@ TEST_F(ShortWaysTest, PutLineInPlaceWritesWhatPutTextAndPutLineEndWrite) {
         for (int offset = -1; offset < static_cast<int>(kStreamBufferSize); ++offset) {
           SCOPED_TRACE(::testing::Message() << "line of " << line.size() << " device " << device
                                             << " failing " << failing << " offset " << offset);
-          Written ways[2];
-          for (int way = 0; way < 2; ++way) {
-            ScopedFakePlatform fake;
-            fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
-            if (offset >= 0) {
-              PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
-            }
-            if (failing) fake->output.write_errors = {platform::kErrorNoData};
-            if (way == 0) {
-              if (PutLineInPlace(ConsoleOutput, line.data(), line.size())) {
-                ++taken;
-              } else {
-                PutText(ConsoleOutput, line);
-                PutLineEnd(ConsoleOutput);
-              }
-            } else {
-              PutText(ConsoleOutput, line);
-              PutLineEnd(ConsoleOutput);
-            }
-            ways[way] = Written{{}, PendingIoError, 0, ConsoleOutput.position};
-            PutText(ConsoleOutput, "ok");
+          auto pieces = [&] {
+            PutText(ConsoleOutput, line);
             PutLineEnd(ConsoleOutput);
-            FlushStream(ConsoleOutput);
-            ways[way].writes = fake->output.writes;
-          }
-          ASSERT_EQ(ways[0], ways[1]);
+          };
+          const Written in_place = WriteAfterFill(offset, device, failing, [&] {
+            if (PutLineInPlace(ConsoleOutput, line.data(), line.size())) {
+              ++taken;
+            } else {
+              pieces();
+            }
+          });
+          ASSERT_EQ(in_place, WriteAfterFill(offset, device, failing, pieces));
         }
       }
     }
@@ -425,37 +423,25 @@ TEST_F(ShortWaysTest, PutPiecesAsLineWritesWhatItsPiecesWrite) {
         for (int offset = -1; offset < static_cast<int>(kStreamBufferSize); ++offset) {
           SCOPED_TRACE(::testing::Message() << "line \"" << line << "\" device " << device
                                             << " failing " << failing << " offset " << offset);
-          Written ways[2];
-          for (int way = 0; way < 2; ++way) {
-            ScopedFakePlatform fake;
-            fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
-            if (offset >= 0) {
-              PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
-            }
-            if (failing) fake->output.write_errors = {platform::kErrorNoData};
-            bool in_place = false;
-            if (way == 0) {
-              in_place = PutPiecesAsLine(ConsoleOutput, line.data(), line.size(), ends.data(),
-                                         ends.size(), char_pieces);
-              taken += in_place;
-            }
-            if (!in_place) {
-              for (const Piece& piece : pieces) {
-                if (piece.is_char) {
-                  PutChar(ConsoleOutput, piece.text[0]);
-                } else {
-                  PutText(ConsoleOutput, piece.text);
-                }
+          auto one_by_one = [&] {
+            for (const Piece& piece : pieces) {
+              if (piece.is_char) {
+                PutChar(ConsoleOutput, piece.text[0]);
+              } else {
+                PutText(ConsoleOutput, piece.text);
               }
-              PutLineEnd(ConsoleOutput);
             }
-            ways[way] = Written{{}, PendingIoError, 0, ConsoleOutput.position};
-            PutText(ConsoleOutput, "ok");
             PutLineEnd(ConsoleOutput);
-            FlushStream(ConsoleOutput);
-            ways[way].writes = fake->output.writes;
-          }
-          ASSERT_EQ(ways[0], ways[1]);
+          };
+          const Written as_line = WriteAfterFill(offset, device, failing, [&] {
+            if (PutPiecesAsLine(ConsoleOutput, line.data(), line.size(), ends.data(), ends.size(),
+                                char_pieces)) {
+              ++taken;
+            } else {
+              one_by_one();
+            }
+          });
+          ASSERT_EQ(as_line, WriteAfterFill(offset, device, failing, one_by_one));
         }
       }
     }
