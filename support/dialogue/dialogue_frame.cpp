@@ -111,15 +111,12 @@ namespace {
 
 }  // namespace
 
-void PutMadeLine(std::span<const LinePiece> pieces, const MadeLine& line) {
-  // The fields' flags count only when every field was made.
-  if (!line.made || !AcceptTrial(line.trial)) {
+void PutLineAnotherWay(std::span<const LinePiece> pieces, const MadeLine& line, bool accepted) {
+  if (!accepted) {
     PutResultLineInSteps(pieces);
-  } else if (!PutPiecesAsLine(ConsoleOutput, line.bytes, line.length, line.ends, pieces.size(),
-                              line.char_pieces)) {
+  } else {
     PutMadeLineInSteps(pieces, line.bytes, line.ends);
   }
-  CheckIo();
 }
 
 }  // namespace dialogue_internal

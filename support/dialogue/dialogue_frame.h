@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "support/runtime/console_stream.h"
+#include "support/runtime/run_time.h"
 #include "support/text/real_text.h"
 #include "support/x87/float_unit.h"
 
@@ -155,10 +157,23 @@ TENREALS_AT_THE_CALL void MakePiece(MadeLine& line, const LinePiece& piece, std:
   line.ends[index] = static_cast<std::uint32_t>(line.length);
 }
 
+// The line's other ways, out of line: when the line made was not written in place (`accepted`
+// when every piece was made and the trial was accepted, which the line then passed), the line
+// from its texts piece by piece; otherwise the pieces the general way.
+void PutLineAnotherWay(std::span<const LinePiece> pieces, const MadeLine& line, bool accepted);
+
 // The end of a result line: when every piece was made and the trial is accepted, the line made
 // is written in place, or from its texts piece by piece; otherwise the pieces go the general
 // way. Then the check.
-void PutMadeLine(std::span<const LinePiece> pieces, const MadeLine& line);
+TENREALS_AT_THE_CALL void PutMadeLine(std::span<const LinePiece> pieces, const MadeLine& line) {
+  // The fields' flags count only when every field was made.
+  const bool accepted = line.made && AcceptTrial(line.trial);
+  if (!accepted || !PutPiecesAsLine(ConsoleOutput, line.bytes, line.length, line.ends,
+                                    pieces.size(), line.char_pieces)) [[unlikely]] {
+    PutLineAnotherWay(pieces, line, accepted);
+  }
+  CheckIo();
+}
 
 }  // namespace dialogue_internal
 
