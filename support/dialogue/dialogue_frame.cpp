@@ -129,14 +129,39 @@ void PutResultLine(std::span<const LinePiece> pieces) {
   PutMadeLine(pieces, line);
 }
 
+namespace {
+
+// TakeChar and then DiscardLine, for an answer line that lies in the input buffer: a character
+// other than byte 26, then LF or CR LF. The answer and the stream's position are theirs; false,
+// with nothing taken, for any other line.
+bool TakeShortAnswerLine(TConsoleStream& stream, int& answer) {
+  const std::uint32_t at = stream.position;
+  if (stream.mode != StreamMode::kInput || at + 2 > stream.end) return false;
+  const unsigned char* const bytes = stream.buffer + at;
+  if (bytes[0] == kEndOfInput) return false;
+  std::uint32_t taken = 2;
+  if (bytes[1] != '\n') {
+    if (bytes[1] != '\r' || at + 3 > stream.end || bytes[2] != '\n') return false;
+    taken = 3;
+  }
+  answer = bytes[0];
+  stream.position = at + taken;
+  return true;
+}
+
+}  // namespace
+
 bool AskForAnotherPass() {
   if (!PutPiecesAsLine(ConsoleOutput, kQuestion.data(), kQuestion.size(), kQuestionEnds, 1, 0)) {
     PutText(ConsoleOutput, kQuestion);
     PutLineEnd(ConsoleOutput);
   }
   CheckIo();
-  int answer = TakeChar(ConsoleInput);
-  DiscardLine(ConsoleInput);
+  int answer;
+  if (!TakeShortAnswerLine(ConsoleInput, answer)) {
+    answer = TakeChar(ConsoleInput);
+    DiscardLine(ConsoleInput);
+  }
   CheckIo();
   // Only the letters A to Z are lower-cased; no locale is consulted.
   if (answer >= 'A' && answer <= 'Z') answer += 'a' - 'A';
