@@ -126,7 +126,8 @@ void PutResultLine(std::span<const LinePiece> pieces) {
   MadeLine line;
   line.made = pieces.size() <= kMostMadePieces;
   for (std::size_t i = 0; i < pieces.size() && line.made; ++i) MakePiece(line, pieces[i], i);
-  PutMadeLine(pieces, line);
+  PutMadeLine(pieces.size(), line,
+              [&](bool accepted) { PutLineAnotherWay(pieces, line, accepted); });
 }
 
 namespace {

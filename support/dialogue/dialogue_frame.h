@@ -164,15 +164,29 @@ void PutLineAnotherWay(std::span<const LinePiece> pieces, const MadeLine& line, 
 
 // The end of a result line: when every piece was made and the trial is accepted, the line made
 // is written in place, or from its texts piece by piece; otherwise the pieces go the general
-// way. Then the check.
-TENREALS_AT_THE_CALL void PutMadeLine(std::span<const LinePiece> pieces, const MadeLine& line) {
+// way (`another_way(accepted)`, which calls PutLineAnotherWay). Then the check.
+template <class AnotherWay>
+TENREALS_AT_THE_CALL void PutMadeLine(std::size_t piece_count, const MadeLine& line,
+                                      AnotherWay another_way) {
   // The fields' flags count only when every field was made.
   const bool accepted = line.made && AcceptTrial(line.trial);
-  if (!accepted || !PutPiecesAsLine(ConsoleOutput, line.bytes, line.length, line.ends,
-                                    pieces.size(), line.char_pieces)) [[unlikely]] {
-    PutLineAnotherWay(pieces, line, accepted);
+  if (!accepted || !PutPiecesAsLine(ConsoleOutput, line.bytes, line.length, line.ends, piece_count,
+                                    line.char_pieces)) [[unlikely]] {
+    another_way(accepted);
   }
   CheckIo();
+}
+
+// The pieces of a line of a size known at the call, passed whole: made only on the way that
+// needs them, from the values the line was made of.
+template <std::size_t N>
+struct LinePieces {
+  LinePiece pieces[N];
+};
+template <std::size_t N>
+[[gnu::noinline]] void PutLineAnotherWay(LinePieces<N> pieces, const MadeLine& line,
+                                         bool accepted) {
+  PutLineAnotherWay(std::span<const LinePiece>(pieces.pieces), line, accepted);
 }
 
 }  // namespace dialogue_internal
@@ -190,16 +204,19 @@ TENREALS_AT_THE_CALL void PutResultLine(const LinePiece (&pieces)[N]) {
   MadeLine line;
   if constexpr (N > kMostMadePieces) {
     line.made = false;
+    PutMadeLine(N, line, [&](bool accepted) { PutLineAnotherWay(pieces, line, accepted); });
   } else {
     [&]<std::size_t... I>(std::index_sequence<I...>) TENREALS_LAMBDA_AT_THE_CALL {
       // The pieces copied first, before any call: what the call site wrote stays known.
       const LinePiece copies[N] = {pieces[I]...};
       // The pieces after one not made are left alone.
       ((line.made ? MakePiece(line, copies[I], I) : void()), ...);
+      PutMadeLine(N, line, [&](bool accepted) {
+        PutLineAnotherWay(LinePieces<N>{{copies[I]...}}, line, accepted);
+      });
     }
     (std::make_index_sequence<N>());
   }
-  PutMadeLine(pieces, line);
 }
 // The same for pieces given at run time, any number of them.
 void PutResultLine(std::span<const LinePiece> pieces);
