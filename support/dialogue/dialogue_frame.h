@@ -113,13 +113,13 @@ std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out);
 TENREALS_AT_THE_CALL std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const MadeField* const made_fields = ProcessDialogue.made_fields;
-  unsigned found = 1u << kMadeFieldCount;
-  for (std::size_t i = 0; i < kMadeFieldCount; ++i) {
-    found |= static_cast<unsigned>(made_fields[i].bits == bits) << i;
+  // The first entry with the value, or the empty one past them (a selection per entry, from the
+  // last to the first); its key must be this control word's.
+  const MadeField* found = &made_fields[kMadeFieldCount];
+  for (std::size_t i = kMadeFieldCount; i-- > 0;) {
+    found = made_fields[i].bits == bits ? &made_fields[i] : found;
   }
-  // The first entry with the value, or the empty one past them; its key must be this control
-  // word's.
-  const MadeField& made = made_fields[std::countr_zero(found)];
+  const MadeField& made = *found;
   if (made.key != MadeFieldKey(trial.control)) return MakeNewShortField(value, trial, out);
   __builtin_memcpy(out, made.text, sizeof made.text);
   trial.status |= made.raised;
