@@ -132,6 +132,12 @@ constexpr std::uint32_t FixedShortLength(bool negative, std::uint32_t integer_di
   return (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
 }
 
+#if defined(__OPTIMIZE__)
+#define TENREALS_TEXT_AT_THE_CALL __attribute__((always_inline))
+#else
+#define TENREALS_TEXT_AT_THE_CALL
+#endif
+
 // Two decimal digits for each value below 100.
 constexpr auto kDigitPairs = [] {
   std::array<char, 200> pairs{};
@@ -144,7 +150,8 @@ constexpr auto kDigitPairs = [] {
 
 // Writes `count` digits of `value` backwards so that they end just before `out`, and returns
 // their start and the value left above them.
-[[gnu::always_inline]] inline char* WriteDigitsBackwards(char* out, std::uint64_t& value,
+template <class Integer>
+[[gnu::always_inline]] inline char* WriteDigitsBackwards(char* out, Integer& value,
                                                          std::uint32_t count) {
   for (; count >= 2; count -= 2) {
     out -= 2;
@@ -163,10 +170,18 @@ constexpr auto kDigitPairs = [] {
 [[gnu::always_inline]] inline void WriteFixedShort(char* end, bool negative,
                                                    std::uint32_t integer_digits,
                                                    std::uint32_t shown, std::uint64_t rounded) {
-  char* out = WriteDigitsBackwards(end, rounded, shown);
-  if (shown > 0) *--out = '.';
-  out = WriteDigitsBackwards(out, rounded, integer_digits);
-  if (negative) *--out = '-';
+  const auto write = [&](auto value) TENREALS_TEXT_AT_THE_CALL {
+    char* out = WriteDigitsBackwards(end, value, shown);
+    if (shown > 0) *--out = '.';
+    out = WriteDigitsBackwards(out, value, integer_digits);
+    if (negative) *--out = '-';
+  };
+  // Mostly the digits fit in 32 bits, whose quotients by 100 and 10 take fewer steps.
+  if (rounded <= 0xFFFFFFFFu) {
+    write(static_cast<std::uint32_t>(rounded));
+  } else {
+    write(rounded);
+  }
 }
 
 // The text of a value |value| = x * 10^k, x normalized (or below 10 with k = 0 in the fixed
