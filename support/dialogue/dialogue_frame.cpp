@@ -111,15 +111,12 @@ namespace {
 
 }  // namespace
 
-void PutMadeLine(std::span<const LinePiece> pieces, const MadeLine& line) {
-  // The fields' flags count only when every field was made.
-  if (!line.made || !AcceptTrial(line.trial)) {
+void PutLineAnotherWay(std::span<const LinePiece> pieces, const MadeLine& line, bool accepted) {
+  if (!accepted) {
     PutResultLineInSteps(pieces);
-  } else if (!PutPiecesAsLine(ConsoleOutput, line.bytes, line.length, line.ends, pieces.size(),
-                              line.char_pieces)) {
+  } else {
     PutMadeLineInSteps(pieces, line.bytes, line.ends);
   }
-  CheckIo();
 }
 
 }  // namespace dialogue_internal
@@ -129,8 +126,31 @@ void PutResultLine(std::span<const LinePiece> pieces) {
   MadeLine line;
   line.made = pieces.size() <= kMostMadePieces;
   for (std::size_t i = 0; i < pieces.size() && line.made; ++i) MakePiece(line, pieces[i], i);
-  PutMadeLine(pieces, line);
+  PutMadeLine(pieces.size(), line,
+              [&](bool accepted) { PutLineAnotherWay(pieces, line, accepted); });
 }
+
+namespace {
+
+// TakeChar and then DiscardLine, for an answer line that lies in the input buffer: a character
+// other than byte 26, then LF or CR LF. The answer and the stream's position are theirs; false,
+// with nothing taken, for any other line.
+bool TakeShortAnswerLine(TConsoleStream& stream, int& answer) {
+  const std::uint32_t at = stream.position;
+  if (stream.mode != StreamMode::kInput || at + 2 > stream.end) return false;
+  const unsigned char* const bytes = stream.buffer + at;
+  if (bytes[0] == kEndOfInput) return false;
+  std::uint32_t taken = 2;
+  if (bytes[1] != '\n') {
+    if (bytes[1] != '\r' || at + 3 > stream.end || bytes[2] != '\n') return false;
+    taken = 3;
+  }
+  answer = bytes[0];
+  stream.position = at + taken;
+  return true;
+}
+
+}  // namespace
 
 bool AskForAnotherPass() {
   if (!PutPiecesAsLine(ConsoleOutput, kQuestion.data(), kQuestion.size(), kQuestionEnds, 1, 0)) {
@@ -138,8 +158,11 @@ bool AskForAnotherPass() {
     PutLineEnd(ConsoleOutput);
   }
   CheckIo();
-  int answer = TakeChar(ConsoleInput);
-  DiscardLine(ConsoleInput);
+  int answer;
+  if (!TakeShortAnswerLine(ConsoleInput, answer)) {
+    answer = TakeChar(ConsoleInput);
+    DiscardLine(ConsoleInput);
+  }
   CheckIo();
   // Only the letters A to Z are lower-cased; no locale is consulted.
   if (answer >= 'A' && answer <= 'Z') answer += 'a' - 'A';

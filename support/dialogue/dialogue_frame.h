@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "support/runtime/console_stream.h"
+#include "support/runtime/run_time.h"
 #include "support/text/real_text.h"
 #include "support/x87/float_unit.h"
 
@@ -111,13 +113,13 @@ std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out);
 TENREALS_AT_THE_CALL std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const MadeField* const made_fields = ProcessDialogue.made_fields;
-  unsigned found = 1u << kMadeFieldCount;
-  for (std::size_t i = 0; i < kMadeFieldCount; ++i) {
-    found |= static_cast<unsigned>(made_fields[i].bits == bits) << i;
+  // The first entry with the value, or the empty one past them (a selection per entry, from the
+  // last to the first); its key must be this control word's.
+  const MadeField* found = &made_fields[kMadeFieldCount];
+  for (std::size_t i = kMadeFieldCount; i-- > 0;) {
+    found = made_fields[i].bits == bits ? &made_fields[i] : found;
   }
-  // The first entry with the value, or the empty one past them; its key must be this control
-  // word's.
-  const MadeField& made = made_fields[std::countr_zero(found)];
+  const MadeField& made = *found;
   if (made.key != MadeFieldKey(trial.control)) return MakeNewShortField(value, trial, out);
   __builtin_memcpy(out, made.text, sizeof made.text);
   trial.status |= made.raised;
@@ -155,10 +157,37 @@ TENREALS_AT_THE_CALL void MakePiece(MadeLine& line, const LinePiece& piece, std:
   line.ends[index] = static_cast<std::uint32_t>(line.length);
 }
 
+// The line's other ways, out of line: when the line made was not written in place (`accepted`
+// when every piece was made and the trial was accepted, which the line then passed), the line
+// from its texts piece by piece; otherwise the pieces the general way.
+void PutLineAnotherWay(std::span<const LinePiece> pieces, const MadeLine& line, bool accepted);
+
 // The end of a result line: when every piece was made and the trial is accepted, the line made
 // is written in place, or from its texts piece by piece; otherwise the pieces go the general
-// way. Then the check.
-void PutMadeLine(std::span<const LinePiece> pieces, const MadeLine& line);
+// way (`another_way(accepted)`, which calls PutLineAnotherWay). Then the check.
+template <class AnotherWay>
+TENREALS_AT_THE_CALL void PutMadeLine(std::size_t piece_count, const MadeLine& line,
+                                      AnotherWay another_way) {
+  // The fields' flags count only when every field was made.
+  const bool accepted = line.made && AcceptTrial(line.trial);
+  if (!accepted || !PutPiecesAsLine(ConsoleOutput, line.bytes, line.length, line.ends, piece_count,
+                                    line.char_pieces)) [[unlikely]] {
+    another_way(accepted);
+  }
+  CheckIo();
+}
+
+// The pieces of a line of a size known at the call, passed whole: made only on the way that
+// needs them, from the values the line was made of.
+template <std::size_t N>
+struct LinePieces {
+  LinePiece pieces[N];
+};
+template <std::size_t N>
+[[gnu::noinline]] void PutLineAnotherWay(LinePieces<N> pieces, const MadeLine& line,
+                                         bool accepted) {
+  PutLineAnotherWay(std::span<const LinePiece>(pieces.pieces), line, accepted);
+}
 
 }  // namespace dialogue_internal
 
@@ -175,16 +204,19 @@ TENREALS_AT_THE_CALL void PutResultLine(const LinePiece (&pieces)[N]) {
   MadeLine line;
   if constexpr (N > kMostMadePieces) {
     line.made = false;
+    PutMadeLine(N, line, [&](bool accepted) { PutLineAnotherWay(pieces, line, accepted); });
   } else {
     [&]<std::size_t... I>(std::index_sequence<I...>) TENREALS_LAMBDA_AT_THE_CALL {
       // The pieces copied first, before any call: what the call site wrote stays known.
       const LinePiece copies[N] = {pieces[I]...};
       // The pieces after one not made are left alone.
       ((line.made ? MakePiece(line, copies[I], I) : void()), ...);
+      PutMadeLine(N, line, [&](bool accepted) {
+        PutLineAnotherWay(LinePieces<N>{{copies[I]...}}, line, accepted);
+      });
     }
     (std::make_index_sequence<N>());
   }
-  PutMadeLine(pieces, line);
 }
 // The same for pieces given at run time, any number of them.
 void PutResultLine(std::span<const LinePiece> pieces);

@@ -43,7 +43,7 @@ void RaiseRuntimeError(std::uint8_t kind, std::uintptr_t place) {
   EndWithPlainReport(RuntimeErrorNumber(kind), place);
 }
 
-TENREALS_PLACE_FUNCTION void CheckIo(TENREALS_CALLER_SITE) {
+TENREALS_PLACE_FUNCTION void RaisePendingIoError(TENREALS_CALLER_SITE) {
   if (PendingIoError != 0) RaiseRuntimeError(0, TENREALS_CALLER_PLACE());
 }
 

@@ -10,6 +10,7 @@
 
 #include "support/base/place.h"
 #include "support/platform/platform.h"
+#include "support/runtime/console_stream.h"
 #include "support/runtime/run_time_state.h"
 
 namespace tenreals {
@@ -32,7 +33,25 @@ bool ProgramOwnModule(platform::ModuleInfo& module);
 // Raises run-time error `kind` (low 7 bits count) at `place`.
 [[noreturn]] void RaiseRuntimeError(std::uint8_t kind, std::uintptr_t place);
 // Raises run-time error kind 0 at the place just after this call when an I/O error is pending.
-void CheckIo(TENREALS_CALLER_SITE_DEFAULT);
+void RaisePendingIoError(TENREALS_CALLER_SITE_DEFAULT);
+
+#if defined(__wasm__)
+#define TENREALS_CHECK_IO_SITE caller_site
+#else
+#define TENREALS_CHECK_IO_SITE
+#endif
+
+// The check at the end of a console statement: raises run-time error kind 0 at the place just
+// after the check when an I/O error is pending. The test is made at the check; only a pending
+// error calls RaisePendingIoError, from a call of each check's own: as far as the compiler can
+// tell that call returns (its function is opaque to it), and what follows differs from check to
+// check, so no two checks share one call and so one place.
+[[gnu::always_inline]] inline void CheckIo(TENREALS_CALLER_SITE_DEFAULT) {
+  if (PendingIoError != 0) [[unlikely]] {
+    RaisePendingIoError(TENREALS_CHECK_IO_SITE);
+  }
+}
+#undef TENREALS_CHECK_IO_SITE
 // Stores the status and ends the run (EndOfRunSlot).
 [[noreturn]] void ExitWithStatus(std::int32_t status);
 

@@ -50,7 +50,8 @@ std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
 // round(x * 10^17) for +0 or a normal x below 16: the exact wide product rounded to 64 bits as
 // the multiplication rounds it, then to an integer as the rounding to an integer does, to nearest
 // with ties to even both times; the precision flag when either loses anything.
-bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
+[[gnu::always_inline]] inline bool DigitValueShort(Extended x, std::uint64_t& value,
+                                                   FloatEnv& env) {
   if (x == kExtendedPositiveZero) {
     value = 0;
     return true;
@@ -131,6 +132,12 @@ constexpr std::uint32_t FixedShortLength(bool negative, std::uint32_t integer_di
   return (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
 }
 
+#if defined(__OPTIMIZE__)
+#define TENREALS_TEXT_AT_THE_CALL __attribute__((always_inline))
+#else
+#define TENREALS_TEXT_AT_THE_CALL
+#endif
+
 // Two decimal digits for each value below 100.
 constexpr auto kDigitPairs = [] {
   std::array<char, 200> pairs{};
@@ -143,7 +150,9 @@ constexpr auto kDigitPairs = [] {
 
 // Writes `count` digits of `value` backwards so that they end just before `out`, and returns
 // their start and the value left above them.
-char* WriteDigitsBackwards(char* out, std::uint64_t& value, std::uint32_t count) {
+template <class Integer>
+[[gnu::always_inline]] inline char* WriteDigitsBackwards(char* out, Integer& value,
+                                                         std::uint32_t count) {
   for (; count >= 2; count -= 2) {
     out -= 2;
     std::memcpy(out, &kDigitPairs[static_cast<std::size_t>(2 * (value % 100))], 2);
@@ -158,12 +167,21 @@ char* WriteDigitsBackwards(char* out, std::uint64_t& value, std::uint32_t count)
 
 // Writes that form, with the integer digits FixedIntegerDigits gives, backwards so that it ends
 // just before `end`.
-void WriteFixedShort(char* end, bool negative, std::uint32_t integer_digits, std::uint32_t shown,
-                     std::uint64_t rounded) {
-  char* out = WriteDigitsBackwards(end, rounded, shown);
-  if (shown > 0) *--out = '.';
-  out = WriteDigitsBackwards(out, rounded, integer_digits);
-  if (negative) *--out = '-';
+[[gnu::always_inline]] inline void WriteFixedShort(char* end, bool negative,
+                                                   std::uint32_t integer_digits,
+                                                   std::uint32_t shown, std::uint64_t rounded) {
+  const auto write = [&](auto value) TENREALS_TEXT_AT_THE_CALL {
+    char* out = WriteDigitsBackwards(end, value, shown);
+    if (shown > 0) *--out = '.';
+    out = WriteDigitsBackwards(out, value, integer_digits);
+    if (negative) *--out = '-';
+  };
+  // Mostly the digits fit in 32 bits, whose quotients by 100 and 10 take fewer steps.
+  if (rounded <= 0xFFFFFFFFu) {
+    write(static_cast<std::uint32_t>(rounded));
+  } else {
+    write(rounded);
+  }
 }
 
 // The text of a value |value| = x * 10^k, x normalized (or below 10 with k = 0 in the fixed
@@ -287,6 +305,58 @@ RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals, F
   return text;
 }
 
+namespace {
+
+// floor(n / 10^e) for n below 2^61 and e from 1 to 17, as one product: floor(n * m / 2^s) with
+// m = ceil(2^s / 10^e) and s = 61 + ceil(log2 10^e). With m = (2^s + r) / 10^e, 0 <= r < 10^e,
+// the product is n / 10^e + n * r / (10^e * 2^s), and n * r < n * 10^e < 2^61 * 2^(s - 61) = 2^s
+// keeps the part added below 1 / 10^e: the floor stays. m is below 2^62.
+struct DecimalReciprocal {
+  std::uint64_t factor;
+  std::uint32_t shift;  // s - 64, from 1 to 54
+};
+constexpr auto kDecimalReciprocals = [] {
+  std::array<DecimalReciprocal, 18> reciprocals{};
+  for (std::size_t e = 1; e < reciprocals.size(); ++e) {
+    const std::uint64_t divisor = kDecimalPowers[e];
+    const auto bits = static_cast<std::uint32_t>(64 - std::countl_zero(divisor - 1));
+    const std::uint32_t s = 61 + bits;
+    std::uint64_t remainder = 0;
+    const WideInteger power{1ULL << (s - 64), 0};
+    const std::uint64_t quotient = wide_portable::DivideWords(power, divisor, remainder);
+    reciprocals[e] = DecimalReciprocal{quotient + (remainder != 0 ? 1 : 0), s - 64};
+  }
+  return reciprocals;
+}();
+
+// floor(n / 10^e), n below 2^61, e from 1 to 17.
+constexpr std::uint64_t DivideByDecimalPower(std::uint64_t n, std::uint32_t e) {
+  const DecimalReciprocal& reciprocal = kDecimalReciprocals[e];
+  return MultiplyWords(n, reciprocal.factor).high >> reciprocal.shift;
+}
+
+// The digits of round(x * 10^17) cut to positions 0 to n, n from 1 to 17, and rounded half-up at
+// position n + 1 as RoundedDigits takes them: floor((floor(D / 10^(17 - n)) + 5) / 10), which is
+// floor((D + 5 * 10^(17 - n)) / 10^(18 - n)), one quotient. D is below 1.6 * 10^18 + 1.
+constexpr std::uint64_t RoundedDigitValue(std::uint64_t digit_value, std::uint32_t n) {
+  return DivideByDecimalPower(digit_value + 5 * kDecimalPowers[17 - n], 18 - n);
+}
+
+// The exponent form, or a fixed form of more than 17 digits, as Format writes them; kept out of
+// FormatDoubleShort, so that the common way keeps no text on the stack.
+[[gnu::noinline]] std::uint32_t FormatDoubleLong(std::uint32_t field, std::int32_t width,
+                                                 std::int32_t decimals, bool negative,
+                                                 std::int32_t k, Extended x, FloatEnv& env,
+                                                 char* out) {
+  RealText text;
+  FormatNormalized(text, field, width, decimals, negative, k, x, k > 35, EnvArithmetic{env});
+  if (text.length > kShortFieldCapacity) return 0;
+  std::memcpy(out, text.chars, text.length);
+  return text.length;
+}
+
+}  // namespace
+
 std::uint32_t FormatDoubleShort(double value, std::int32_t width, std::int32_t decimals,
                                 FloatEnv& env, char* out) {
   if (!NormalArithmeticApplies(env.control) || decimals < 0 || decimals > 16 ||
@@ -321,21 +391,17 @@ std::uint32_t FormatDoubleShort(double value, std::int32_t width, std::int32_t d
   const auto integer_digits = static_cast<std::uint32_t>(k + 1);
   const auto shown = static_cast<std::uint32_t>(decimals);
   if (k > 35 || integer_digits + shown >= 18) {
-    // The exponent form, or a fixed form of more digits: as Format writes them.
-    RealText text;
-    FormatNormalized(text, field, width, decimals, negative, k, x, k > 35, EnvArithmetic{env});
-    if (text.length > kShortFieldCapacity) return 0;
-    std::memcpy(out, text.chars, text.length);
-    return text.length;
+    return FormatDoubleLong(field, width, decimals, negative, k, x, env, out);
   }
   std::uint64_t digit_value;
   if (!DigitValueShort(x, digit_value, env)) return 0;
-  const std::uint64_t rounded =
-      (DivideByPowerOfTen(digit_value, 17 - integer_digits - shown) + 5) / 10;
+  const std::uint64_t rounded = RoundedDigitValue(digit_value, integer_digits + shown);
   const std::uint32_t all_digits = FixedIntegerDigits(integer_digits, shown, rounded);
   const std::uint32_t length = FixedShortLength(negative, all_digits, shown);
   const std::uint32_t blanks = field > length ? field - length : 0;
-  std::memset(out, ' ', blanks);
+  // The whole field's width in blanks, which the text then covers from the right: one store of
+  // a known size where the width is known.
+  std::memset(out, ' ', field);
   WriteFixedShort(out + blanks + length, negative, all_digits, shown, rounded);
   return blanks + length;
 }

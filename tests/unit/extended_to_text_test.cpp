@@ -403,6 +403,43 @@ TEST_F(ShortWaysTest, FormatDoubleShortAgreesOnTheEdgeValues) {
   EXPECT_GE(in_range_field, 2 * (static_cast<int>(std::size(cases)) - 3));
 }
 
+// The fixed form's digits are cut from round(x * 10^17) and rounded half-up on the first digit
+// cut, for every count of digits from 1 to 17: exact ties (multiples of 1/8 with an odd last
+// eighth), their neighbours a step away, and the largest and smallest values of each count,
+// with the decimals from 0 to 16, against the general way.
+TEST_F(ShortWaysTest, FormatDoubleShortRoundsLikeTheGeneralWayAtEveryDigitCount) {
+  Random random(0x9E3779B97F4A7C15ULL);
+  int taken = 0;
+  for (std::int32_t integer_digits = 1; integer_digits <= 17; ++integer_digits) {
+    for (std::int32_t decimals = 0; integer_digits + decimals <= 17; ++decimals) {
+      const double low = integer_digits == 1 ? 0 : std::pow(10.0, integer_digits - 1);
+      const double high = std::pow(10.0, integer_digits);
+      std::vector<double> values = {low, std::nextafter(high, 0.0), std::nextafter(low, high)};
+      for (int i = 0; i < 24; ++i) {
+        // A multiple of 1/8 (exact below 2^50), or of a smaller power of two.
+        const double eighths = std::floor(
+            (low + (high - low) * (static_cast<double>(random.Next() >> 11) * 0x1p-53)) * 8);
+        const double tie = (eighths + (std::fmod(eighths, 2) == 0 ? 1 : 0)) / 8;
+        const double fine = std::ldexp(std::floor(std::ldexp(tie, 20)) + 1, -20);
+        for (const double value :
+             {tie, std::nextafter(tie, 0.0), std::nextafter(tie, high), fine}) {
+          if (value >= low && value < high) values.push_back(value);
+        }
+      }
+      for (const double value : values) {
+        for (const double signed_value : {value, -value}) {
+          const FormatResult result =
+              CheckFormat(signed_value, 5, decimals, kStartingFlags[random.Below(2)]);
+          EXPECT_EQ(result.accepted, result.in_range) << signed_value << " " << decimals;
+          taken += result.accepted;
+        }
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(taken, 10000);
+}
+
 TEST_F(ShortWaysTest, FormatDoubleShortAgreesWithTheGeneralWayOnRandomDoubles) {
   Random random(0x2545F4914F6CDD1DULL);
   int cases = 0;

@@ -60,6 +60,40 @@ TEST(ProgramFrameTest, APendingIoErrorGivesThePlainReportAfterTheHeldText) {
   EXPECT_EQ(fake->output.writes[2], "\r\n");
 }
 
+// The place a pending error's report names: that of the check which met it. The checks of one
+// function, one after the other, each have a place of their own.
+TEST(ProgramFrameTest, EachCheckOfAFunctionReportsAPlaceOfItsOwn) {
+  const auto report_of_check = [](int failing_check) {
+    ScopedFakePlatform fake;
+    CoverAllCode(*fake);
+    RunFrame(kCoreOnlyTable, [failing_check] {
+      const auto fail_at = [failing_check](int check) {
+        if (check == failing_check) PendingIoError = kIoErrorInvalidNumber;
+      };
+      fail_at(0);
+      CheckIo();
+      fail_at(1);
+      CheckIo();
+      fail_at(2);
+      CheckIo();
+      fail_at(3);
+      CheckIo();
+      ADD_FAILURE() << "CheckIo returned";
+    });
+    EXPECT_EQ(fake->output.writes.size(), 2u);
+    return fake->output.writes.empty() ? std::string() : fake->output.writes[0];
+  };
+  std::vector<std::string> reports;
+  for (int check = 0; check < 4; ++check) {
+    reports.push_back(report_of_check(check));
+    EXPECT_TRUE(std::regex_match(reports.back() + "\r\n", kPlainReport)) << reports.back();
+    EXPECT_EQ(reports.back().substr(0, 17), "Runtime error 106");
+    for (int earlier = 0; earlier < check; ++earlier) {
+      EXPECT_NE(reports[static_cast<std::size_t>(earlier)], reports.back());
+    }
+  }
+}
+
 TEST(ProgramFrameTest, ThePlainReportIgnoresAFailedWriteOutOfTheHeldText) {
   ScopedFakePlatform fake;
   fake->output.write_errors = {platform::kErrorDiskFull};

@@ -459,5 +459,67 @@ TEST_F(ShortWaysTest, PutPiecesAsLineWritesWhatItsPiecesWrite) {
   EXPECT_EQ(taken, 4 * expected);
 }
 
+// --- the answer line ---
+
+// What the answer line leaves: the answer, then everything the stream gives after it, and the
+// reads that took.
+struct AnswerOutcome {
+  bool another;
+  std::string rest;
+  int read_calls;
+  std::int32_t pending;
+  friend bool operator==(const AnswerOutcome&, const AnswerOutcome&) = default;
+};
+
+// The answer line taken after `offset` bytes of other lines, its input delivered in reads of
+// `chunk` bytes: by AskForAnotherPass (way 0), or by TakeChar and DiscardLine (way 1).
+AnswerOutcome TakeAnswerLine(const std::string& answer, std::size_t offset, std::size_t chunk,
+                             int way) {
+  ScopedFakePlatform fake;
+  std::string input(offset, 'x');
+  if (offset > 0) input[offset - 1] = '\n';
+  input += answer + "after\n";
+  for (std::size_t at = 0; at < input.size(); at += chunk) {
+    fake->input.reads.push_back(ReadStep{input.substr(at, chunk)});
+  }
+  // The lines before the answer, as a pass leaves them.
+  for (std::size_t i = 0; i < offset; ++i) TakeChar(ConsoleInput);
+  AnswerOutcome outcome{};
+  if (way == 0) {
+    outcome.another = AskForAnotherPass();
+  } else {
+    int first = TakeChar(ConsoleInput);
+    DiscardLine(ConsoleInput);
+    if (first >= 'A' && first <= 'Z') first += 'a' - 'A';
+    outcome.another = first == 'n';
+  }
+  for (int c = TakeChar(ConsoleInput); c != kEndOfInput; c = TakeChar(ConsoleInput)) {
+    outcome.rest += static_cast<char>(c);
+  }
+  outcome.read_calls = fake->input.read_calls;
+  outcome.pending = PendingIoError;
+  return outcome;
+}
+
+TEST_F(ShortWaysTest, TheAnswerLineTakesWhatTakeCharAndDiscardLineTakeAtEveryOffset) {
+  const std::string answers[] = {"n\n",   "N\r\n",  "y\n",      "\n",     "\r\n",     "no\n",
+                                 "n\r",   "n\rx\n", "\x1A",     "\x1A\n", "\x1A\r\n", "\x1An",
+                                 "n\x1A", "n",      "nn\r\r\n", "\r\n\n", "\nn\n",    "n\n\n"};
+  int compared = 0;
+  for (const std::string& answer : answers) {
+    for (std::size_t offset = 0; offset <= 2 * kStreamBufferSize + 2; ++offset) {
+      for (const std::size_t chunk : {kStreamBufferSize, std::size_t{1}, std::size_t{3}}) {
+        if (chunk != kStreamBufferSize && offset > 8) continue;
+        SCOPED_TRACE(::testing::Message()
+                     << "answer \"" << answer << "\" offset " << offset << " chunk " << chunk);
+        ASSERT_EQ(TakeAnswerLine(answer, offset, chunk, 0),
+                  TakeAnswerLine(answer, offset, chunk, 1));
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 18 * (259 + 2 * 9));
+}
+
 }  // namespace
 }  // namespace tenreals
