@@ -91,6 +91,62 @@ std::uint64_t RoundedDigits(Extended x, std::uint32_t n, const Arithmetic& arith
   return (DivideByPowerOfTen(DigitValue(x, arithmetic), 17 - n) + 5) / 10;
 }
 
+// The eight decimal digits of a value below 10^8 as characters, the first in the lowest byte:
+// the value split into halves below 10^4 in 32-bit lanes, each lane into halves below 100 in
+// 16-bit lanes, each of those into two digits in bytes. A split of lanes holding v into q = v / d
+// below and v - q * d above is (v << width) - q * (d << width - 1), the lanes taken at once. Each
+// quotient is a product with a reciprocal and a shift, exact for every value of its lane (v / 100
+// as v * 10486 >> 20 for v below 10^4, v / 10 as v * 103 >> 10 for v below 100), and no lane's
+// product reaches the next lane.
+constexpr std::uint64_t EightDigitChars(std::uint32_t value) {
+  const std::uint64_t fours =
+      (std::uint64_t{value} << 32) - std::uint64_t{value / 10000} * ((10000ULL << 32) - 1);
+  const std::uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t pairs = (fours << 16) - hundreds * ((100ULL << 16) - 1);
+  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000FULL;
+  const std::uint64_t digits = (pairs << 8) - tens * ((10ULL << 8) - 1);
+  return digits + 0x3030303030303030ULL;
+}
+static_assert([] {
+  for (std::uint32_t value = 0; value < 100000000; value += 4999) {
+    std::uint32_t rest = value;
+    const std::uint64_t chars = EightDigitChars(value);
+    for (int i = 7; i >= 0; --i, rest /= 10) {
+      if (((chars >> (8 * i)) & 0xFF) != '0' + rest % 10) return false;
+    }
+  }
+  return EightDigitChars(99999999) == 0x3939393939393939ULL &&
+         EightDigitChars(0) == 0x3030303030303030ULL &&
+         EightDigitChars(12345678) == 0x3837363534333231ULL &&
+         EightDigitChars(90000009) == 0x3930303030303039ULL;
+}());
+
+void WriteEightDigits(char* out, std::uint32_t value) {
+  const std::uint64_t chars = EightDigitChars(value);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &chars, sizeof chars);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(chars >> (8 * i));
+  }
+}
+
+// Writes a value below 2 * 10^18 as its 19 decimal digits, as WriteDecimalField(out, value, 19)
+// does: the lead, two digits, and eight at a time.
+void WriteNineteenDigits(char* out, std::uint64_t value) {
+  constexpr std::uint64_t kTenPower8 = 100000000;
+  constexpr std::uint64_t kTenPower16 = kTenPower8 * kTenPower8;
+  const auto top = static_cast<std::uint32_t>(value / kTenPower16);  // below 200
+  const std::uint64_t rest = value % kTenPower16;
+  const std::uint32_t lead = top >= 100 ? 1 : 0;
+  const std::uint32_t pair = top - 100 * lead;
+  const std::uint32_t tens = pair * 103 >> 10;
+  out[0] = static_cast<char>('0' + lead);
+  out[1] = static_cast<char>('0' + tens);
+  out[2] = static_cast<char>('0' + pair - 10 * tens);
+  WriteEightDigits(out + 3, static_cast<std::uint32_t>(rest / kTenPower8));
+  WriteEightDigits(out + 11, static_cast<std::uint32_t>(rest % kTenPower8));
+}
+
 // The digit string of round(x * 10^17) with n digits after the lead character, into out[0..n].
 template <class Arithmetic>
 std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
@@ -101,7 +157,7 @@ std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
   const auto count = static_cast<std::uint32_t>(n);
   if (count >= 18) {
     // The lead character and all 18 digits, then zeros; nothing is rounded.
-    WriteDecimalField(out, DigitValue(x, arithmetic), 19);
+    WriteNineteenDigits(out, DigitValue(x, arithmetic));
     std::memset(out + 19, '0', count - 18);
   } else {
     WriteDecimalField(out, RoundedDigits(x, count, arithmetic), count + 1);

@@ -74,6 +74,40 @@ TEST_F(RealTextTest, MakeDigitStringRoundsHalfUpOnTheEighteenDigits) {
   }
 }
 
+// All 18 digits of a digit string are those of round(x * 10^17), the product and the rounding
+// to an integer each one operation: values of every significand below 16, and products whose
+// digits are all 9s, all 0s or change at every position.
+TEST_F(RealTextTest, MakeDigitStringWritesEveryDigitOfTheRoundedProduct) {
+  const Extended ten_power_17 = ExtendedFromUnsigned(100000000000000000ULL);
+  Random random;
+  std::vector<Extended> values;
+  for (int round = 0; round < 20000; ++round) {
+    values.push_back(Ext(static_cast<std::uint16_t>(kExtendedExponentBias - 60 + random.Below(64)),
+                         random.Next() | kExtendedIntegerBit));
+  }
+  for (const std::uint64_t integer :
+       {1ULL, 9ULL, 10ULL, 99999999ULL, 100000000ULL, 999999999999999999ULL, 1000000000000000000ULL,
+        1234567890123456789ULL, 1999999999999999999ULL, 1000000010000000100ULL,
+        909090909090909090ULL}) {
+    FloatEnv env;
+    values.push_back(Divide(ExtendedFromUnsigned(integer), ten_power_17, env));
+  }
+  for (const Extended& x : values) {
+    SCOPED_TRACE(::testing::Message() << x);
+    FloatEnv steps;
+    const std::uint64_t product =
+        IntegralValue(RoundToInteger(Multiply(x, ten_power_17, steps), steps));
+    ASSERT_LT(product, 2000000000000000000ULL);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%019llu%s", static_cast<unsigned long long>(product),
+                  "000");
+    FloatEnv env;
+    ASSERT_EQ(MakeDigitString(x, 21, env).view(), expected);
+    ASSERT_EQ(MakeDigitString(x, 18, env).view(), std::string_view(expected, 19));
+    ASSERT_EQ(env.status, steps.status);
+  }
+}
+
 TEST_F(RealTextTest, MakeDigitStringLengthFollowsTheRequest) {
   FloatEnv env;
   const Extended pi = FromDouble(3.141592653589793);
