@@ -129,11 +129,11 @@ inline constexpr std::int32_t kShortExponentLimit = 512;
 // caller's has to stand in memory for it.)
 template <bool kMultiply>
 Rounded64 ScaleStep(Unpacked x, int index) {
-  const Unpacked f = UnpackNormal(PowerOfTenTable[index]);
+  const PowerOfTenFactor& f = PowerOfTenFactors[static_cast<std::size_t>(index)];
   // (The quotient's exponents are differences, so the unbiased ones serve as the biased.)
   return kMultiply ? RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126)
                    : QuotientByReciprocal(x.significand, x.exponent, f.significand, f.exponent,
-                                          PowerOfTenReciprocals[static_cast<std::size_t>(index)]);
+                                          f.reciprocal);
 }
 
 // x * 10^m or x / 10^m, 0 < m < 512: the low factor, then the middle one.
