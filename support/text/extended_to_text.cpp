@@ -222,13 +222,52 @@ void WriteFixedShort(char* end, bool negative, std::uint32_t integer_digits, std
   if (negative) *--out = '-';
 }
 
+// The fixed form of 18 digits or more whose point falls inside the 18 or 19 digits of the digit
+// string: the string made, then cut at the point.
+template <class Arithmetic>
+[[gnu::noinline]] void FormatFixedInsideDigits(RealText& text, std::uint32_t field, bool negative,
+                                               std::uint32_t integer_digits, std::uint32_t shown,
+                                               Extended x, const Arithmetic& arithmetic) {
+  char digits[kDigitStringCapacity];
+  WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
+  std::uint32_t from = 1;
+  if (digits[0] == '1') {
+    ++integer_digits;
+    from = 0;
+  }
+  const std::uint32_t length = (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
+  StartRightAligned(text, field, length);
+  char* out = text.chars + text.length - length;
+  if (negative) *out++ = '-';
+  std::memcpy(out, digits + from, integer_digits);
+  out += integer_digits;
+  if (shown > 0) {
+    *out++ = '.';
+    std::memcpy(out, digits + from + integer_digits, shown);
+  }
+}
+
+// Writes a value below 10^18 as its 18 decimal digits: two, and eight at a time.
+void WriteEighteenDigits(char* out, std::uint64_t value) {
+  constexpr std::uint64_t kTenPower8 = 100000000;
+  constexpr std::uint64_t kTenPower16 = kTenPower8 * kTenPower8;
+  const auto pair = static_cast<std::uint32_t>(value / kTenPower16);  // below 100
+  const std::uint64_t rest = value % kTenPower16;
+  const std::uint32_t tens = pair * 103 >> 10;
+  out[0] = static_cast<char>('0' + tens);
+  out[1] = static_cast<char>('0' + pair - 10 * tens);
+  WriteEightDigits(out + 2, static_cast<std::uint32_t>(rest / kTenPower8));
+  WriteEightDigits(out + 10, static_cast<std::uint32_t>(rest % kTenPower8));
+}
+
 // The text of a value |value| = x * 10^k, x normalized (or below 10 with k = 0 in the fixed
 // form), decimals already within their bound: the fixed form or, when asked, the exponent form.
+// The digits are those of the digit string (WriteDigitString), taken as one integer and written
+// where they stand in the text.
 template <class Arithmetic>
 void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
                       std::int32_t decimals, bool negative, std::int32_t k, Extended x,
                       bool exponent_form, const Arithmetic& arithmetic) {
-  char digits[kDigitStringCapacity];
   if (!exponent_form) {
     auto integer_digits = static_cast<std::uint32_t>(k + 1);
     const auto shown = static_cast<std::uint32_t>(decimals);
@@ -241,22 +280,26 @@ void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
       WriteFixedShort(text.chars + text.length, negative, all_digits, shown, rounded);
       return;
     }
-    WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
-    std::uint32_t from = 1;
-    if (digits[0] == '1') {
-      ++integer_digits;
-      from = 0;
+    // 18 digits or more: the digit string's lead and 18 digits unrounded, then zeros.
+    if (integer_digits < 19) {
+      FormatFixedInsideDigits(text, field, negative, integer_digits, shown, x, arithmetic);
+      return;
     }
+    // The point after all of them: the lead "1" or none, 18 digits, zeros, the point and zeros.
+    const std::uint64_t value = DigitValue(x, arithmetic);
+    const std::uint32_t lead = value >= kTenPower18 ? 1 : 0;
+    integer_digits += lead;
     const std::uint32_t length = (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
     StartRightAligned(text, field, length);
     char* out = text.chars + text.length - length;
     if (negative) *out++ = '-';
-    std::memcpy(out, digits + from, integer_digits);
-    out += integer_digits;
-    if (shown > 0) {
-      *out++ = '.';
-      std::memcpy(out, digits + from + integer_digits, shown);
-    }
+    *out = '1';
+    out += lead;
+    WriteEighteenDigits(out, value - lead * kTenPower18);
+    out += 18;
+    const std::uint32_t zeros = integer_digits - 18 - lead;
+    std::memset(out, '0', zeros + (shown > 0 ? 1 + shown : 0));
+    if (shown > 0) out[zeros] = '.';
     return;
   }
 
@@ -264,24 +307,25 @@ void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
   std::int32_t n = width < 10 ? 2 : width - 8;
   if (n > 18) n = 18;
   const auto count = static_cast<std::uint32_t>(n);
-  WriteDigitString(digits, x, n, arithmetic);
-  std::uint32_t from = 1;
-  if (digits[0] == '1') {
-    ++k;
-    from = 0;
-  }
+  // The digit string's n + 1 characters as one integer; with a lead "1" its first n characters
+  // are shown and k is one more, otherwise the n after the lead "0".
+  const std::uint64_t rounded =
+      count >= 18 ? DigitValue(x, arithmetic) : RoundedDigits(x, count, arithmetic);
+  const std::uint32_t lead = rounded >= kDecimalPowers[count] ? 1 : 0;
+  k += static_cast<std::int32_t>(lead);
+  const std::uint64_t digits = lead != 0 ? rounded / 10 : rounded;
+  const std::uint64_t first = digits / kDecimalPowers[count - 1];
   const std::uint32_t length = count + 8;
   StartRightAligned(text, field, length);
   char* out = text.chars + text.length - length;
   *out++ = negative ? '-' : ' ';
-  *out++ = digits[from];
+  *out++ = static_cast<char>('0' + first);
   *out++ = '.';
-  std::memcpy(out, digits + from + 1, count - 1);
+  WriteDecimalField(out, digits - first * kDecimalPowers[count - 1], count - 1);
   out += count - 1;
   *out++ = 'E';
   *out++ = k < 0 ? '-' : '+';
   WriteDecimalField(out, static_cast<std::uint64_t>(k < 0 ? -static_cast<std::int64_t>(k) : k), 4);
-  return;
 }
 
 template <class Arithmetic>

@@ -278,9 +278,35 @@ std::string FixedFormFromDigitString(Extended value, std::int32_t width, std::in
   return text;
 }
 
+// The exponent form the same way: the digit string of the normalized value with its first
+// character after the lead shown before the point, and the exponent in four digits.
+std::string ExponentFormFromDigitString(Extended value, std::int32_t width) {
+  const NormalizedDecimal normalized = NormalizeDecimal(Abs(value), FloatUnit());
+  std::int32_t k = normalized.k;
+  const std::int32_t n = std::min(width < 10 ? 2 : width - 8, 18);
+  const DigitString digits = MakeDigitString(normalized.x, n, FloatUnit());
+  std::int32_t from = 1;
+  if (digits.chars[0] == '1') {
+    ++k;
+    from = 0;
+  }
+  std::string text = SignBit(value) ? "-" : " ";
+  text += digits.chars[from];
+  text += '.';
+  text.append(digits.chars + from + 1, static_cast<std::size_t>(n - 1));
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "E%c%04d", k < 0 ? '-' : '+', k < 0 ? -k : k);
+  text += exponent;
+  if (static_cast<std::int32_t>(text.size()) < width) {
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  }
+  return text;
+}
+
 TEST_F(RealTextTest, FormatRealGivesTheDigitStringsTextAndFlags) {
   Random random;
   int fixed = 0;
+  int exponent_forms = 0;
   for (int round = 0; round < 60000; ++round) {
     // Doubles as the dialogues hand them over, and extended values of every significand, from
     // the tiny to 2^125; exact ties of the product with 10^17 among them (odd multiples of 2^-18).
@@ -323,8 +349,14 @@ TEST_F(RealTextTest, FormatRealGivesTheDigitStringsTextAndFlags) {
       ASSERT_EQ(stepwise, FixedFormFromDigitString(value, width, decimals));
       ++fixed;
     }
+    if (decimals < 0) {
+      ResetFloatUnit();
+      ASSERT_EQ(stepwise, ExponentFormFromDigitString(value, width));
+      ++exponent_forms;
+    }
   }
   EXPECT_GT(fixed, 20000);
+  EXPECT_GT(exponent_forms, 3000);
 }
 
 // --- a double formatted ---
