@@ -73,10 +73,10 @@ inline Rounded64 QuotientBy(std::uint64_t a, std::int32_t a_exponent, std::uint6
   // (Whether a is above comes and goes with the operands: no branch on it.)
   const auto above = static_cast<std::uint64_t>(a >= b);
   // The dividend's upper word is below b, whose top bit is set: the quotient fits in 64 bits.
-  const WideInteger dividend{a >> above, a << 63 & (0 - above)};
+  const WideInteger dividend{a >> above, (a & above) << 63};
+  std::int32_t exponent = a_exponent - b_exponent - 1 + static_cast<std::int32_t>(above);
   std::uint64_t remainder = 0;
   std::uint64_t quotient = divide(dividend, remainder);
-  std::int32_t exponent = a_exponent - b_exponent - 1 + static_cast<std::int32_t>(above);
   quotient += QuotientRoundsUpToNearest(quotient, remainder, b);
   if (quotient == 0) {
     quotient = kExtendedIntegerBit;
