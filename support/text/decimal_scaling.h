@@ -139,8 +139,9 @@ Rounded64 ScaleStep(Unpacked x, int index) {
 // x * 10^m or x / 10^m, 0 < m < 512: the low factor, then the middle one.
 template <bool kMultiply>
 Unpacked ScaleShortBy(Unpacked x, std::int32_t m, bool& inexact) {
-  const int low = m % 32;
-  const int middle = m / 32;
+  // (m is positive: its sections as an unsigned number's.)
+  const auto low = static_cast<int>(static_cast<std::uint32_t>(m) % 32);
+  const auto middle = static_cast<int>(static_cast<std::uint32_t>(m) / 32);
   // A factor of 1 changes nothing and raises nothing.
   if (low != 0) {
     const Rounded64 r = ScaleStep<kMultiply>(x, low);
