@@ -314,15 +314,15 @@ void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
   const std::uint32_t lead = rounded >= kDecimalPowers[count] ? 1 : 0;
   k += static_cast<std::int32_t>(lead);
   const std::uint64_t digits = lead != 0 ? rounded / 10 : rounded;
-  const std::uint64_t first = digits / kDecimalPowers[count - 1];
   const std::uint32_t length = count + 8;
   StartRightAligned(text, field, length);
   char* out = text.chars + text.length - length;
   *out++ = negative ? '-' : ' ';
-  *out++ = static_cast<char>('0' + first);
-  *out++ = '.';
-  WriteDecimalField(out, digits - first * kDecimalPowers[count - 1], count - 1);
-  out += count - 1;
+  // The n digits after the first column, then the first moved before the point.
+  WriteDecimalField(out + 1, digits, count);
+  out[0] = out[1];
+  out[1] = '.';
+  out += count + 1;
   *out++ = 'E';
   *out++ = k < 0 ? '-' : '+';
   WriteDecimalField(out, static_cast<std::uint64_t>(k < 0 ? -static_cast<std::int64_t>(k) : k), 4);
