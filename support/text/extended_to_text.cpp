@@ -280,12 +280,14 @@ void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
       WriteFixedShort(text.chars + text.length, negative, all_digits, shown, rounded);
       return;
     }
-    // 18 digits or more: the digit string's lead and 18 digits unrounded, then zeros.
-    if (integer_digits < 19) {
+    // 18 digits or more: the digit string's lead and 18 digits unrounded, then zeros. With 18
+    // integer digits or more the point comes after all of them (a lead "1" is one more integer
+    // digit).
+    if (integer_digits < 18) {
       FormatFixedInsideDigits(text, field, negative, integer_digits, shown, x, arithmetic);
       return;
     }
-    // The point after all of them: the lead "1" or none, 18 digits, zeros, the point and zeros.
+    // The lead "1" or none, 18 digits, the zeros up to the point, the point and zeros.
     const std::uint64_t value = DigitValue(x, arithmetic);
     const std::uint32_t lead = value >= kTenPower18 ? 1 : 0;
     integer_digits += lead;

@@ -359,6 +359,45 @@ TEST_F(RealTextTest, FormatRealGivesTheDigitStringsTextAndFlags) {
   EXPECT_GT(exponent_forms, 3000);
 }
 
+// Where the fields change how their digits are laid out: around 10^17 and 10^18, where the
+// fixed form's 18 digits or more start and where its point passes the digit string's digits,
+// around 10^35 and 10^36, where the exponent form takes over, and values whose digit string
+// rounds up to a lead "1"; each a few steps of the last bit either side, both signs, every count
+// of decimals up to 20 and widths that reach the longest exponent form.
+TEST_F(RealTextTest, FormatRealLaysOutTheDigitStringAtEachBoundaryOfTheForms) {
+  FloatEnv env;
+  int compared = 0;
+  for (const char* center :
+       {"1e17", "1e18", "1e19", "9.9999999999999999999e17", "9.99999999999999999999e18", "1e35",
+        "1e36", "9.9999999999999999999e35", "5.5e18", "1.5e36", "1e100"}) {
+    const Extended base = ParseReal(center, env).value;
+    for (int step = -3; step <= 3; ++step) {
+      const Extended x = MakeExtended(false, BiasedExponent(base),
+                                      base.significand + static_cast<std::uint64_t>(step));
+      for (const Extended value : {x, Negate(x)}) {
+        for (std::int32_t decimals = -1; decimals <= 20; ++decimals) {
+          for (const std::int32_t width : {0, 5, 9, 10, 17, 26, 30}) {
+            SCOPED_TRACE(::testing::Message() << center << " " << step << " " << value << " "
+                                              << width << " " << decimals);
+            ResetFloatUnit();
+            const std::string formatted = Text(FormatReal(value, width, decimals));
+            ResetFloatUnit();
+            FloatEnv scratch;
+            const bool exponent_form = decimals < 0 || NormalizeDecimal(Abs(value), scratch).k > 35;
+            if (exponent_form) {
+              ASSERT_EQ(formatted, ExponentFormFromDigitString(value, width));
+            } else {
+              ASSERT_EQ(formatted, FixedFormFromDigitString(value, width, decimals));
+            }
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 20000);
+}
+
 // --- a double formatted ---
 
 struct FormatResult {
