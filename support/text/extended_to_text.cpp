@@ -70,9 +70,15 @@ bool DigitValueShort(Extended x, std::uint64_t& value, FloatEnv& env) {
   return true;
 }
 
+// round(x * 10^17) by the operations, out of the fast way's line.
+template <class Arithmetic>
+[[gnu::noinline]] std::uint64_t DigitValueInSteps(Extended x, const Arithmetic& arithmetic) {
+  return DigitInteger(arithmetic.RoundToInteger(arithmetic.Multiply(x, kTenPower17)));
+}
+
 // round(x * 10^17): the lead character and the 18 digits of a digit string as one integer.
 template <class Arithmetic>
-std::uint64_t DigitValue(Extended x, const Arithmetic& arithmetic) {
+[[gnu::noinline]] std::uint64_t DigitValue(Extended x, const Arithmetic& arithmetic) {
   if constexpr (Arithmetic::kFastForms) {
     std::uint64_t value;
     if (NormalArithmeticApplies(arithmetic.Control()) &&
@@ -80,7 +86,7 @@ std::uint64_t DigitValue(Extended x, const Arithmetic& arithmetic) {
       return value;
     }
   }
-  return DigitInteger(arithmetic.RoundToInteger(arithmetic.Multiply(x, kTenPower17)));
+  return DigitValueInSteps(x, arithmetic);
 }
 
 // Positions 0 to n of the digit string with n digits, n from 1 to 17, as one integer: positions
