@@ -223,10 +223,9 @@ class WideDigits {
   }
 
  private:
-  // x10, rounded: the significand s has its top bit set, so the product has 67 or 68 bits, of
-  // which 3 or 4 are cut; the bits cut come back aligned at the top of a word. Without a
-  // multiplication: with q = s >> 2 and r = s & 3, s * 10 / 8 is s + q + r/4, and the product has
-  // 68 bits exactly when s + q carries out of the word.
+  // x10, rounded: the significand s has its top bit set, so the exact product (one 64-by-64-bit
+  // multiplication) has 67 or 68 bits, of which 3 or 4 are cut; the bits cut come back aligned at
+  // the top of a word.
   std::uint64_t TimesTen() {
     const WideInteger product = MultiplyWords(significand_, 10);
     // 68 bits when the upper word reaches 8.
