@@ -17,7 +17,9 @@
 namespace tenreals {
 namespace {
 
-const char* const kTokens[] = {"3.5", "-1.25", "123456.789", "12345678901234567890", "1e300"};
+const char* const kTokens[] = {"3.5",        "-1.25",
+                               "123456.789", "12345678901234567890",
+                               "1e300",      "1234567890123456789012345678.901234567890"};
 
 void ResetUnit() {
   FloatControlWord = kDefaultFloatControlWord;
@@ -47,11 +49,11 @@ void BM_strtold(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_ParseReal)->DenseRange(0, 4);
-BENCHMARK(BM_strtold)->DenseRange(0, 4);
+BENCHMARK(BM_ParseReal)->DenseRange(0, 5);
+BENCHMARK(BM_strtold)->DenseRange(0, 5);
 
 // Values as the dialogues hand them over: doubles widened to extended.
-const double kValues[] = {3.5, -1.25, 123456.789, 0.005, -12.345, 9.999, 1e17, 1e300};
+const double kValues[] = {3.5, -1.25, 123456.789, 0.005, -12.345, 9.999, 1e17, 1e300, -7.5e28};
 
 std::string Label(double value) {
   char label[32];
@@ -92,12 +94,12 @@ void BM_snprintf(benchmark::State& state, const char* format) {
 
 // Up to 123456.789: the values a dialogue meets in the fixed form; 1e17 and 1e300 show the
 // longer fixed form and the exponent form the same call takes.
-BENCHMARK_CAPTURE(BM_FormatReal, 5_2, 5, 2)->DenseRange(0, 7);
-BENCHMARK_CAPTURE(BM_snprintf, 5_2f, "%5.2f")->DenseRange(0, 7);
+BENCHMARK_CAPTURE(BM_FormatReal, 5_2, 5, 2)->DenseRange(0, 8);
+BENCHMARK_CAPTURE(BM_snprintf, 5_2f, "%5.2f")->DenseRange(0, 8);
 
 // The exponent form: a negative decimal count.
-BENCHMARK_CAPTURE(BM_FormatReal, exponent, 12, -1)->DenseRange(0, 7);
-BENCHMARK_CAPTURE(BM_snprintf, exponent, "%12.3E")->DenseRange(0, 7);
+BENCHMARK_CAPTURE(BM_FormatReal, exponent, 12, -1)->DenseRange(0, 8);
+BENCHMARK_CAPTURE(BM_snprintf, exponent, "%12.3E")->DenseRange(0, 8);
 
 // --- the token mix ---
 // The numbers of the whole-program benchmark's input (bench/whole_program/make_input.c, the same

@@ -129,18 +129,19 @@ inline constexpr std::int32_t kShortExponentLimit = 512;
 // caller's has to stand in memory for it.)
 template <bool kMultiply>
 Rounded64 ScaleStep(Unpacked x, int index) {
-  const Unpacked f = UnpackNormal(PowerOfTenTable[index]);
+  const PowerOfTenFactor& f = PowerOfTenFactors[static_cast<std::size_t>(index)];
   // (The quotient's exponents are differences, so the unbiased ones serve as the biased.)
   return kMultiply ? RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126)
                    : QuotientByReciprocal(x.significand, x.exponent, f.significand, f.exponent,
-                                          PowerOfTenReciprocals[static_cast<std::size_t>(index)]);
+                                          f.reciprocal);
 }
 
 // x * 10^m or x / 10^m, 0 < m < 512: the low factor, then the middle one.
 template <bool kMultiply>
 Unpacked ScaleShortBy(Unpacked x, std::int32_t m, bool& inexact) {
-  const int low = m % 32;
-  const int middle = m / 32;
+  // (m is positive: its sections as an unsigned number's.)
+  const auto low = static_cast<int>(static_cast<std::uint32_t>(m) % 32);
+  const auto middle = static_cast<int>(static_cast<std::uint32_t>(m) / 32);
   // A factor of 1 changes nothing and raises nothing.
   if (low != 0) {
     const Rounded64 r = ScaleStep<kMultiply>(x, low);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "support/text/decimal_scaling.h"
@@ -121,6 +122,32 @@ struct LongSignificand {
   bool inexact = false;
 };
 
+// Whether one of the digits from d to end is not 0 (a point among them counts as a 0), where at
+// least eight digits of the token lie before end. Eight at a time: a digit or the point plus
+// 0x4F sets its byte's top bit exactly when it is a digit above 0, and carries into no other
+// byte (all of them lie below 0x3A). The last word ends at end, its bytes before d dropped.
+bool AnyDigitAboveZero(const unsigned char* d, const unsigned char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kAdded = 0x4F4F4F4F4F4F4F4FULL;
+    constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+    std::uint64_t tops = 0;
+    std::uint64_t word;
+    for (; end - d >= 8; d += 8) {
+      std::memcpy(&word, d, sizeof word);
+      tops |= word + kAdded;
+    }
+    if (d != end) {
+      std::memcpy(&word, end - 8, sizeof word);
+      tops |= (word + kAdded) >> (8 * (8 - (end - d)));
+    }
+    return (tops & kTops) != 0;
+  } else {
+    bool nonzero = false;
+    for (; d != end; ++d) nonzero |= *d != '0' && *d != '.';
+    return nonzero;
+  }
+}
+
 // The significand of a string of more than kExactDigits digits: gathered as an integer while
 // every step is exact (the first kExactDigits always are), then in the wide form. Out of its
 // caller's line, as such strings are few.
@@ -155,13 +182,8 @@ struct LongSignificand {
     if (*d == '.') ++d;
     wide.TakeDigit(*d++ - '0');
   }
-  if (left > 0) {
-    // Only whether one of the rest is not 0 still counts.
-    const unsigned char* digits_end = fraction + fraction_digits;
-    bool nonzero = false;
-    for (; d != digits_end; ++d) nonzero |= *d != '0' && *d != '.';
-    wide.TakeDigitsPast(left, nonzero);
-  }
+  // Only whether one of the rest is not 0 still counts.
+  if (left > 0) wide.TakeDigitsPast(left, AnyDigitAboveZero(d, fraction + fraction_digits));
   return LongSignificand{wide.Significand(), 63 + wide.Exponent(), wide.Inexact()};
 }
 

@@ -71,9 +71,15 @@ std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
   return true;
 }
 
+// round(x * 10^17) by the operations, out of the fast way's line.
+template <class Arithmetic>
+[[gnu::noinline]] std::uint64_t DigitValueInSteps(Extended x, const Arithmetic& arithmetic) {
+  return DigitInteger(arithmetic.RoundToInteger(arithmetic.Multiply(x, kTenPower17)));
+}
+
 // round(x * 10^17): the lead character and the 18 digits of a digit string as one integer.
 template <class Arithmetic>
-std::uint64_t DigitValue(Extended x, const Arithmetic& arithmetic) {
+[[gnu::noinline]] std::uint64_t DigitValue(Extended x, const Arithmetic& arithmetic) {
   if constexpr (Arithmetic::kFastForms) {
     std::uint64_t value;
     if (NormalArithmeticApplies(arithmetic.Control()) &&
@@ -81,7 +87,7 @@ std::uint64_t DigitValue(Extended x, const Arithmetic& arithmetic) {
       return value;
     }
   }
-  return DigitInteger(arithmetic.RoundToInteger(arithmetic.Multiply(x, kTenPower17)));
+  return DigitValueInSteps(x, arithmetic);
 }
 
 // Positions 0 to n of the digit string with n digits, n from 1 to 17, as one integer: positions
@@ -90,6 +96,62 @@ std::uint64_t DigitValue(Extended x, const Arithmetic& arithmetic) {
 template <class Arithmetic>
 std::uint64_t RoundedDigits(Extended x, std::uint32_t n, const Arithmetic& arithmetic) {
   return (DivideByPowerOfTen(DigitValue(x, arithmetic), 17 - n) + 5) / 10;
+}
+
+// The eight decimal digits of a value below 10^8 as characters, the first in the lowest byte:
+// the value split into halves below 10^4 in 32-bit lanes, each lane into halves below 100 in
+// 16-bit lanes, each of those into two digits in bytes. A split of lanes holding v into q = v / d
+// below and v - q * d above is (v << width) - q * (d << width - 1), the lanes taken at once. Each
+// quotient is a product with a reciprocal and a shift, exact for every value of its lane (v / 100
+// as v * 10486 >> 20 for v below 10^4, v / 10 as v * 103 >> 10 for v below 100), and no lane's
+// product reaches the next lane.
+constexpr std::uint64_t EightDigitChars(std::uint32_t value) {
+  const std::uint64_t fours =
+      (std::uint64_t{value} << 32) - std::uint64_t{value / 10000} * ((10000ULL << 32) - 1);
+  const std::uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t pairs = (fours << 16) - hundreds * ((100ULL << 16) - 1);
+  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000FULL;
+  const std::uint64_t digits = (pairs << 8) - tens * ((10ULL << 8) - 1);
+  return digits + 0x3030303030303030ULL;
+}
+static_assert([] {
+  for (std::uint32_t value = 0; value < 100000000; value += 4999) {
+    std::uint32_t rest = value;
+    const std::uint64_t chars = EightDigitChars(value);
+    for (int i = 7; i >= 0; --i, rest /= 10) {
+      if (((chars >> (8 * i)) & 0xFF) != '0' + rest % 10) return false;
+    }
+  }
+  return EightDigitChars(99999999) == 0x3939393939393939ULL &&
+         EightDigitChars(0) == 0x3030303030303030ULL &&
+         EightDigitChars(12345678) == 0x3837363534333231ULL &&
+         EightDigitChars(90000009) == 0x3930303030303039ULL;
+}());
+
+void WriteEightDigits(char* out, std::uint32_t value) {
+  const std::uint64_t chars = EightDigitChars(value);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &chars, sizeof chars);
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(chars >> (8 * i));
+  }
+}
+
+// Writes a value below 2 * 10^18 as its 19 decimal digits, as WriteDecimalField(out, value, 19)
+// does: the lead, two digits, and eight at a time.
+void WriteNineteenDigits(char* out, std::uint64_t value) {
+  constexpr std::uint64_t kTenPower8 = 100000000;
+  constexpr std::uint64_t kTenPower16 = kTenPower8 * kTenPower8;
+  const auto top = static_cast<std::uint32_t>(value / kTenPower16);  // below 200
+  const std::uint64_t rest = value % kTenPower16;
+  const std::uint32_t lead = top >= 100 ? 1 : 0;
+  const std::uint32_t pair = top - 100 * lead;
+  const std::uint32_t tens = pair * 103 >> 10;
+  out[0] = static_cast<char>('0' + lead);
+  out[1] = static_cast<char>('0' + tens);
+  out[2] = static_cast<char>('0' + pair - 10 * tens);
+  WriteEightDigits(out + 3, static_cast<std::uint32_t>(rest / kTenPower8));
+  WriteEightDigits(out + 11, static_cast<std::uint32_t>(rest % kTenPower8));
 }
 
 // The digit string of round(x * 10^17) with n digits after the lead character, into out[0..n].
@@ -102,7 +164,7 @@ std::uint32_t WriteDigitString(char* out, Extended x, std::int32_t n,
   const auto count = static_cast<std::uint32_t>(n);
   if (count >= 18) {
     // The lead character and all 18 digits, then zeros; nothing is rounded.
-    WriteDecimalField(out, DigitValue(x, arithmetic), 19);
+    WriteNineteenDigits(out, DigitValue(x, arithmetic));
     std::memset(out + 19, '0', count - 18);
   } else {
     WriteDecimalField(out, RoundedDigits(x, count, arithmetic), count + 1);
@@ -184,13 +246,52 @@ template <class Integer>
   }
 }
 
+// The fixed form of 18 digits or more whose point falls inside the 18 or 19 digits of the digit
+// string: the string made, then cut at the point.
+template <class Arithmetic>
+[[gnu::noinline]] void FormatFixedInsideDigits(RealText& text, std::uint32_t field, bool negative,
+                                               std::uint32_t integer_digits, std::uint32_t shown,
+                                               Extended x, const Arithmetic& arithmetic) {
+  char digits[kDigitStringCapacity];
+  WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
+  std::uint32_t from = 1;
+  if (digits[0] == '1') {
+    ++integer_digits;
+    from = 0;
+  }
+  const std::uint32_t length = (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
+  StartRightAligned(text, field, length);
+  char* out = text.chars + text.length - length;
+  if (negative) *out++ = '-';
+  std::memcpy(out, digits + from, integer_digits);
+  out += integer_digits;
+  if (shown > 0) {
+    *out++ = '.';
+    std::memcpy(out, digits + from + integer_digits, shown);
+  }
+}
+
+// Writes a value below 10^18 as its 18 decimal digits: two, and eight at a time.
+void WriteEighteenDigits(char* out, std::uint64_t value) {
+  constexpr std::uint64_t kTenPower8 = 100000000;
+  constexpr std::uint64_t kTenPower16 = kTenPower8 * kTenPower8;
+  const auto pair = static_cast<std::uint32_t>(value / kTenPower16);  // below 100
+  const std::uint64_t rest = value % kTenPower16;
+  const std::uint32_t tens = pair * 103 >> 10;
+  out[0] = static_cast<char>('0' + tens);
+  out[1] = static_cast<char>('0' + pair - 10 * tens);
+  WriteEightDigits(out + 2, static_cast<std::uint32_t>(rest / kTenPower8));
+  WriteEightDigits(out + 10, static_cast<std::uint32_t>(rest % kTenPower8));
+}
+
 // The text of a value |value| = x * 10^k, x normalized (or below 10 with k = 0 in the fixed
 // form), decimals already within their bound: the fixed form or, when asked, the exponent form.
+// The digits are those of the digit string (WriteDigitString), taken as one integer and written
+// where they stand in the text.
 template <class Arithmetic>
 void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
                       std::int32_t decimals, bool negative, std::int32_t k, Extended x,
                       bool exponent_form, const Arithmetic& arithmetic) {
-  char digits[kDigitStringCapacity];
   if (!exponent_form) {
     auto integer_digits = static_cast<std::uint32_t>(k + 1);
     const auto shown = static_cast<std::uint32_t>(decimals);
@@ -203,22 +304,28 @@ void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
       WriteFixedShort(text.chars + text.length, negative, all_digits, shown, rounded);
       return;
     }
-    WriteDigitString(digits, x, static_cast<std::int32_t>(integer_digits + shown), arithmetic);
-    std::uint32_t from = 1;
-    if (digits[0] == '1') {
-      ++integer_digits;
-      from = 0;
+    // 18 digits or more: the digit string's lead and 18 digits unrounded, then zeros. With 18
+    // integer digits or more the point comes after all of them (a lead "1" is one more integer
+    // digit).
+    if (integer_digits < 18) {
+      FormatFixedInsideDigits(text, field, negative, integer_digits, shown, x, arithmetic);
+      return;
     }
+    // The lead "1" or none, 18 digits, the zeros up to the point, the point and zeros.
+    const std::uint64_t value = DigitValue(x, arithmetic);
+    const std::uint32_t lead = value >= kTenPower18 ? 1 : 0;
+    integer_digits += lead;
     const std::uint32_t length = (negative ? 1 : 0) + integer_digits + (shown > 0 ? 1 + shown : 0);
     StartRightAligned(text, field, length);
     char* out = text.chars + text.length - length;
     if (negative) *out++ = '-';
-    std::memcpy(out, digits + from, integer_digits);
-    out += integer_digits;
-    if (shown > 0) {
-      *out++ = '.';
-      std::memcpy(out, digits + from + integer_digits, shown);
-    }
+    *out = '1';
+    out += lead;
+    WriteEighteenDigits(out, value - lead * kTenPower18);
+    out += 18;
+    const std::uint32_t zeros = integer_digits - 18 - lead;
+    std::memset(out, '0', zeros + (shown > 0 ? 1 + shown : 0));
+    if (shown > 0) out[zeros] = '.';
     return;
   }
 
@@ -226,24 +333,25 @@ void FormatNormalized(RealText& text, std::uint32_t field, std::int32_t width,
   std::int32_t n = width < 10 ? 2 : width - 8;
   if (n > 18) n = 18;
   const auto count = static_cast<std::uint32_t>(n);
-  WriteDigitString(digits, x, n, arithmetic);
-  std::uint32_t from = 1;
-  if (digits[0] == '1') {
-    ++k;
-    from = 0;
-  }
+  // The digit string's n + 1 characters as one integer; with a lead "1" its first n characters
+  // are shown and k is one more, otherwise the n after the lead "0".
+  const std::uint64_t rounded =
+      count >= 18 ? DigitValue(x, arithmetic) : RoundedDigits(x, count, arithmetic);
+  const std::uint32_t lead = rounded >= kDecimalPowers[count] ? 1 : 0;
+  k += static_cast<std::int32_t>(lead);
+  const std::uint64_t digits = lead != 0 ? rounded / 10 : rounded;
   const std::uint32_t length = count + 8;
   StartRightAligned(text, field, length);
   char* out = text.chars + text.length - length;
   *out++ = negative ? '-' : ' ';
-  *out++ = digits[from];
-  *out++ = '.';
-  std::memcpy(out, digits + from + 1, count - 1);
-  out += count - 1;
+  // The n digits after the first column, then the first moved before the point.
+  WriteDecimalField(out + 1, digits, count);
+  out[0] = out[1];
+  out[1] = '.';
+  out += count + 1;
   *out++ = 'E';
   *out++ = k < 0 ? '-' : '+';
   WriteDecimalField(out, static_cast<std::uint64_t>(k < 0 ? -static_cast<std::int64_t>(k) : k), 4);
-  return;
 }
 
 template <class Arithmetic>

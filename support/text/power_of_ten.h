@@ -93,6 +93,24 @@ inline constexpr auto PowerOfTenReciprocals = [] {
   return reciprocals;
 }();
 
+// Each entry as the scaling's fast steps take it: its significand, that significand's reciprocal
+// and its unbiased exponent side by side.
+struct PowerOfTenFactor {
+  std::uint64_t significand;
+  std::uint64_t reciprocal;
+  std::int32_t exponent;
+};
+inline constexpr auto PowerOfTenFactors = [] {
+  std::array<PowerOfTenFactor, kPowerOfTenTableSize> factors{};
+  for (int i = 0; i < kPowerOfTenTableSize; ++i) {
+    const Extended& entry = PowerOfTenTable[i];
+    factors[static_cast<std::size_t>(i)] =
+        PowerOfTenFactor{entry.significand, PowerOfTenReciprocals[static_cast<std::size_t>(i)],
+                         static_cast<std::int32_t>(BiasedExponent(entry)) - kExtendedExponentBias};
+  }
+  return factors;
+}();
+
 // 10^0 to 10^19 as integers.
 inline constexpr std::uint64_t kDecimalPowers[20] = {1ULL,
                                                      10ULL,

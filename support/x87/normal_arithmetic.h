@@ -73,10 +73,10 @@ inline Rounded64 QuotientBy(std::uint64_t a, std::int32_t a_exponent, std::uint6
   // (Whether a is above comes and goes with the operands: no branch on it.)
   const auto above = static_cast<std::uint64_t>(a >= b);
   // The dividend's upper word is below b, whose top bit is set: the quotient fits in 64 bits.
-  const WideInteger dividend{a >> above, a << 63 & (0 - above)};
+  const WideInteger dividend{a >> above, (a & above) << 63};
+  std::int32_t exponent = a_exponent - b_exponent - 1 + static_cast<std::int32_t>(above);
   std::uint64_t remainder = 0;
   std::uint64_t quotient = divide(dividend, remainder);
-  std::int32_t exponent = a_exponent - b_exponent - 1 + static_cast<std::int32_t>(above);
   quotient += QuotientRoundsUpToNearest(quotient, remainder, b);
   if (quotient == 0) {
     quotient = kExtendedIntegerBit;
@@ -180,7 +180,7 @@ class WideDigits {
   }
 
   void TakeDigit(unsigned digit) {
-    TimesTen();
+    inexact_ |= TimesTen() != 0;
     if (digit == 0) return;  // adding +0 changes nothing and raises nothing
     if (exponent_ >= 5) {
       // The digit is below half a step of the last kept bit (16 or more): the sum rounds back.
@@ -207,8 +207,9 @@ class WideDigits {
   // the rounded product with 10, and a digit other than 0 only makes it inexact.
   bool PastDigits() const { return exponent_ >= 5; }
   void TakeDigitsPast(std::uint32_t count, bool nonzero) {
-    if (nonzero) inexact_ = true;
-    for (; count > 0; --count) TimesTen();
+    std::uint64_t lost = 0;
+    for (; count > 0; --count) lost |= TimesTen();
+    inexact_ |= nonzero | (lost != 0);
   }
   std::uint64_t Significand() const { return significand_; }
   std::int32_t Exponent() const { return exponent_; }
@@ -222,29 +223,24 @@ class WideDigits {
   }
 
  private:
-  // x10, rounded: the significand s has its top bit set, so the product has 67 or 68 bits, of
-  // which 3 or 4 are cut. Without a multiplication: with q = s >> 2 and r = s & 3, s * 10 / 8 is
-  // s + q + r/4, and the product has 68 bits exactly when s + q carries out of the word.
-  void TimesTen() {
-    const std::uint64_t s = significand_;
-    const std::uint64_t rest = s & 3;
-    std::uint64_t sum;
-    const auto carry = static_cast<std::uint64_t>(__builtin_add_overflow(s, s >> 2, &sum));
-    // Cut 3: sum is kept and r/4 lost. Cut 4: the carry and sum's upper 63 bits are kept, and
-    // sum's last bit and r/8 lost. (The lost bits aligned at the top of a word; the carry comes
-    // and goes with the digits, so this takes no branch on it.)
-    std::uint64_t kept = sum >> carry | carry << 63;
-    const std::uint64_t lost = rest << (62 - carry) | (sum & carry) << 63;
-    inexact_ |= lost != 0;
+  // x10, rounded: the significand s has its top bit set, so the exact product (one 64-by-64-bit
+  // multiplication) has 67 or 68 bits, of which 3 or 4 are cut; the bits cut come back aligned at
+  // the top of a word.
+  std::uint64_t TimesTen() {
+    const WideInteger product = MultiplyWords(significand_, 10);
+    // 68 bits when the upper word reaches 8.
+    const int cut = 3 + static_cast<int>(product.high >> 3);
+    std::uint64_t kept = product.low >> cut | product.high << (64 - cut);
+    const std::uint64_t lost = product.low << (64 - cut);
     kept += RoundsUpToNearest(kept, lost);
-    int cut = 3 + static_cast<int>(carry);
-    if (kept == 0) {
+    if (kept == 0) [[unlikely]] {
       // All ones rounded up: the next power of two.
       kept = 1ULL << 63;
-      ++cut;
+      exponent_ += 1;
     }
     significand_ = kept;
     exponent_ += cut;
+    return lost;
   }
 
   // value * 2^exponent_ with value of exactly 64 + cut bits (cut 1 to 63), rounded to 64

@@ -271,6 +271,36 @@ TEST_F(RealTextTest, CheckedAndEnvironmentFormsAgree) {
 
 // --- the short forms against the steps one by one ---
 
+// A long digit string whose one digit past the first that is not 0 stands anywhere, before or
+// after a point anywhere, and the same with that digit 0: past the wide digits only whether such
+// a digit is there counts, so it must be seen at every position against the words it is read in.
+TEST_F(RealTextTest, ParseRealSeesTheLastDigitAboveZeroWhereverItStands) {
+  int compared = 0;
+  for (std::size_t count = 20; count <= 63; ++count) {
+    for (std::size_t at = 1; at <= count; ++at) {
+      for (const std::size_t point :
+           {std::size_t{0}, std::size_t{1}, count / 2, count - 1, count}) {
+        if (count + (point < count ? 1 : 0) > kRealTokenCapacity) continue;
+        for (const char digit : {'7', '1', '9', '0'}) {
+          std::string text = "1" + std::string(count - 1, '0');
+          if (at < count) text[at] = digit;
+          if (point > 0 && point < count) text.insert(point, 1, '.');
+          SCOPED_TRACE(text);
+          FloatEnv steps{kDefaultFloatControlWord, 0};
+          const Extended expected = ParseStepByStep(text, steps);
+          ResetFloatUnit();
+          const RealParse parsed = ParseReal(text);
+          ASSERT_EQ(parsed.error_position, 0);
+          ASSERT_EQ(parsed.value, expected);
+          ASSERT_EQ(FloatUnit().status, steps.status);
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 10000);
+}
+
 TEST_F(RealTextTest, ParseRealGivesTheStepsValuesAndFlagsUnderEveryControlWord) {
   const std::uint16_t all_masked_64 = kAllMasked;
   struct Case {

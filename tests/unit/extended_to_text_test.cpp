@@ -74,6 +74,40 @@ TEST_F(RealTextTest, MakeDigitStringRoundsHalfUpOnTheEighteenDigits) {
   }
 }
 
+// All 18 digits of a digit string are those of round(x * 10^17), the product and the rounding
+// to an integer each one operation: values of every significand below 16, and products whose
+// digits are all 9s, all 0s or change at every position.
+TEST_F(RealTextTest, MakeDigitStringWritesEveryDigitOfTheRoundedProduct) {
+  const Extended ten_power_17 = ExtendedFromUnsigned(100000000000000000ULL);
+  Random random;
+  std::vector<Extended> values;
+  for (int round = 0; round < 20000; ++round) {
+    values.push_back(Ext(static_cast<std::uint16_t>(kExtendedExponentBias - 60 + random.Below(64)),
+                         random.Next() | kExtendedIntegerBit));
+  }
+  for (const std::uint64_t integer :
+       {1ULL, 9ULL, 10ULL, 99999999ULL, 100000000ULL, 999999999999999999ULL, 1000000000000000000ULL,
+        1234567890123456789ULL, 1999999999999999999ULL, 1000000010000000100ULL,
+        909090909090909090ULL}) {
+    FloatEnv env;
+    values.push_back(Divide(ExtendedFromUnsigned(integer), ten_power_17, env));
+  }
+  for (const Extended& x : values) {
+    SCOPED_TRACE(::testing::Message() << x);
+    FloatEnv steps;
+    const std::uint64_t product =
+        IntegralValue(RoundToInteger(Multiply(x, ten_power_17, steps), steps));
+    ASSERT_LT(product, 2000000000000000000ULL);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%019llu%s", static_cast<unsigned long long>(product),
+                  "000");
+    FloatEnv env;
+    ASSERT_EQ(MakeDigitString(x, 21, env).view(), expected);
+    ASSERT_EQ(MakeDigitString(x, 18, env).view(), std::string_view(expected, 19));
+    ASSERT_EQ(env.status, steps.status);
+  }
+}
+
 TEST_F(RealTextTest, MakeDigitStringLengthFollowsTheRequest) {
   FloatEnv env;
   const Extended pi = FromDouble(3.141592653589793);
@@ -244,9 +278,35 @@ std::string FixedFormFromDigitString(Extended value, std::int32_t width, std::in
   return text;
 }
 
+// The exponent form the same way: the digit string of the normalized value with its first
+// character after the lead shown before the point, and the exponent in four digits.
+std::string ExponentFormFromDigitString(Extended value, std::int32_t width) {
+  const NormalizedDecimal normalized = NormalizeDecimal(Abs(value), FloatUnit());
+  std::int32_t k = normalized.k;
+  const std::int32_t n = std::min(width < 10 ? 2 : width - 8, 18);
+  const DigitString digits = MakeDigitString(normalized.x, n, FloatUnit());
+  std::int32_t from = 1;
+  if (digits.chars[0] == '1') {
+    ++k;
+    from = 0;
+  }
+  std::string text = SignBit(value) ? "-" : " ";
+  text += digits.chars[from];
+  text += '.';
+  text.append(digits.chars + from + 1, static_cast<std::size_t>(n - 1));
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "E%c%04d", k < 0 ? '-' : '+', k < 0 ? -k : k);
+  text += exponent;
+  if (static_cast<std::int32_t>(text.size()) < width) {
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  }
+  return text;
+}
+
 TEST_F(RealTextTest, FormatRealGivesTheDigitStringsTextAndFlags) {
   Random random;
   int fixed = 0;
+  int exponent_forms = 0;
   for (int round = 0; round < 60000; ++round) {
     // Doubles as the dialogues hand them over, and extended values of every significand, from
     // the tiny to 2^125; exact ties of the product with 10^17 among them (odd multiples of 2^-18).
@@ -289,8 +349,53 @@ TEST_F(RealTextTest, FormatRealGivesTheDigitStringsTextAndFlags) {
       ASSERT_EQ(stepwise, FixedFormFromDigitString(value, width, decimals));
       ++fixed;
     }
+    if (decimals < 0) {
+      ResetFloatUnit();
+      ASSERT_EQ(stepwise, ExponentFormFromDigitString(value, width));
+      ++exponent_forms;
+    }
   }
   EXPECT_GT(fixed, 20000);
+  EXPECT_GT(exponent_forms, 3000);
+}
+
+// Where the fields change how their digits are laid out: around 10^17 and 10^18, where the
+// fixed form's 18 digits or more start and where its point passes the digit string's digits,
+// around 10^35 and 10^36, where the exponent form takes over, and values whose digit string
+// rounds up to a lead "1"; each a few steps of the last bit either side, both signs, every count
+// of decimals up to 20 and widths that reach the longest exponent form.
+TEST_F(RealTextTest, FormatRealLaysOutTheDigitStringAtEachBoundaryOfTheForms) {
+  FloatEnv env;
+  int compared = 0;
+  for (const char* center :
+       {"1e17", "1e18", "1e19", "9.9999999999999999999e17", "9.99999999999999999999e18", "1e35",
+        "1e36", "9.9999999999999999999e35", "5.5e18", "1.5e36", "1e100"}) {
+    const Extended base = ParseReal(center, env).value;
+    for (int step = -3; step <= 3; ++step) {
+      const Extended x = MakeExtended(false, BiasedExponent(base),
+                                      base.significand + static_cast<std::uint64_t>(step));
+      for (const Extended value : {x, Negate(x)}) {
+        for (std::int32_t decimals = -1; decimals <= 20; ++decimals) {
+          for (const std::int32_t width : {0, 5, 9, 10, 17, 26, 30}) {
+            SCOPED_TRACE(::testing::Message() << center << " " << step << " " << value << " "
+                                              << width << " " << decimals);
+            ResetFloatUnit();
+            const std::string formatted = Text(FormatReal(value, width, decimals));
+            ResetFloatUnit();
+            FloatEnv scratch;
+            const bool exponent_form = decimals < 0 || NormalizeDecimal(Abs(value), scratch).k > 35;
+            if (exponent_form) {
+              ASSERT_EQ(formatted, ExponentFormFromDigitString(value, width));
+            } else {
+              ASSERT_EQ(formatted, FixedFormFromDigitString(value, width, decimals));
+            }
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 20000);
 }
 
 // --- a double formatted ---

@@ -151,5 +151,22 @@ TEST(PowerOfTenTableTest, SectionAccessorsReachTheirPowers) {
   EXPECT_EQ(BiasedExponent(PowerOfTenHigh(9)) - kExtendedExponentBias, 15307);
 }
 
+TEST(PowerOfTenTableTest, TheFactorsAreTheEntriesWithTheirReciprocals) {
+  for (int index = 0; index < kPowerOfTenTableSize; ++index) {
+    SCOPED_TRACE(index);
+    const PowerOfTenFactor& factor = PowerOfTenFactors[static_cast<std::size_t>(index)];
+    const Extended& entry = PowerOfTenTable[index];
+    EXPECT_EQ(factor.significand, entry.significand);
+    EXPECT_EQ(factor.exponent, BiasedExponent(entry) - kExtendedExponentBias);
+    // floor((2^128 - 1) / significand) - 2^64: the product of the reciprocal plus 2^64 with the
+    // significand lies within one significand below 2^128.
+    const WideInteger below =
+        MultiplyWords(factor.reciprocal, factor.significand) + WideInteger{factor.significand, 0};
+    const WideInteger gap = WideInteger{~0ULL, ~0ULL} - below;
+    EXPECT_EQ(gap.high, 0U);
+    EXPECT_LT(gap.low, factor.significand);
+  }
+}
+
 }  // namespace
 }  // namespace tenreals
