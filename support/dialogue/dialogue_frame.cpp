@@ -36,8 +36,10 @@ void ReadElements(Elements& elements) {
     PutLineEnd(ConsoleOutput);
   }
   CheckIo();
+  // A line that takes the word number's way leaves no error pending: its check would find none.
   for (double& element : elements) {
-    element = ReadRealLine(ConsoleInput);
+    if (TakeWordNumberLine(ConsoleInput, element)) continue;
+    element = ReadDeclinedRealLine(ConsoleInput);
     CheckIo();
   }
 }

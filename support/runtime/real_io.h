@@ -2,10 +2,15 @@
 // support/text/real_text.h.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "support/runtime/console_stream.h"
+#include "support/text/word_number.h"
 #include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 
@@ -17,12 +22,65 @@ Extended ReadReal(TConsoleStream& stream);
 // Writes FormatReal(value, width, decimals) with `width` as field width.
 void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals);
 
+// DiscardLine from `position` in the buffer of an input stream, a byte there, in the same pass
+// over the buffer.
+void DiscardLineAt(TConsoleStream& stream, std::uint32_t position);
+
+// The statement below for a line whose number lies at the stream's position, with the
+// character after it, in one word of eight characters after its sign (TakeWordNumber), under
+// the control word that the programs run with (64-bit precision, to nearest, the precision
+// condition masked) and no unmasked flag raised: all in one pass, with nothing kept in memory.
+// The same value, flags and stream position; false, with nothing changed, for any other line.
+[[gnu::always_inline]] inline bool TakeWordNumberLine(TConsoleStream& stream, double& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const FloatEnv unit = FloatUnit();
+  const std::uint32_t position = stream.position;
+  const unsigned char* const buffer = stream.buffer;
+  // (A stream that is not open holds no bytes; the position of a used-up buffer is its size.)
+  const std::uint32_t available = stream.end - position;
+  const std::uint32_t negative =
+      buffer[position & (kStreamBufferSize - 1)] == static_cast<unsigned char>('-');
+  // The eight bytes after the sign, read from within the buffer: near its end from its last
+  // eight, moved down so that the bytes past the end read as zeros, which lie beyond the bytes
+  // there. (Where the word would start at the end, the bytes there are too few to count.)
+  const std::uint32_t start = position + negative;
+  const std::uint32_t base = std::min<std::uint32_t>(start, kStreamBufferSize - 8);
+  std::uint64_t word;
+  std::memcpy(&word, buffer + base, sizeof word);
+  word >>= 8 * ((start - base) & 7);
+  WordNumber number;
+  if ((stream.mode != StreamMode::kInput) |
+      ((unit.control & kWordNumberControlMask) != kWordNumberControl) |
+      (UnmaskedFlags(unit) != 0)) {
+    return false;
+  }
+  if (!TakeWordNumber(word, negative, available, number)) return false;
+  FloatUnit().status = unit.status | number.raised;
+  value = number.value;
+  // The line end right after the number, LF or CR LF; the second byte counts only when it lies
+  // before the end.
+  const std::uint32_t at = position + number.length;
+  const unsigned char first = buffer[at];
+  const unsigned char second = buffer[at + 1 < kStreamBufferSize ? at + 1 : at];
+  const auto line_end = static_cast<std::uint32_t>(
+      (first == '\n') | ((first == '\r') & (second == '\n') & (at + 1 < stream.end)) << 1);
+  if (line_end == 0) [[unlikely]] {
+    DiscardLineAt(stream, at);
+    return true;
+  }
+  stream.position = at + line_end;
+  return true;
+}
+
 // One statement of the dialogues without its CheckIo: ReadReal, the value stored as a double (a
 // finite value beyond the double range traps there, before the line is read on), then
 // DiscardLine. Mostly the number and its line end lie in the input buffer and the number takes
-// the short way of ShortTokenToDouble: then it is all done in one pass over the buffer, with the
-// same value, flags and stream position.
+// the short way of TakeWordNumberLine or of ShortTokenToDouble: then it is all done in one pass
+// over the buffer, with the same value, flags and stream position.
 double ReadRealLine(TConsoleStream& stream);
+
+// ReadRealLine for a line that TakeWordNumberLine declined.
+double ReadDeclinedRealLine(TConsoleStream& stream);
 
 // PutReal of a double widened to extended, where FormatDoubleShort gives its text and the text
 // fits in the output buffer: the same bytes and flags. False, with nothing written or changed,

@@ -1,0 +1,89 @@
+// The commonest numbers of a number line in one word: a token of an optional minus sign and
+// digits with at most one point, which ends, with the character after it, within the eight
+// characters after the sign. Its runs are found by the scanner's classification of a word
+// (decimal_scan.h) and its value is the one the general steps give it at 64-bit precision to
+// nearest, stored as a double: an integer of up to eight digits exactly, a fraction W / 10^f by
+// the same quotient and the same two roundings as the short way of a scanned token.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "support/text/decimal_scan.h"
+#include "support/text/power_of_ten.h"
+#include "support/x87/double_transfer.h"
+#include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
+#include "support/x87/normal_arithmetic.h"
+
+namespace tenreals {
+
+// The control bits that decide whether a word number may be taken, and the only setting that
+// lets it: 64-bit precision, to nearest, the precision condition masked. (It raises the
+// precision flag and nothing else.)
+inline constexpr std::uint16_t kWordNumberControlMask =
+    kPrecisionControlMask | kRoundingControlMask | kFloatPrecision;
+inline constexpr std::uint16_t kWordNumberControl =
+    kPrecision64 | kRoundToNearest | kFloatPrecision;
+
+// The value of the digits of a token without an exponent, `whole` / 10^`fraction_digits`
+// (fraction_digits below 8, whole below 10^8), as the general steps give it at 64-bit precision
+// to nearest (the digits gathered exactly, one quotient by the table's 10^f rounded to 64 bits)
+// stored as a double (rounded to 53 bits), with its sign: the precision flag in `raised` when a
+// rounding lost bits.
+[[gnu::always_inline]] inline double DecimalFractionToDouble(bool negative, std::uint64_t whole,
+                                                             std::uint32_t fraction_digits,
+                                                             std::uint16_t& raised) {
+  raised = 0;
+  if ((fraction_digits == 0) | (whole == 0)) {
+    // Exact as a double, an integer below 2^53 (zero with its sign).
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(whole)) |
+                                 static_cast<std::uint64_t>(negative) << 63);
+  }
+  // The quotient as ScaleShort takes it by a low entry of the table.
+  const int shift = std::countl_zero(whole);
+  const Unpacked ten = UnpackNormal(PowerOfTenTable[fraction_digits]);
+  const Rounded64 quotient =
+      QuotientByReciprocal(whole << shift, 63 - shift, ten.significand, ten.exponent,
+                           PowerOfTenReciprocals[fraction_digits]);
+  FloatEnv env{kDefaultFloatControlWord,
+               static_cast<std::uint16_t>(kFloatPrecision * quotient.inexact)};
+  double value;
+  // (From 10^-7 to 10^8 the value is a normal double: the store always takes it.)
+  StoreNormalDouble(negative, quotient.exponent, quotient.significand, value, env);
+  raised = env.status;
+  return value;
+}
+
+// The token at the start of `word`, the bytes from a reader's position on (the first in the low
+// byte; `sign` the first byte), when it is an optional '-', then digits with at most one point
+// and one digit at least, ended by a character of 32 or less that lies among the `available`
+// bytes there: `length`, the index of that ending character, and the value stored as a double
+// with the flags its roundings raise, as DecimalFractionToDouble gives them. `word` holds the
+// eight bytes after the sign when there is one. False for any other token.
+struct WordNumber {
+  double value;
+  std::uint32_t length;
+  std::uint16_t raised;
+};
+[[gnu::always_inline]] inline bool TakeWordNumber(std::uint64_t word, std::uint32_t negative,
+                                                  std::uint32_t available, WordNumber& number) {
+  using namespace decimal_scan;
+  const WordRuns runs = FindRunsInWord(word);
+  // (8 when the runs fill the word.)
+  const auto after_runs = static_cast<std::uint32_t>(std::countr_zero(runs.last)) / 8;
+  // One branch: the runs end at a character of 32 or less among the bytes there, and there is a
+  // digit before it.
+  const bool taken = ((runs.last & BlankBytes(word)) != 0) &
+                     ((DigitBytes(word) & (runs.last - 1)) != 0) &
+                     (after_runs + negative < available);
+  if (!taken) return false;
+  const std::uint32_t integer_digits = LowestByte(runs.stop);
+  const std::uint32_t fraction_digits = runs.point != 0 ? after_runs - integer_digits - 1 : 0;
+  number.length = negative + after_runs;
+  number.value = DecimalFractionToDouble(negative != 0, RunsValue(word, runs, after_runs),
+                                         fraction_digits, number.raised);
+  return true;
+}
+
+}  // namespace tenreals
