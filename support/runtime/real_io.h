@@ -48,22 +48,20 @@ void DiscardLineAt(TConsoleStream& stream, std::uint32_t position);
   std::uint64_t word;
   std::memcpy(&word, buffer + base, sizeof word);
   word >>= 8 * ((start - base) & 7);
-  WordNumber number;
   if ((stream.mode != StreamMode::kInput) |
       ((unit.control & kWordNumberControlMask) != kWordNumberControl) |
       (UnmaskedFlags(unit) != 0)) {
     return false;
   }
+  WordNumber number;
   if (!TakeWordNumber(word, negative, available, number)) return false;
   FloatUnit().status = unit.status | number.raised;
   value = number.value;
-  // The line end right after the number, LF or CR LF; the second byte counts only when it lies
+  // The line end right after the number, LF or CR LF; the LF of a CR LF counts only when it lies
   // before the end.
   const std::uint32_t at = position + number.length;
-  const unsigned char first = buffer[at];
-  const unsigned char second = buffer[at + 1 < kStreamBufferSize ? at + 1 : at];
   const auto line_end = static_cast<std::uint32_t>(
-      (first == '\n') | ((first == '\r') & (second == '\n') & (at + 1 < stream.end)) << 1);
+      ((number.ending & 0xFF) == '\n') | ((number.ending == 0x0A0D) & (at + 1 < stream.end)) << 1);
   if (line_end == 0) [[unlikely]] {
     DiscardLineAt(stream, at);
     return true;

@@ -165,32 +165,39 @@ inline std::uint32_t LowestByte(std::uint64_t tops) {
 // The digits, the point and the digits after it at the start of a word of eight characters, the
 // first in the low byte, each byte classified on its own: the top bit of the first character that
 // is not a digit (`stop`), of the point when that is the point, and of the first character after
-// the runs (`last`; 0 when they fill the word).
+// the runs (`last`; 0 when they fill the word); and each byte XOR '0' (`values`), a digit's value
+// for a digit.
 struct WordRuns {
+  std::uint64_t values;
   std::uint64_t stop;
   std::uint64_t point;
   std::uint64_t last;
 };
 constexpr WordRuns FindRunsInWord(std::uint64_t word) {
-  const std::uint64_t not_digit = ~DigitBytes(word) & kByteTops;
+  constexpr std::uint64_t kBytes = 0x0101010101010101ULL;
+  // A byte is a digit when its value is below 10: from 10 on, with the top bit set, it stays 10
+  // or more less 10 (no borrow crosses a byte, each 128 or more before the subtraction).
+  const std::uint64_t values = word ^ ('0' * kBytes);
+  const std::uint64_t not_digit = (((values | kByteTops) - 10 * kBytes) | values) & kByteTops;
   // The first character that is not a digit; when it is the point, the next one after it.
   const std::uint64_t stop = not_digit & (0 - not_digit);
-  const std::uint64_t point = stop & PointBytes(word);
+  // The point's value is '.' XOR '0', so its byte is 0 here. The lowest 0 byte is found exactly
+  // (a borrow comes only from a byte of 0 below it), and below `stop` all are digits.
+  const std::uint64_t at_point = values ^ (('.' ^ '0') * kBytes);
+  const std::uint64_t point = stop & (at_point - kBytes) & ~at_point;
   const std::uint64_t rest = not_digit ^ point;
-  return WordRuns{stop, point, rest & (0 - rest)};
+  return WordRuns{values, stop, point, rest & (0 - rest)};
 }
 
 // The value of the runs' digits as an integer, the point left out, when they end at byte
 // `after_runs` of the word (LowestByte(runs.last)).
-constexpr std::uint64_t RunsValue(std::uint64_t word, const WordRuns& runs,
-                                  std::uint32_t after_runs) {
+constexpr std::uint64_t RunsValue(const WordRuns& runs, std::uint32_t after_runs) {
   // The digits' values with the point taken out (the integer digits moved up into its place),
   // then moved to the high end, so that the first digit stands in the lowest byte that is not a
-  // leading zero.
-  const std::uint64_t values = word & 0x0F0F0F0F0F0F0F0FULL;
-  const std::uint64_t before_stop = (runs.stop >> 7) - 1;
-  const std::uint64_t joined = (values & before_stop) << (8 * (runs.point != 0)) |
-                               (values & ~before_stop & ~((runs.point >> 7) * 0xFF));
+  // leading zero. (Without a point the bytes from `stop` on are past `last`.)
+  const std::uint64_t stop_low = runs.stop >> 7;
+  const std::uint64_t joined = (runs.values & (stop_low - 1)) << (8 * (runs.point != 0)) |
+                               (runs.values & (0 - (stop_low << 8)));
   // (Without a character before `last` nothing is kept, and the shift is by none.)
   const std::uint64_t before_last = (runs.last >> 7) - 1;
   return EightDigitValue((joined & before_last) << ((64 - 8 * after_runs) & 63));
@@ -278,7 +285,7 @@ template <bool kToken>
       token.point = runs.point != 0;
       token.fraction = c + fraction_first;
       token.fraction_digits = after_runs - fraction_first;
-      token.whole = RunsValue(word, runs, after_runs);
+      token.whole = RunsValue(runs, after_runs);
       c += after_runs;
       // `last` ends the token when it is not the first character.
       if ((runs.last & ending & ~0x80ULL) != 0) {

@@ -37,7 +37,8 @@ inline constexpr std::uint16_t kWordNumberControl =
   raised = 0;
   if ((fraction_digits == 0) | (whole == 0)) {
     // Exact as a double, an integer below 2^53 (zero with its sign).
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(whole)) |
+    const double exact = static_cast<double>(static_cast<std::int64_t>(whole));
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(exact) |
                                  static_cast<std::uint64_t>(negative) << 63);
   }
   // The quotient as ScaleShort takes it by a low entry of the table.
@@ -56,32 +57,37 @@ inline constexpr std::uint16_t kWordNumberControl =
 }
 
 // The token at the start of `word`, the bytes from a reader's position on (the first in the low
-// byte; `sign` the first byte), when it is an optional '-', then digits with at most one point
-// and one digit at least, ended by a character of 32 or less that lies among the `available`
-// bytes there: `length`, the index of that ending character, and the value stored as a double
+// byte), when it is an optional '-' (`negative`), then digits with at most one point and one
+// digit at least, ended by a character of 32 or less that lies among the `available` bytes from
+// the position on: `length`, the index of that ending character, its byte and the one after it
+// (`ending`, 0 for the one after when it lies past the word), and the value stored as a double
 // with the flags its roundings raise, as DecimalFractionToDouble gives them. `word` holds the
 // eight bytes after the sign when there is one. False for any other token.
 struct WordNumber {
   double value;
   std::uint32_t length;
+  std::uint32_t ending;
   std::uint16_t raised;
 };
 [[gnu::always_inline]] inline bool TakeWordNumber(std::uint64_t word, std::uint32_t negative,
                                                   std::uint32_t available, WordNumber& number) {
   using namespace decimal_scan;
   const WordRuns runs = FindRunsInWord(word);
-  // (8 when the runs fill the word.)
+  // (8 when the runs fill the word: the byte after them is then read as the first, a digit or
+  // the point.)
   const auto after_runs = static_cast<std::uint32_t>(std::countr_zero(runs.last)) / 8;
+  const std::uint64_t after = word >> ((8 * after_runs) & 63);
+  const auto point = static_cast<std::uint32_t>(runs.point != 0);
   // One branch: the runs end at a character of 32 or less among the bytes there, and there is a
   // digit before it.
-  const bool taken = ((runs.last & BlankBytes(word)) != 0) &
-                     ((DigitBytes(word) & (runs.last - 1)) != 0) &
-                     (after_runs + negative < available);
+  const bool taken =
+      ((after & 0xFF) <= ' ') & (after_runs > point) & (negative + after_runs < available);
   if (!taken) return false;
   const std::uint32_t integer_digits = LowestByte(runs.stop);
-  const std::uint32_t fraction_digits = runs.point != 0 ? after_runs - integer_digits - 1 : 0;
+  const std::uint32_t fraction_digits = point != 0 ? after_runs - integer_digits - 1 : 0;
   number.length = negative + after_runs;
-  number.value = DecimalFractionToDouble(negative != 0, RunsValue(word, runs, after_runs),
+  number.ending = static_cast<std::uint32_t>(after & 0xFFFF);
+  number.value = DecimalFractionToDouble(negative != 0, RunsValue(runs, after_runs),
                                          fraction_digits, number.raised);
   return true;
 }
