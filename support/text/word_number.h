@@ -49,7 +49,7 @@ inline constexpr std::uint16_t kWordNumberControl =
                            PowerOfTenReciprocals[fraction_digits]);
   FloatEnv env{kDefaultFloatControlWord,
                static_cast<std::uint16_t>(kFloatPrecision * quotient.inexact)};
-  double value;
+  double value = 0;
   // (From 10^-7 to 10^8 the value is a normal double: the store always takes it.)
   StoreNormalDouble(negative, quotient.exponent, quotient.significand, value, env);
   raised = env.status;
