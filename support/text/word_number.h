@@ -6,7 +6,9 @@
 // the same quotient and the same two roundings as the short way of a scanned token.
 #pragma once
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "support/text/decimal_scan.h"
@@ -26,6 +28,33 @@ inline constexpr std::uint16_t kWordNumberControlMask =
 inline constexpr std::uint16_t kWordNumberControl =
     kPrecision64 | kRoundToNearest | kFloatPrecision;
 
+namespace word_number {
+
+// The odd part of 10^f, 5^f, for a test whether it divides a whole: a whole below 2^64 is a
+// multiple of 5^f when its product with the inverse of 5^f modulo 2^64 is at most
+// (2^64 - 1) / 5^f, and that product is then the quotient.
+struct OddFactor {
+  std::uint64_t inverse;
+  std::uint64_t largest_quotient;
+};
+inline constexpr auto kOddFactors = [] {
+  std::array<OddFactor, 8> factors{};
+  std::uint64_t power = 1;
+  for (std::size_t f = 0; f < factors.size(); ++f) {
+    // Newton's iteration doubles the bits of the inverse that are right: 3 of an odd number's
+    // are its own inverse's.
+    std::uint64_t inverse = power;
+    for (int i = 0; i < 5; ++i) inverse *= 2 - power * inverse;
+    factors[f] = OddFactor{inverse, ~0ULL / power};
+    power *= 5;
+  }
+  return factors;
+}();
+static_assert(kOddFactors[7].inverse * 78125 == 1 &&
+              kOddFactors[7].largest_quotient == ~0ULL / 78125);
+
+}  // namespace word_number
+
 // The value of the digits of a token without an exponent, `whole` / 10^`fraction_digits`
 // (fraction_digits below 8, whole below 10^8), as the general steps give it at 64-bit precision
 // to nearest (the digits gathered exactly, one quotient by the table's 10^f rounded to 64 bits)
@@ -35,23 +64,29 @@ inline constexpr std::uint16_t kWordNumberControl =
                                                              std::uint32_t fraction_digits,
                                                              std::uint16_t& raised) {
   raised = 0;
+  const std::uint64_t sign = static_cast<std::uint64_t>(negative) << 63;
   if ((fraction_digits == 0) | (whole == 0)) {
     // Exact as a double, an integer below 2^53 (zero with its sign).
     const double exact = static_cast<double>(static_cast<std::int64_t>(whole));
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(exact) |
-                                 static_cast<std::uint64_t>(negative) << 63);
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(exact) | sign);
   }
-  // The quotient as ScaleShort takes it by a low entry of the table.
+  const word_number::OddFactor odd = word_number::kOddFactors[fraction_digits];
+  const std::uint64_t odd_quotient = whole * odd.inverse;
+  if (odd_quotient <= odd.largest_quotient) {
+    // An exact quotient, (whole / 5^f) / 2^f, below 2^27 and above 2^-7: a normal double.
+    const double exact = static_cast<double>(static_cast<std::int64_t>(odd_quotient));
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(exact) -
+                                  (static_cast<std::uint64_t>(fraction_digits) << 52)) |
+                                 sign);
+  }
+  // The quotient as ScaleShort takes it by a low entry of the table, inexact.
   const int shift = std::countl_zero(whole);
   const Unpacked ten = UnpackNormal(PowerOfTenTable[fraction_digits]);
-  const Rounded64 quotient =
-      QuotientByReciprocal(whole << shift, 63 - shift, ten.significand, ten.exponent,
-                           PowerOfTenReciprocals[fraction_digits]);
-  FloatEnv env{kDefaultFloatControlWord,
-               static_cast<std::uint16_t>(kFloatPrecision * quotient.inexact)};
+  FloatEnv env{kDefaultFloatControlWord, 0};
   double value = 0;
   // (From 10^-7 to 10^8 the value is a normal double: the store always takes it.)
-  StoreNormalDouble(negative, quotient.exponent, quotient.significand, value, env);
+  StoreInexactQuotient(negative, whole << shift, 63 - shift, ten.significand, ten.exponent,
+                       PowerOfTenReciprocals[fraction_digits], value, env);
   raised = env.status;
   return value;
 }

@@ -11,7 +11,9 @@
 
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
+#include "support/x87/normal_arithmetic.h"
 #include "support/x87/rounding.h"
+#include "support/x87/wide_integer.h"
 
 namespace tenreals {
 
@@ -34,6 +36,35 @@ inline bool StoreNormalDouble(bool negative, std::int32_t exponent, std::uint64_
                                  static_cast<std::uint64_t>(rounded) << 52 |
                                  (kept & ((1ULL << 52) - 1)));
   return true;
+}
+
+// The store as a double, to nearest, of the quotient a / b of two significands (top bits set,
+// exponents as QuotientByReciprocal takes them, b's DivisorReciprocal with it) rounded to 64
+// bits on its way: the bits and flags of QuotientByReciprocal and then StoreNormalDouble, for a
+// quotient that is not exact and whose 64-bit form a * 2^64 / b (or half of it when a >= b)
+// lies at least 2^-40 away from every integer, as a dividend of at most 27 significant bits
+// divided by the significand of 10^f, 1 <= f <= 7, does when 5^f does not divide it.
+// The product with the reciprocal, without its correction, is then at most two below the
+// rounded quotient: where the bits the store cuts are not within that of half its last bit it
+// rounds the estimate as it would round the quotient, and the quotient itself is taken only
+// for the rest, about one case in 256. False when the double would not be normal.
+inline bool StoreInexactQuotient(bool negative, std::uint64_t a, std::int32_t a_exponent,
+                                 std::uint64_t b, std::int32_t b_exponent, std::uint64_t reciprocal,
+                                 double& stored, FloatEnv& env) {
+  // a * (2^64 + reciprocal), a little below a * 2^128 / b; at 2^128 or more (a carry out of the
+  // upper word) exactly when a >= b, the quotient being so far from 1.
+  const std::uint64_t upper = MultiplyWords(a, reciprocal).high + a;
+  const auto above = static_cast<std::uint64_t>(upper < a);
+  std::uint64_t significand = upper >> above | above << 63;
+  std::int32_t exponent = a_exponent - b_exponent - 1 + static_cast<std::int32_t>(above);
+  // The cut bits of the estimate and of the two above it all on one side of half a step.
+  if (((significand - 0x3FC) & 0x7FF) < 8) [[unlikely]] {
+    const Rounded64 quotient = QuotientByReciprocal(a, a_exponent, b, b_exponent, reciprocal);
+    significand = quotient.significand;
+    exponent = quotient.exponent;
+  }
+  env.status |= kFloatPrecision;
+  return StoreNormalDouble(negative, exponent, significand, stored, env);
 }
 
 inline bool StoreDoubleDirect(Extended value, double& stored, FloatEnv& env) {
