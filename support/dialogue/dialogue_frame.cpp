@@ -36,11 +36,14 @@ void ReadElements(Elements& elements) {
     PutLineEnd(ConsoleOutput);
   }
   CheckIo();
-  // A line that takes the word number's way leaves no error pending: its check would find none.
+  // A line that takes the word number's way leaves no error pending, so its check would find
+  // none, and the way may be taken on as long as no other has run.
+  bool word_way = WordNumberLinesApply(ConsoleInput);
   for (double& element : elements) {
-    if (TakeWordNumberLine(ConsoleInput, element)) continue;
+    if (word_way && TakeWordNumberLineWhereItApplies(ConsoleInput, element)) continue;
     element = ReadDeclinedRealLine(ConsoleInput);
     CheckIo();
+    word_way = WordNumberLinesApply(ConsoleInput);
   }
 }
 

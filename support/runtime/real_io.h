@@ -26,17 +26,27 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
 // over the buffer.
 void DiscardLineAt(TConsoleStream& stream, std::uint32_t position);
 
-// The statement below for a line whose number lies at the stream's position, with the
-// character after it, in one word of eight characters after its sign (TakeWordNumber), under
-// the control word that the programs run with (64-bit precision, to nearest, the precision
-// condition masked) and no unmasked flag raised: all in one pass, with nothing kept in memory.
-// The same value, flags and stream position; false, with nothing changed, for any other line.
-[[gnu::always_inline]] inline bool TakeWordNumberLine(TConsoleStream& stream, double& value) {
-  if constexpr (std::endian::native != std::endian::little) return false;
+// Whether a stream's number lines may take the way of TakeWordNumberLine: the stream is open
+// for input, the control word is the one the programs run with (64-bit precision, to nearest,
+// the precision condition masked) and no flag it leaves unmasked is raised. That way raises
+// nothing but the precision flag, so that this holds on until another way runs.
+inline bool WordNumberLinesApply(const TConsoleStream& stream) {
   const FloatEnv unit = FloatUnit();
+  return (stream.mode == StreamMode::kInput) &
+         ((unit.control & kWordNumberControlMask) == kWordNumberControl) &
+         (UnmaskedFlags(unit) == 0);
+}
+
+// The statement below, where WordNumberLinesApply holds, for a line whose number lies at the
+// stream's position, with the character after it, in one word of eight characters after its
+// sign (TakeWordNumber): all in one pass, with nothing kept in memory. The same value, flags
+// and stream position; false, with nothing changed, for any other line.
+[[gnu::always_inline]] inline bool TakeWordNumberLineWhereItApplies(TConsoleStream& stream,
+                                                                    double& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
   const std::uint32_t position = stream.position;
   const unsigned char* const buffer = stream.buffer;
-  // (A stream that is not open holds no bytes; the position of a used-up buffer is its size.)
+  // (The position of a used-up buffer is its size.)
   const std::uint32_t available = stream.end - position;
   const std::uint32_t negative =
       buffer[position & (kStreamBufferSize - 1)] == static_cast<unsigned char>('-');
@@ -48,14 +58,9 @@ void DiscardLineAt(TConsoleStream& stream, std::uint32_t position);
   std::uint64_t word;
   std::memcpy(&word, buffer + base, sizeof word);
   word >>= 8 * ((start - base) & 7);
-  if ((stream.mode != StreamMode::kInput) |
-      ((unit.control & kWordNumberControlMask) != kWordNumberControl) |
-      (UnmaskedFlags(unit) != 0)) {
-    return false;
-  }
   WordNumber number;
   if (!TakeWordNumber(word, negative, available, number)) return false;
-  FloatUnit().status = unit.status | number.raised;
+  FloatUnit().status |= number.raised;
   value = number.value;
   // The line end right after the number, LF or CR LF; the LF of a CR LF counts only when it lies
   // before the end.
@@ -68,6 +73,12 @@ void DiscardLineAt(TConsoleStream& stream, std::uint32_t position);
   }
   stream.position = at + line_end;
   return true;
+}
+
+// The statement below for a line that takes the way of TakeWordNumberLineWhereItApplies, where
+// WordNumberLinesApply holds; false, with nothing changed, otherwise.
+[[gnu::always_inline]] inline bool TakeWordNumberLine(TConsoleStream& stream, double& value) {
+  return WordNumberLinesApply(stream) && TakeWordNumberLineWhereItApplies(stream, value);
 }
 
 // One statement of the dialogues without its CheckIo: ReadReal, the value stored as a double (a
