@@ -55,12 +55,16 @@ struct DecimalToken {
 namespace decimal_scan {
 
 // The value of eight digit values (0 to 9) in the bytes of a word, the first in the low byte:
-// pairs, then fours, then all eight.
+// pairs, then fours, then all eight, each a product that adds a lane times 10, 100 or 10000 to
+// the lane above it (no lane carries into the next), moved down into the lower lane's place.
 constexpr std::uint64_t EightDigitValue(std::uint64_t digits) {
-  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFULL;
-  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFULL;
-  return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFULL;
+  digits = (digits * (1 + (10ULL << 8)) >> 8) & 0x00FF00FF00FF00FFULL;
+  digits = (digits * (1 + (100ULL << 16)) >> 16) & 0x0000FFFF0000FFFFULL;
+  return digits * (1 + (10000ULL << 32)) >> 32;
 }
+static_assert(EightDigitValue(0x0807060504030201ULL) == 12345678 &&
+              EightDigitValue(0x0909090909090909ULL) == 99999999 &&
+              EightDigitValue(0x0900000000000000ULL) == 9 && EightDigitValue(0x9ULL) == 90000000);
 
 // Appends the run of digits from c on, up to limit, to whole (whole * 10^n + their value, modulo
 // 2^64) and returns its end; a character at a time.

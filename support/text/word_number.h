@@ -30,28 +30,34 @@ inline constexpr std::uint16_t kWordNumberControl =
 
 namespace word_number {
 
-// The odd part of 10^f, 5^f, for a test whether it divides a whole: a whole below 2^64 is a
-// multiple of 5^f when its product with the inverse of 5^f modulo 2^64 is at most
-// (2^64 - 1) / 5^f, and that product is then the quotient.
-struct OddFactor {
+// For each count of fraction digits f: the odd part of 10^f, 5^f, for a test whether it divides
+// a whole (a whole below 2^64 is a multiple of 5^f when its product with the inverse of 5^f
+// modulo 2^64 is at most (2^64 - 1) / 5^f, and that product is then the quotient), and the
+// table's 10^f with its reciprocal.
+struct Fraction {
   std::uint64_t inverse;
   std::uint64_t largest_quotient;
+  std::uint64_t significand;
+  std::uint64_t reciprocal;
+  std::int32_t exponent;
 };
-inline constexpr auto kOddFactors = [] {
-  std::array<OddFactor, 8> factors{};
+inline constexpr auto kFractions = [] {
+  std::array<Fraction, 8> fractions{};
   std::uint64_t power = 1;
-  for (std::size_t f = 0; f < factors.size(); ++f) {
+  for (std::size_t f = 0; f < fractions.size(); ++f) {
     // Newton's iteration doubles the bits of the inverse that are right: 3 of an odd number's
     // are its own inverse's.
     std::uint64_t inverse = power;
     for (int i = 0; i < 5; ++i) inverse *= 2 - power * inverse;
-    factors[f] = OddFactor{inverse, ~0ULL / power};
+    const Extended& ten = PowerOfTenTable[f];
+    fractions[f] = Fraction{inverse, ~0ULL / power, ten.significand, PowerOfTenReciprocals[f],
+                            BiasedExponent(ten) - kExtendedExponentBias};
     power *= 5;
   }
-  return factors;
+  return fractions;
 }();
-static_assert(kOddFactors[7].inverse * 78125 == 1 &&
-              kOddFactors[7].largest_quotient == ~0ULL / 78125);
+static_assert(kFractions[7].inverse * 78125 == 1 &&
+              kFractions[7].largest_quotient == ~0ULL / 78125);
 
 }  // namespace word_number
 
@@ -70,23 +76,21 @@ static_assert(kOddFactors[7].inverse * 78125 == 1 &&
     const double exact = static_cast<double>(static_cast<std::int64_t>(whole));
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(exact) | sign);
   }
-  const word_number::OddFactor odd = word_number::kOddFactors[fraction_digits];
-  const std::uint64_t odd_quotient = whole * odd.inverse;
-  if (odd_quotient <= odd.largest_quotient) {
+  const word_number::Fraction& fraction = word_number::kFractions[fraction_digits];
+  if (whole * fraction.inverse <= fraction.largest_quotient) {
     // An exact quotient, (whole / 5^f) / 2^f, below 2^27 and above 2^-7: a normal double.
-    const double exact = static_cast<double>(static_cast<std::int64_t>(odd_quotient));
+    const double exact = static_cast<double>(static_cast<std::int64_t>(whole * fraction.inverse));
     return std::bit_cast<double>((std::bit_cast<std::uint64_t>(exact) -
                                   (static_cast<std::uint64_t>(fraction_digits) << 52)) |
                                  sign);
   }
-  // The quotient as ScaleShort takes it by a low entry of the table, inexact.
+  // The quotient as ScaleShort takes it by a low entry of the table, inexact; from 10^-7 to 10^8
+  // its double is normal.
   const int shift = std::countl_zero(whole);
-  const Unpacked ten = UnpackNormal(PowerOfTenTable[fraction_digits]);
   FloatEnv env{kDefaultFloatControlWord, 0};
-  double value = 0;
-  // (From 10^-7 to 10^8 the value is a normal double: the store always takes it.)
-  StoreInexactQuotient(negative, whole << shift, 63 - shift, ten.significand, ten.exponent,
-                       PowerOfTenReciprocals[fraction_digits], value, env);
+  const double value =
+      InexactQuotientToDouble(negative, whole << shift, 63 - shift, fraction.significand,
+                              fraction.exponent, fraction.reciprocal, env);
   raised = env.status;
   return value;
 }
