@@ -112,10 +112,10 @@ struct WordNumber {
                                                   std::uint32_t available, WordNumber& number) {
   using namespace decimal_scan;
   const WordRuns runs = FindRunsInWord(word);
-  // (8 when the runs fill the word: the byte after them is then read as the first, a digit or
+  // (7 when the runs fill the word: the byte after them is then read as the last, a digit or
   // the point.)
-  const auto after_runs = static_cast<std::uint32_t>(std::countr_zero(runs.last)) / 8;
-  const std::uint64_t after = word >> ((8 * after_runs) & 63);
+  const std::uint32_t after_runs = LowestByte(runs.last | kByteTops << 56);
+  const std::uint64_t after = word >> (8 * after_runs);
   const auto point = static_cast<std::uint32_t>(runs.point != 0);
   // One branch: the runs end at a character of 32 or less among the bytes there, and there is a
   // digit before it.
