@@ -36,12 +36,16 @@ void ReadElements(Elements& elements) {
     PutLineEnd(ConsoleOutput);
   }
   CheckIo();
-  // A line that takes the word number's way leaves no error pending, so its check would find
-  // none, and the way may be taken on as long as no other has run.
+  // A line that takes the word number's way leaves no error pending unless the rest of its line
+  // ran into a refill that failed: else its check would find none, and the way may be taken on
+  // as long as no other has run.
   bool word_way = WordNumberLinesApply(ConsoleInput);
   for (double& element : elements) {
-    if (word_way && TakeWordNumberLineWhereItApplies(ConsoleInput, element)) continue;
-    element = ReadDeclinedRealLine(ConsoleInput);
+    if (!word_way || !TakeWordNumberLineWhereItApplies(ConsoleInput, element)) {
+      element = ReadDeclinedRealLine(ConsoleInput);
+    } else if (PendingIoError == 0) {
+      continue;
+    }
     CheckIo();
     word_way = WordNumberLinesApply(ConsoleInput);
   }

@@ -812,5 +812,56 @@ TEST_F(ShortWaysTest, ReadRealLineTrapsAsTheStepsWithAnUnmaskedCondition) {
   }
 }
 
+// The elements' loop against each number line read with its check in turn: where the rest of a
+// line after a number of one word runs into a refill that fails, the run ends with that error at
+// that line, as the check after it finds it; otherwise the same values and reads.
+TEST_F(ShortWaysTest, ReadElementsChecksALineWhoseRestRanIntoAFailedRead) {
+  const ReadStep failed{"", platform::kErrorAccessDenied};
+  const std::vector<std::vector<ReadStep>> scripts = {
+      {ReadStep{"1 tail"}, failed, ReadStep{"\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"}},
+      {ReadStep{"1\n-2.5\r"}, failed, ReadStep{"\n3\n4\n5\n6\n7\n8\n9\n10\n"}},
+      {ReadStep{"1\n2\n3 x"}, ReadStep{"y\n4\n5\n6\n7\n8\n9\n10\n"}},
+      {ReadStep{"1\n2\n3\n4\n5\n6\n7\n8\n9\n10 rest"}, failed, ReadStep{"\n"}},
+      {ReadStep{"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"}},
+  };
+  for (const std::vector<ReadStep>& reads : scripts) {
+    SCOPED_TRACE(::testing::Message() << "first read \"" << Printable(reads[0].bytes) << "\"");
+    struct Run {
+      int status;
+      std::vector<std::uint64_t> values;
+      std::uint32_t position;
+      int reads;
+    };
+    Run runs[2];
+    for (int way = 0; way < 2; ++way) {
+      ScopedFakePlatform fake;
+      fake->input.reads.assign(reads.begin(), reads.end());
+      Run& run = runs[way];
+      static Elements elements;
+      for (double& element : elements) element = -1.0;
+      run.status = RunFrame(kCoreOnlyTable, [way] {
+        if (way == 0) {
+          ReadElements(elements);
+          return;
+        }
+        PutText(ConsoleOutput, "vvedite 10 elementov massiva");
+        PutLineEnd(ConsoleOutput);
+        CheckIo();
+        for (double& element : elements) {
+          element = ReadRealLine(ConsoleInput);
+          CheckIo();
+        }
+      });
+      for (const double element : elements) run.values.push_back(Bits(element));
+      run.position = ConsoleInput.position;
+      run.reads = fake->input.read_calls;
+    }
+    EXPECT_EQ(runs[0].status, runs[1].status);
+    EXPECT_EQ(runs[0].values, runs[1].values);
+    EXPECT_EQ(runs[0].position, runs[1].position);
+    EXPECT_EQ(runs[0].reads, runs[1].reads);
+  }
+}
+
 }  // namespace
 }  // namespace tenreals
