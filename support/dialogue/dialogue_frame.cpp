@@ -36,16 +36,15 @@ void ReadElements(Elements& elements) {
     PutLineEnd(ConsoleOutput);
   }
   CheckIo();
-  // A line that takes the word number's way leaves no error pending unless the rest of its line
-  // ran into a refill that failed: else its check would find none, and the way may be taken on
-  // as long as no other has run.
+  // A line that takes the word number's way and ends right after the number leaves no error
+  // pending, so its check would find none, and the way may be taken on as long as no other has
+  // run. (The rest of a line read on may run into a refill that fails.)
   bool word_way = WordNumberLinesApply(ConsoleInput);
   for (double& element : elements) {
-    if (!word_way || !TakeWordNumberLineWhereItApplies(ConsoleInput, element)) {
-      element = ReadDeclinedRealLine(ConsoleInput);
-    } else if (PendingIoError == 0) {
-      continue;
-    }
+    const WordLine taken =
+        word_way ? TakeWordNumberLineWhereItApplies(ConsoleInput, element) : WordLine::kDeclined;
+    if (taken == WordLine::kDone) continue;
+    if (taken == WordLine::kDeclined) element = ReadDeclinedRealLine(ConsoleInput);
     CheckIo();
     word_way = WordNumberLinesApply(ConsoleInput);
   }

@@ -37,13 +37,18 @@ inline bool WordNumberLinesApply(const TConsoleStream& stream) {
          (UnmaskedFlags(unit) == 0);
 }
 
+// How far TakeWordNumberLineWhereItApplies went: not at all; the statement done with the line
+// ending right after the number (nothing can be pending then); done with the rest of the line
+// read on in steps, which may leave an error of a refill pending.
+enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
+
 // The statement below, where WordNumberLinesApply holds, for a line whose number lies at the
 // stream's position, with the character after it, in one word of eight characters after its
 // sign (TakeWordNumber): all in one pass, with nothing kept in memory. The same value, flags
-// and stream position; false, with nothing changed, for any other line.
-[[gnu::always_inline]] inline bool TakeWordNumberLineWhereItApplies(TConsoleStream& stream,
-                                                                    double& value) {
-  if constexpr (std::endian::native != std::endian::little) return false;
+// and stream position; kDeclined, with nothing changed, for any other line.
+[[gnu::always_inline]] inline WordLine TakeWordNumberLineWhereItApplies(TConsoleStream& stream,
+                                                                        double& value) {
+  if constexpr (std::endian::native != std::endian::little) return WordLine::kDeclined;
   const std::uint32_t position = stream.position;
   const unsigned char* const buffer = stream.buffer;
   // (The position of a used-up buffer is its size.)
@@ -59,7 +64,7 @@ inline bool WordNumberLinesApply(const TConsoleStream& stream) {
   std::memcpy(&word, buffer + base, sizeof word);
   word >>= 8 * ((start - base) & 7);
   WordNumber number;
-  if (!TakeWordNumber(word, negative, available, number)) return false;
+  if (!TakeWordNumber(word, negative, available, number)) return WordLine::kDeclined;
   FloatUnit().status |= number.raised;
   value = number.value;
   // The line end right after the number, LF or CR LF; the LF of a CR LF counts only when it lies
@@ -69,16 +74,17 @@ inline bool WordNumberLinesApply(const TConsoleStream& stream) {
       ((number.ending & 0xFF) == '\n') | ((number.ending == 0x0A0D) & (at + 1 < stream.end)) << 1);
   if (line_end == 0) [[unlikely]] {
     DiscardLineAt(stream, at);
-    return true;
+    return WordLine::kDoneReadingOn;
   }
   stream.position = at + line_end;
-  return true;
+  return WordLine::kDone;
 }
 
 // The statement below for a line that takes the way of TakeWordNumberLineWhereItApplies, where
 // WordNumberLinesApply holds; false, with nothing changed, otherwise.
 [[gnu::always_inline]] inline bool TakeWordNumberLine(TConsoleStream& stream, double& value) {
-  return WordNumberLinesApply(stream) && TakeWordNumberLineWhereItApplies(stream, value);
+  return WordNumberLinesApply(stream) &&
+         TakeWordNumberLineWhereItApplies(stream, value) != WordLine::kDeclined;
 }
 
 // One statement of the dialogues without its CheckIo: ReadReal, the value stored as a double (a
