@@ -2,8 +2,9 @@
 // digits with at most one point, which ends, with the character after it, within the eight
 // characters after the sign. Its runs are found by the scanner's classification of a word
 // (decimal_scan.h) and its value is the one the general steps give it at 64-bit precision to
-// nearest, stored as a double: an integer of up to eight digits exactly, a fraction W / 10^f by
-// the same quotient and the same two roundings as the short way of a scanned token.
+// nearest, stored as a double: an integer of up to eight digits exactly, a fraction W / 10^f
+// exactly where 5^f divides W, otherwise with the bits and flags of the quotient by the table's
+// 10^f rounded to 64 bits and then to 53 (InexactQuotientToDouble).
 #pragma once
 
 #include <array>
@@ -84,8 +85,8 @@ static_assert(kFractions[7].inverse * 78125 == 1 &&
                                   (static_cast<std::uint64_t>(fraction_digits) << 52)) |
                                  sign);
   }
-  // The quotient as ScaleShort takes it by a low entry of the table, inexact; from 10^-7 to 10^8
-  // its double is normal.
+  // An inexact quotient by a low entry of the table, as ScaleShort takes it and the double store
+  // rounds it; from 10^-7 to 10^8 its double is normal.
   const int shift = std::countl_zero(whole);
   FloatEnv env{kDefaultFloatControlWord, 0};
   const double value =
