@@ -6,9 +6,11 @@
 //         for FormatReal, NormalizeDecimal and MakeDigitString.
 // All floating-point conditions are masked, so nothing traps; the checked operations on the
 // process's unit must agree with the plain ones on an environment, and both with the checked
-// operations taken one by one. The short ways (a token stored as a double, a double formatted)
-// must give the bits, the text and the flags of the general steps whenever they take a case;
-// bit 1 of the first byte chooses whether the precision flag is already raised for them.
+// operations taken one by one. The short ways (a token stored as a double, a number of one word
+// stored as a double, a double formatted) must give the bits, the text and the flags of the
+// general steps whenever they take a case; bit 1 of the first byte chooses whether the precision
+// flag is already raised for them.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include <string_view>
 
 #include "support/text/real_text.h"
+#include "support/text/word_number.h"
 #include "support/x87/double_transfer.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
@@ -118,6 +121,32 @@ void CheckShortToken(std::string_view text, std::uint16_t flags) {
         "the short token way and the general one raise other flags");
   Check(std::fpclassify(stored) == FP_ZERO || std::fpclassify(stored) == FP_NORMAL,
         "the short token way took a value beyond the normal doubles");
+}
+
+// The number of one word on the text as a reader's buffer holds it: when it takes the token at
+// the text's start, the token must end at a blank inside the text and give the bits and flags
+// of ParseReal and the double store, and the ending byte must be the text's.
+void CheckWordNumber(std::string_view text, std::uint16_t flags) {
+  if (text.empty()) return;
+  const auto negative = static_cast<std::uint32_t>(text[0] == '-');
+  std::uint64_t word = 0;
+  std::memcpy(&word, text.data() + negative, std::min<std::size_t>(8, text.size() - negative));
+  WordNumber number;
+  const auto available = static_cast<std::uint32_t>(text.size());
+  if (!TakeWordNumber(word, negative, available, number)) return;
+  Check(number.length >= 1 + negative && number.length < text.size(),
+        "the word way took a token that does not end inside the text");
+  Check(static_cast<unsigned char>(text[number.length]) <= ' ' &&
+            (number.ending & 0xFF) == static_cast<unsigned char>(text[number.length]),
+        "the word way took a token that does not end at a blank");
+  FloatEnv general_env{kDefaultFloatControlWord, flags};
+  const RealParse parsed = ParseReal(text.substr(0, number.length), general_env);
+  Check(parsed.error_position == 0, "the word way took a malformed token");
+  const double stored = ExtendedToDouble(parsed.value, general_env);
+  Check(std::bit_cast<std::uint64_t>(stored) == std::bit_cast<std::uint64_t>(number.value),
+        "the word way and the general one give other bits");
+  Check((flags | number.raised) == general_env.status,
+        "the word way and the general one raise other flags");
 }
 
 // The short way of a double formatted: when it gives a text, FormatReal of the double widened to
@@ -266,6 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     CheckParse(text);
     CheckShortToken(text, short_flags);
+    CheckWordNumber(text, short_flags);
     return 0;
   }
   if (size < 1 + 10 + 8) return 0;

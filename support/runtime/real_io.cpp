@@ -65,11 +65,13 @@ constexpr std::uint64_t EqualBytes(std::uint64_t word, unsigned char byte) {
   return ~(((x & kLows) + kLows) | x | kLows);
 }
 
-// DiscardLine from `position` on, for the bytes of the buffer: they are looked at eight at a time
-// for the first LF or byte 26, and the stream then stands after the LF or at the byte 26, as
-// DiscardLine would leave it (a CR changes nothing, since the character after a lone CR is
-// looked at again). Without either in the buffer, DiscardLine goes on from its end.
-[[gnu::noinline]] void DiscardRestOfLine(TConsoleStream& stream, std::uint32_t position) {
+}  // namespace
+
+// The bytes of the buffer from `position` on are looked at eight at a time for the first LF or
+// byte 26, and the stream then stands after the LF or at the byte 26, as DiscardLine would leave
+// it (a CR changes nothing, since the character after a lone CR is looked at again). Without
+// either in the buffer, DiscardLine goes on from its end.
+[[gnu::noinline]] void DiscardLineAt(TConsoleStream& stream, std::uint32_t position) {
   const std::uint32_t end = stream.end;
   if constexpr (std::endian::native == std::endian::little) {
     // The bytes past the end, in the buffer still, are read but do not count.
@@ -93,6 +95,8 @@ constexpr std::uint64_t EqualBytes(std::uint64_t word, unsigned char byte) {
   DiscardLine(stream);
 }
 
+namespace {
+
 // DiscardLine from `position` in the buffer of an input stream, in the same pass over it. Mostly
 // the line ends right there, with LF or CR LF: then the stream stands after it at once.
 void DiscardLineFrom(TConsoleStream& stream, std::uint32_t position) {
@@ -110,7 +114,7 @@ void DiscardLineFrom(TConsoleStream& stream, std::uint32_t position) {
     stream.position = position + line_end;
     return;
   }
-  DiscardRestOfLine(stream, position);
+  DiscardLineAt(stream, position);
 }
 
 // How far the short way in the buffer went.
@@ -276,6 +280,12 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
 }
 
 double ReadRealLine(TConsoleStream& stream) {
+  double value;
+  if (TakeWordNumberLine(stream, value)) return value;
+  return ReadDeclinedRealLine(stream);
+}
+
+double ReadDeclinedRealLine(TConsoleStream& stream) {
   double value;
   std::uint32_t position;
   DecimalToken token;

@@ -2,10 +2,15 @@
 // support/text/real_text.h.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "support/runtime/console_stream.h"
+#include "support/text/word_number.h"
 #include "support/x87/extended.h"
+#include "support/x87/float_unit.h"
 
 namespace tenreals {
 
@@ -17,12 +22,80 @@ Extended ReadReal(TConsoleStream& stream);
 // Writes FormatReal(value, width, decimals) with `width` as field width.
 void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals);
 
+// DiscardLine from `position` in the buffer of an input stream, a byte there, in the same pass
+// over the buffer.
+void DiscardLineAt(TConsoleStream& stream, std::uint32_t position);
+
+// Whether a stream's number lines may take the way of TakeWordNumberLine: the stream is open
+// for input, the control word is the one the programs run with (64-bit precision, to nearest,
+// the precision condition masked) and no flag it leaves unmasked is raised. That way raises
+// nothing but the precision flag, so that this holds on until another way runs.
+inline bool WordNumberLinesApply(const TConsoleStream& stream) {
+  const FloatEnv unit = FloatUnit();
+  return (stream.mode == StreamMode::kInput) &
+         ((unit.control & kWordNumberControlMask) == kWordNumberControl) &
+         (UnmaskedFlags(unit) == 0);
+}
+
+// How far TakeWordNumberLineWhereItApplies went: not at all; the statement done with the line
+// ending right after the number (nothing can be pending then); done with the rest of the line
+// read on in steps, which may leave an error of a refill pending.
+enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
+
+// The statement below, where WordNumberLinesApply holds, for a line whose number lies at the
+// stream's position, with the character after it, in one word of eight characters after its
+// sign (TakeWordNumber): all in one pass, with nothing kept in memory. The same value, flags
+// and stream position; kDeclined, with nothing changed, for any other line.
+[[gnu::always_inline]] inline WordLine TakeWordNumberLineWhereItApplies(TConsoleStream& stream,
+                                                                        double& value) {
+  if constexpr (std::endian::native != std::endian::little) return WordLine::kDeclined;
+  const std::uint32_t position = stream.position;
+  const unsigned char* const buffer = stream.buffer;
+  // (The position of a used-up buffer is its size.)
+  const std::uint32_t available = stream.end - position;
+  const std::uint32_t negative =
+      buffer[position & (kStreamBufferSize - 1)] == static_cast<unsigned char>('-');
+  // The eight bytes after the sign, read from within the buffer: near its end from its last
+  // eight, moved down so that the bytes past the end read as zeros, which lie beyond the bytes
+  // there. (Where the word would start at the end, the bytes there are too few to count.)
+  const std::uint32_t start = position + negative;
+  const std::uint32_t base = std::min<std::uint32_t>(start, kStreamBufferSize - 8);
+  std::uint64_t word;
+  std::memcpy(&word, buffer + base, sizeof word);
+  word >>= 8 * ((start - base) & 7);
+  WordNumber number;
+  if (!TakeWordNumber(word, negative, available, number)) return WordLine::kDeclined;
+  FloatUnit().status |= number.raised;
+  value = number.value;
+  // The line end right after the number, LF or CR LF; the LF of a CR LF counts only when it lies
+  // before the end.
+  const std::uint32_t at = position + number.length;
+  const auto line_end = static_cast<std::uint32_t>(
+      ((number.ending & 0xFF) == '\n') | ((number.ending == 0x0A0D) & (at + 1 < stream.end)) << 1);
+  if (line_end == 0) [[unlikely]] {
+    DiscardLineAt(stream, at);
+    return WordLine::kDoneReadingOn;
+  }
+  stream.position = at + line_end;
+  return WordLine::kDone;
+}
+
+// The statement below for a line that takes the way of TakeWordNumberLineWhereItApplies, where
+// WordNumberLinesApply holds; false, with nothing changed, otherwise.
+[[gnu::always_inline]] inline bool TakeWordNumberLine(TConsoleStream& stream, double& value) {
+  return WordNumberLinesApply(stream) &&
+         TakeWordNumberLineWhereItApplies(stream, value) != WordLine::kDeclined;
+}
+
 // One statement of the dialogues without its CheckIo: ReadReal, the value stored as a double (a
 // finite value beyond the double range traps there, before the line is read on), then
 // DiscardLine. Mostly the number and its line end lie in the input buffer and the number takes
-// the short way of ShortTokenToDouble: then it is all done in one pass over the buffer, with the
-// same value, flags and stream position.
+// the short way of TakeWordNumberLine or of ShortTokenToDouble: then it is all done in one pass
+// over the buffer, with the same value, flags and stream position.
 double ReadRealLine(TConsoleStream& stream);
+
+// ReadRealLine for a line that TakeWordNumberLine declined.
+double ReadDeclinedRealLine(TConsoleStream& stream);
 
 // PutReal of a double widened to extended, where FormatDoubleShort gives its text and the text
 // fits in the output buffer: the same bytes and flags. False, with nothing written or changed,

@@ -55,12 +55,16 @@ struct DecimalToken {
 namespace decimal_scan {
 
 // The value of eight digit values (0 to 9) in the bytes of a word, the first in the low byte:
-// pairs, then fours, then all eight.
+// pairs, then fours, then all eight, each a product that adds a lane times 10, 100 or 10000 to
+// the lane above it (no lane carries into the next), moved down into the lower lane's place.
 constexpr std::uint64_t EightDigitValue(std::uint64_t digits) {
-  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFULL;
-  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFULL;
-  return (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFULL;
+  digits = (digits * (1 + (10ULL << 8)) >> 8) & 0x00FF00FF00FF00FFULL;
+  digits = (digits * (1 + (100ULL << 16)) >> 16) & 0x0000FFFF0000FFFFULL;
+  return digits * (1 + (10000ULL << 32)) >> 32;
 }
+static_assert(EightDigitValue(0x0807060504030201ULL) == 12345678 &&
+              EightDigitValue(0x0909090909090909ULL) == 99999999 &&
+              EightDigitValue(0x0900000000000000ULL) == 9 && EightDigitValue(0x9ULL) == 90000000);
 
 // Appends the run of digits from c on, up to limit, to whole (whole * 10^n + their value, modulo
 // 2^64) and returns its end; a character at a time.
@@ -162,6 +166,47 @@ inline std::uint32_t LowestByte(std::uint64_t tops) {
   return static_cast<std::uint32_t>(__builtin_ctzll(tops)) / 8;
 }
 
+// The digits, the point and the digits after it at the start of a word of eight characters, the
+// first in the low byte, each byte classified on its own: the top bit of the first character that
+// is not a digit (`stop`), of the point when that is the point, and of the first character after
+// the runs (`last`; 0 when they fill the word); and each byte XOR '0' (`values`), a digit's value
+// for a digit.
+struct WordRuns {
+  std::uint64_t values;
+  std::uint64_t stop;
+  std::uint64_t point;
+  std::uint64_t last;
+};
+constexpr WordRuns FindRunsInWord(std::uint64_t word) {
+  constexpr std::uint64_t kBytes = 0x0101010101010101ULL;
+  // A byte is a digit when its value is below 10: from 10 on, with the top bit set, it stays 10
+  // or more less 10 (no borrow crosses a byte, each 128 or more before the subtraction).
+  const std::uint64_t values = word ^ ('0' * kBytes);
+  const std::uint64_t not_digit = (((values | kByteTops) - 10 * kBytes) | values) & kByteTops;
+  // The first character that is not a digit; when it is the point, the next one after it.
+  const std::uint64_t stop = not_digit & (0 - not_digit);
+  // The point's value is '.' XOR '0', so its byte is 0 here. The lowest 0 byte is found exactly
+  // (a borrow comes only from a byte of 0 below it), and below `stop` all are digits.
+  const std::uint64_t at_point = values ^ (('.' ^ '0') * kBytes);
+  const std::uint64_t point = stop & (at_point - kBytes) & ~at_point;
+  const std::uint64_t rest = not_digit ^ point;
+  return WordRuns{values, stop, point, rest & (0 - rest)};
+}
+
+// The value of the runs' digits as an integer, the point left out, when they end at byte
+// `after_runs` of the word (LowestByte(runs.last)).
+constexpr std::uint64_t RunsValue(const WordRuns& runs, std::uint32_t after_runs) {
+  // The digits' values with the point taken out (the integer digits moved up into its place),
+  // then moved to the high end, so that the first digit stands in the lowest byte that is not a
+  // leading zero. (Without a point the bytes from `stop` on are past `last`.)
+  const std::uint64_t stop_low = runs.stop >> 7;
+  const std::uint64_t joined = (runs.values & (stop_low - 1)) << (8 * (runs.point != 0)) |
+                               (runs.values & (0 - (stop_low << 8)));
+  // (Without a character before `last` nothing is kept, and the shift is by none.)
+  const std::uint64_t before_last = (runs.last >> 7) - 1;
+  return EightDigitValue((joined & before_last) << ((64 - 8 * after_runs) & 63));
+}
+
 // The bytes from c on before c + available, at most eight, the first in the low byte and zeros
 // after the last; only these bytes are read.
 inline std::uint64_t LoadUpToEight(const unsigned char* c, std::size_t available) {
@@ -234,34 +279,20 @@ template <bool kToken>
     const std::uint64_t word = LoadUpToEight(c, available);
     // The bytes that end the token: those of 32 or less, the zeros past the end among them.
     const std::uint64_t ending = BlankBytes(word);
-    const std::uint64_t not_digit = ~DigitBytes(word) & kByteTops;
-    // The first character that is not a digit; when it is the point, the next one after it.
-    const std::uint64_t stop = not_digit & (0 - not_digit);
-    const std::uint64_t point = stop & PointBytes(word);
-    const std::uint64_t rest = not_digit ^ point;
-    const std::uint64_t last = rest & (0 - rest);
-    if (last != 0) {
+    const WordRuns runs = FindRunsInWord(word);
+    if (runs.last != 0) {
       runs_in_word = true;
-      const std::uint32_t integer_digits = LowestByte(stop);
-      const std::uint32_t after_runs = LowestByte(last);
-      const std::uint32_t fraction_first = integer_digits + (point != 0);
+      const std::uint32_t integer_digits = LowestByte(runs.stop);
+      const std::uint32_t after_runs = LowestByte(runs.last);
+      const std::uint32_t fraction_first = integer_digits + (runs.point != 0);
       token.integer_digits = integer_digits;
-      token.point = point != 0;
+      token.point = runs.point != 0;
       token.fraction = c + fraction_first;
       token.fraction_digits = after_runs - fraction_first;
-      // The digits' values with the point taken out (the integer digits moved up into its
-      // place), then moved to the high end, so that the first digit stands in the lowest byte
-      // that is not a leading zero.
-      const std::uint64_t values = word & 0x0F0F0F0F0F0F0F0FULL;
-      const std::uint64_t before_stop = (stop >> 7) - 1;
-      const std::uint64_t joined = (values & before_stop) << (8 * (point != 0)) |
-                                   (values & ~before_stop & ~((point >> 7) * 0xFF));
-      // (Without a character before `last` nothing is kept, and the shift is by none.)
-      const std::uint64_t before_last = (last >> 7) - 1;
-      token.whole = EightDigitValue((joined & before_last) << ((64 - 8 * after_runs) & 63));
+      token.whole = RunsValue(runs, after_runs);
       c += after_runs;
       // `last` ends the token when it is not the first character.
-      if ((last & ending & ~0x80ULL) != 0) {
+      if ((runs.last & ending & ~0x80ULL) != 0) {
         // The number ends there with neither an exponent nor an error.
         token.decimal_exponent = -static_cast<std::int32_t>(token.fraction_digits);
         token.length = static_cast<std::uint32_t>(c - first);

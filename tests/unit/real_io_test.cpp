@@ -668,5 +668,200 @@ TEST_F(ShortWaysTest, ReadRealLineTrapsWhereTheStatementStepByStepTraps) {
   }
 }
 
+// A line whose number lies in one word after its sign, and the shapes beside it that must take
+// the statement's other ways, at every offset of the block (the last eight bytes among them),
+// in a block cut right after the number or its line end and in blocks shorter than a word, under
+// the control words that decide whether the word's way may be taken, each against the statement
+// step by step: the same value, flags, pending error, position and reads. (The precision
+// condition unmasked traps: ReadRealLineTrapsAsTheStepsWithAnUnmaskedCondition.)
+TEST_F(ShortWaysTest, ReadRealLineAgreesOnNumbersOfOneWordAtEveryOffset) {
+  const std::string tokens[] = {
+      // taken
+      "5", "-5", "0", "-0", "12.5", "-123.45", "1234567", "-1234567", "-1234.56", ".5", "-.5", "5.",
+      "0.000", "-0.00", "0.1234", "1.000001", "-0.0123", "99999.9", "007",
+      // declined
+      "12345678", "-12345678", "1.2345678", "+5", "1e5", "1.5e3", "--5", ".", "-.", "-", "1..2",
+      "12a", "5,5",
+      "\x01"
+      "5",
+      "\xB5", "5\xB0"};
+  const std::string endings[] = {
+      "\n", "\r\n", "\r", "\rx\n", " tail\n", "\t\n", "\x1a", "", std::string("\0\n", 2)};
+  constexpr std::uint16_t kDefault = kDefaultFloatControlWord;
+  const std::uint16_t controls[] = {
+      kDefault, kDefault | kRoundTowardZero, (kDefault & ~kPrecisionControlMask) | kPrecision53,
+      // Every condition masked: nothing traps, and the word's way is taken all the same.
+      kDefault | kFloatAllExceptions};
+  int statements_compared = 0;
+  for (const std::uint16_t control : controls) {
+    for (std::size_t offset = 0; offset < kStreamBufferSize; ++offset) {
+      // Every offset under the programs' control word, the block's first and last words under the
+      // others.
+      if (control != kDefault && offset > 3 && offset < kStreamBufferSize - 10) continue;
+      for (const std::string& token : tokens) {
+        for (const std::string& ending : endings) {
+          // The line before: a number that leaves the stream at `offset`, in the block or, for
+          // the first two offsets, by the end of its own block.
+          const std::string line = token + ending;
+          const std::string rest = "7\n";
+          std::vector<std::vector<ReadStep>> scripts;
+          if (offset == 0) {
+            scripts.push_back({ReadStep{"1\n"}, ReadStep{line + rest}});
+            scripts.push_back({ReadStep{"1\n"}, ReadStep{line}, ReadStep{rest}});
+          } else if (offset == 1) {
+            scripts.push_back({ReadStep{"1"}, ReadStep{"\n" + line + rest}});
+            scripts.push_back({ReadStep{"1"}, ReadStep{"\n" + line}, ReadStep{rest}});
+          } else {
+            const std::string before = "1" + std::string(offset - 2, ' ') + "\n";
+            const std::string input = before + line + rest;
+            scripts.push_back(InChunks(input, kStreamBufferSize));
+            // The block ends right after the line, or right after the number.
+            scripts.push_back({ReadStep{before + line}, ReadStep{rest}});
+            scripts.push_back(
+                {ReadStep{before + token}, ReadStep{ending.empty() ? rest : ending + rest}});
+            // The block ends inside the line end, with line ends of an earlier block left past
+            // its end in the buffer.
+            if (!ending.empty()) {
+              scripts.push_back({ReadStep{"1" + std::string(kStreamBufferSize - 1, '\n')},
+                                 ReadStep{before + token + ending.substr(0, 1)},
+                                 ReadStep{ending.substr(1) + rest}});
+            }
+          }
+          for (const std::vector<ReadStep>& reads : scripts) {
+            SCOPED_TRACE(::testing::Message()
+                         << "control " << std::hex << control << std::dec << " offset " << offset
+                         << " line \"" << Printable(line) << "\" reads " << reads.size());
+            const std::vector<Statement> word_way = ReadLines(reads, 4, true, control);
+            const std::vector<Statement> steps = ReadLines(reads, 4, false, control);
+            ASSERT_EQ(word_way, steps);
+            statements_compared += 4;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(statements_compared, 0);
+  // Blocks shorter than a word: the number and its line end in reads of 1 to 7 bytes.
+  for (const std::string& token : tokens) {
+    for (const std::string& ending : endings) {
+      for (const std::size_t chunk : {1, 2, 3, 4, 5, 6, 7}) {
+        const std::string input = token + ending + "7\n";
+        SCOPED_TRACE(::testing::Message()
+                     << "chunk " << chunk << " input \"" << Printable(input) << "\"");
+        EXPECT_EQ(ReadLines(InChunks(input, chunk), 3, true),
+                  ReadLines(InChunks(input, chunk), 3, false));
+      }
+    }
+  }
+}
+
+// A flag already raised that the control word leaves unmasked, or the precision condition
+// unmasked with inexact numbers: the word's way steps aside, and the statement traps where the
+// statement step by step traps, with the stream where it leaves it.
+TEST_F(ShortWaysTest, ReadRealLineTrapsAsTheStepsWithAnUnmaskedCondition) {
+  constexpr std::uint16_t kPrecisionTraps = kDefaultFloatControlWord & ~kFloatPrecision;
+  struct Case {
+    const char* input;
+    std::uint16_t control;
+    std::uint16_t raised;
+    int status;  // the run-time error number that ends the run
+  };
+  const Case cases[] = {
+      {"5\n6\n", kDefaultFloatControlWord, kFloatInvalid, 207},
+      {"-12.25\r\n3\n", kDefaultFloatControlWord, kFloatOverflow, 205},
+      {"0.5\n2\n", kDefaultFloatControlWord, kFloatZeroDivide, 200},
+      {"5\n12.5\n-0.1\n", kPrecisionTraps, 0, 207},
+      {"-123.45\n", kPrecisionTraps, 0, 207},
+      {"7\n-0.25\n", kPrecisionTraps, kFloatPrecision, 207},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t chunk : {1, 3, 128}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "chunk " << chunk << " control " << std::hex << c.control << " raised "
+                   << c.raised << std::dec << " input \"" << Printable(c.input) << "\"");
+      struct Run {
+        int status;
+        std::vector<std::uint64_t> values;
+        std::uint32_t position;
+        int reads;
+      };
+      Run runs[2];
+      for (int way = 0; way < 2; ++way) {
+        ScopedFakePlatform fake;
+        const std::vector<ReadStep> reads = InChunks(c.input, chunk);
+        fake->input.reads.assign(reads.begin(), reads.end());
+        Run& run = runs[way];
+        run.status = RunFrame(kCoreOnlyTable, [&run, way, &c] {
+          FloatControlWord = c.control;
+          ResetFloatUnit();
+          FloatUnit().status = c.raised;
+          for (int i = 0; i < 3; ++i) {
+            run.values.push_back(
+                Bits(way == 0 ? ReadRealLine(ConsoleInput) : NumberLineStepByStep()));
+          }
+        });
+        run.position = ConsoleInput.position;
+        run.reads = fake->input.read_calls;
+      }
+      EXPECT_EQ(runs[0].status, c.status);
+      EXPECT_EQ(runs[0].status, runs[1].status);
+      EXPECT_EQ(runs[0].values, runs[1].values);
+      EXPECT_EQ(runs[0].position, runs[1].position);
+      EXPECT_EQ(runs[0].reads, runs[1].reads);
+    }
+  }
+}
+
+// The elements' loop against each number line read with its check in turn: where the rest of a
+// line after a number of one word runs into a refill that fails, the run ends with that error at
+// that line, as the check after it finds it; otherwise the same values and reads.
+TEST_F(ShortWaysTest, ReadElementsChecksALineWhoseRestRanIntoAFailedRead) {
+  const ReadStep failed{"", platform::kErrorAccessDenied};
+  const std::vector<std::vector<ReadStep>> scripts = {
+      {ReadStep{"1 tail"}, failed, ReadStep{"\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"}},
+      {ReadStep{"1\n-2.5\r"}, failed, ReadStep{"\n3\n4\n5\n6\n7\n8\n9\n10\n"}},
+      {ReadStep{"1\n2\n3 x"}, ReadStep{"y\n4\n5\n6\n7\n8\n9\n10\n"}},
+      {ReadStep{"1\n2\n3\n4\n5\n6\n7\n8\n9\n10 rest"}, failed, ReadStep{"\n"}},
+      {ReadStep{"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"}},
+  };
+  for (const std::vector<ReadStep>& reads : scripts) {
+    SCOPED_TRACE(::testing::Message() << "first read \"" << Printable(reads[0].bytes) << "\"");
+    struct Run {
+      int status;
+      std::vector<std::uint64_t> values;
+      std::uint32_t position;
+      int reads;
+    };
+    Run runs[2];
+    for (int way = 0; way < 2; ++way) {
+      ScopedFakePlatform fake;
+      fake->input.reads.assign(reads.begin(), reads.end());
+      Run& run = runs[way];
+      static Elements elements;
+      for (double& element : elements) element = -1.0;
+      run.status = RunFrame(kCoreOnlyTable, [way] {
+        if (way == 0) {
+          ReadElements(elements);
+          return;
+        }
+        PutText(ConsoleOutput, "vvedite 10 elementov massiva");
+        PutLineEnd(ConsoleOutput);
+        CheckIo();
+        for (double& element : elements) {
+          element = ReadRealLine(ConsoleInput);
+          CheckIo();
+        }
+      });
+      for (const double element : elements) run.values.push_back(Bits(element));
+      run.position = ConsoleInput.position;
+      run.reads = fake->input.read_calls;
+    }
+    EXPECT_EQ(runs[0].status, runs[1].status);
+    EXPECT_EQ(runs[0].values, runs[1].values);
+    EXPECT_EQ(runs[0].position, runs[1].position);
+    EXPECT_EQ(runs[0].reads, runs[1].reads);
+  }
+}
+
 }  // namespace
 }  // namespace tenreals
