@@ -378,6 +378,39 @@ std::vector<Statement> ReadLines(const std::vector<ReadStep>& reads, int stateme
   return seen;
 }
 
+// A run of number lines as two ways of reading them are compared: how the run ended (its
+// run-time error number, or 0), the values read, where the input stream stood after it and how
+// many reads it made.
+struct NumberLinesRun {
+  int status = 0;
+  std::vector<std::uint64_t> values;
+  std::uint32_t position = 0;
+  std::uint32_t end = 0;
+  int reads = 0;
+};
+
+// `read_lines(values)` run in a program frame over scripted reads; it appends the bits of each
+// value it reads to `values`, and a trap or a failed check ends it there.
+template <class ReadLines>
+NumberLinesRun RunNumberLines(const std::vector<ReadStep>& reads, const ReadLines& read_lines) {
+  ScopedFakePlatform fake;
+  fake->input.reads.assign(reads.begin(), reads.end());
+  NumberLinesRun run;
+  run.status = RunFrame(kCoreOnlyTable, [&run, &read_lines] { read_lines(run.values); });
+  run.position = ConsoleInput.position;
+  run.end = ConsoleInput.end;
+  run.reads = fake->input.read_calls;
+  return run;
+}
+
+void ExpectSameRuns(const NumberLinesRun& a, const NumberLinesRun& b) {
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.values, b.values);
+  EXPECT_EQ(a.position, b.position);
+  EXPECT_EQ(a.end, b.end);
+  EXPECT_EQ(a.reads, b.reads);
+}
+
 // A line of the random mix: blanks, a number (now and then a malformed one, one over 64
 // characters, or none at all), perhaps text after it, and a line end.
 std::string RandomLine(Random& random) {
@@ -633,37 +666,18 @@ TEST_F(ShortWaysTest, ReadRealLineTrapsWhereTheStatementStepByStepTraps) {
     for (const std::size_t chunk : {1, 3, 7, 128}) {
       SCOPED_TRACE(::testing::Message() << "chunk " << chunk << " control " << std::hex << control
                                         << std::dec << " input \"" << Printable(input) << "\"");
-      struct Run {
-        int status;
-        std::vector<std::uint64_t> values;
-        std::uint32_t position;
-        std::uint32_t end;
-        int reads;
-      };
-      Run runs[2];
+      NumberLinesRun runs[2];
       for (int way = 0; way < 2; ++way) {
-        ScopedFakePlatform fake;
-        const std::vector<ReadStep> reads = InChunks(input, chunk);
-        fake->input.reads.assign(reads.begin(), reads.end());
-        Run& run = runs[way];
-        run.status = RunFrame(kCoreOnlyTable, [&run, way, control] {
+        runs[way] = RunNumberLines(InChunks(input, chunk), [way, control](auto& values) {
           FloatControlWord = control;
           ResetFloatUnit();
           for (int i = 0; i < 4; ++i) {
-            run.values.push_back(
-                Bits(way == 0 ? ReadRealLine(ConsoleInput) : NumberLineStepByStep()));
+            values.push_back(Bits(way == 0 ? ReadRealLine(ConsoleInput) : NumberLineStepByStep()));
           }
         });
-        run.position = ConsoleInput.position;
-        run.end = ConsoleInput.end;
-        run.reads = fake->input.read_calls;
       }
       EXPECT_EQ(runs[0].status, c.status);
-      EXPECT_EQ(runs[0].status, runs[1].status);
-      EXPECT_EQ(runs[0].values, runs[1].values);
-      EXPECT_EQ(runs[0].position, runs[1].position);
-      EXPECT_EQ(runs[0].end, runs[1].end);
-      EXPECT_EQ(runs[0].reads, runs[1].reads);
+      ExpectSameRuns(runs[0], runs[1]);
     }
   }
 }
@@ -779,35 +793,19 @@ TEST_F(ShortWaysTest, ReadRealLineTrapsAsTheStepsWithAnUnmaskedCondition) {
       SCOPED_TRACE(::testing::Message()
                    << "chunk " << chunk << " control " << std::hex << c.control << " raised "
                    << c.raised << std::dec << " input \"" << Printable(c.input) << "\"");
-      struct Run {
-        int status;
-        std::vector<std::uint64_t> values;
-        std::uint32_t position;
-        int reads;
-      };
-      Run runs[2];
+      NumberLinesRun runs[2];
       for (int way = 0; way < 2; ++way) {
-        ScopedFakePlatform fake;
-        const std::vector<ReadStep> reads = InChunks(c.input, chunk);
-        fake->input.reads.assign(reads.begin(), reads.end());
-        Run& run = runs[way];
-        run.status = RunFrame(kCoreOnlyTable, [&run, way, &c] {
+        runs[way] = RunNumberLines(InChunks(c.input, chunk), [way, &c](auto& values) {
           FloatControlWord = c.control;
           ResetFloatUnit();
           FloatUnit().status = c.raised;
           for (int i = 0; i < 3; ++i) {
-            run.values.push_back(
-                Bits(way == 0 ? ReadRealLine(ConsoleInput) : NumberLineStepByStep()));
+            values.push_back(Bits(way == 0 ? ReadRealLine(ConsoleInput) : NumberLineStepByStep()));
           }
         });
-        run.position = ConsoleInput.position;
-        run.reads = fake->input.read_calls;
       }
       EXPECT_EQ(runs[0].status, c.status);
-      EXPECT_EQ(runs[0].status, runs[1].status);
-      EXPECT_EQ(runs[0].values, runs[1].values);
-      EXPECT_EQ(runs[0].position, runs[1].position);
-      EXPECT_EQ(runs[0].reads, runs[1].reads);
+      ExpectSameRuns(runs[0], runs[1]);
     }
   }
 }
@@ -826,20 +824,11 @@ TEST_F(ShortWaysTest, ReadElementsChecksALineWhoseRestRanIntoAFailedRead) {
   };
   for (const std::vector<ReadStep>& reads : scripts) {
     SCOPED_TRACE(::testing::Message() << "first read \"" << Printable(reads[0].bytes) << "\"");
-    struct Run {
-      int status;
-      std::vector<std::uint64_t> values;
-      std::uint32_t position;
-      int reads;
-    };
-    Run runs[2];
+    NumberLinesRun runs[2];
     for (int way = 0; way < 2; ++way) {
-      ScopedFakePlatform fake;
-      fake->input.reads.assign(reads.begin(), reads.end());
-      Run& run = runs[way];
       static Elements elements;
       for (double& element : elements) element = -1.0;
-      run.status = RunFrame(kCoreOnlyTable, [way] {
+      runs[way] = RunNumberLines(reads, [way](auto&) {
         if (way == 0) {
           ReadElements(elements);
           return;
@@ -852,14 +841,10 @@ TEST_F(ShortWaysTest, ReadElementsChecksALineWhoseRestRanIntoAFailedRead) {
           CheckIo();
         }
       });
-      for (const double element : elements) run.values.push_back(Bits(element));
-      run.position = ConsoleInput.position;
-      run.reads = fake->input.read_calls;
+      // The elements as the loop left them, those after a failed check too.
+      for (const double element : elements) runs[way].values.push_back(Bits(element));
     }
-    EXPECT_EQ(runs[0].status, runs[1].status);
-    EXPECT_EQ(runs[0].values, runs[1].values);
-    EXPECT_EQ(runs[0].position, runs[1].position);
-    EXPECT_EQ(runs[0].reads, runs[1].reads);
+    ExpectSameRuns(runs[0], runs[1]);
   }
 }
 
