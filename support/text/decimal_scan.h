@@ -143,20 +143,11 @@ inline std::int32_t Position(const unsigned char* first, const unsigned char* c)
              : std::numeric_limits<std::int32_t>::max();
 }
 
-// The bytes of a word, the first in the low byte, that are digits, points or at most blank: the
-// top bit of each such byte, and no other bit. Each byte is looked at on its own (no borrow or
-// carry crosses from one byte to the next), so every byte's answer holds, not only the first's.
+// The bytes of a word, the first in the low byte, that are at most blank: the top bit of each
+// such byte, and no other bit. Each byte is looked at on its own (no borrow or carry crosses from
+// one byte to the next), so every byte's answer holds, not only the first's.
 inline constexpr std::uint64_t kByteTops = 0x8080808080808080ULL;
 inline constexpr std::uint64_t kByteLows = 0x7F7F7F7F7F7F7F7FULL;
-constexpr std::uint64_t DigitBytes(std::uint64_t word) {
-  const std::uint64_t low = word & kByteLows;
-  // From '0' on and below ':', among the bytes below 128.
-  return (low + 0x5050505050505050ULL) & ~(low + 0x4646464646464646ULL) & ~word & kByteTops;
-}
-constexpr std::uint64_t PointBytes(std::uint64_t word) {
-  const std::uint64_t x = word ^ 0x2E2E2E2E2E2E2E2EULL;
-  return ~(((x & kByteLows) + kByteLows) | x | kByteLows);
-}
 constexpr std::uint64_t BlankBytes(std::uint64_t word) {
   return ~(((word & kByteLows) + 0x5F5F5F5F5F5F5F5FULL) | word) & kByteTops;
 }
