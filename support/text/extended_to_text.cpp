@@ -42,9 +42,40 @@ std::uint64_t DigitInteger(Extended y) {
   return value > kLargest ? kLargest : value;
 }
 
-// value / 10^exponent for exponent 0 to 16.
-std::uint64_t DivideByPowerOfTen(std::uint64_t value, std::uint32_t exponent) {
-  return value / kDecimalPowers[exponent];
+// floor(n / 10^e) for n below 2^61 and e from 1 to 17, as one product: floor(n * m / 2^s) with
+// m = ceil(2^s / 10^e) and s = 61 + ceil(log2 10^e). With m = (2^s + r) / 10^e, 0 <= r < 10^e,
+// the product is n / 10^e + n * r / (10^e * 2^s), and n * r < n * 10^e < 2^61 * 2^(s - 61) = 2^s
+// keeps the part added below 1 / 10^e: the floor stays. m is below 2^62.
+struct DecimalReciprocal {
+  std::uint64_t factor;
+  std::uint32_t shift;  // s - 64, from 1 to 54
+};
+constexpr auto kDecimalReciprocals = [] {
+  std::array<DecimalReciprocal, 18> reciprocals{};
+  for (std::size_t e = 1; e < reciprocals.size(); ++e) {
+    const std::uint64_t divisor = kDecimalPowers[e];
+    const auto bits = static_cast<std::uint32_t>(64 - std::countl_zero(divisor - 1));
+    const std::uint32_t s = 61 + bits;
+    std::uint64_t remainder = 0;
+    const WideInteger power{1ULL << (s - 64), 0};
+    const std::uint64_t quotient = wide_portable::DivideWords(power, divisor, remainder);
+    reciprocals[e] = DecimalReciprocal{quotient + (remainder != 0 ? 1 : 0), s - 64};
+  }
+  return reciprocals;
+}();
+
+// floor(n / 10^e), n below 2^61, e from 1 to 17.
+constexpr std::uint64_t DivideByDecimalPower(std::uint64_t n, std::uint32_t e) {
+  const DecimalReciprocal& reciprocal = kDecimalReciprocals[e];
+  return MultiplyWords(n, reciprocal.factor).high >> reciprocal.shift;
+}
+
+// The digits D of round(x * 10^17) cut to positions 0 to n, n from 1 to 17, and rounded half-up
+// at position n + 1: floor((floor(D / 10^(17 - n)) + 5) / 10), which is
+// floor((D + 5 * 10^(17 - n)) / 10^(18 - n)), one quotient. D is below 2 * 10^18, so that the sum
+// stays below 2^61.
+constexpr std::uint64_t RoundedDigitValue(std::uint64_t digit_value, std::uint32_t n) {
+  return DivideByDecimalPower(digit_value + 5 * kDecimalPowers[17 - n], 18 - n);
 }
 
 // round(x * 10^17) for +0 or a normal x below 16: the exact wide product rounded to 64 bits as
@@ -95,7 +126,7 @@ template <class Arithmetic>
 // lead.
 template <class Arithmetic>
 std::uint64_t RoundedDigits(Extended x, std::uint32_t n, const Arithmetic& arithmetic) {
-  return (DivideByPowerOfTen(DigitValue(x, arithmetic), 17 - n) + 5) / 10;
+  return RoundedDigitValue(DigitValue(x, arithmetic), n);
 }
 
 // The eight decimal digits of a value below 10^8 as characters, the first in the lowest byte:
@@ -414,41 +445,6 @@ RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals, F
 }
 
 namespace {
-
-// floor(n / 10^e) for n below 2^61 and e from 1 to 17, as one product: floor(n * m / 2^s) with
-// m = ceil(2^s / 10^e) and s = 61 + ceil(log2 10^e). With m = (2^s + r) / 10^e, 0 <= r < 10^e,
-// the product is n / 10^e + n * r / (10^e * 2^s), and n * r < n * 10^e < 2^61 * 2^(s - 61) = 2^s
-// keeps the part added below 1 / 10^e: the floor stays. m is below 2^62.
-struct DecimalReciprocal {
-  std::uint64_t factor;
-  std::uint32_t shift;  // s - 64, from 1 to 54
-};
-constexpr auto kDecimalReciprocals = [] {
-  std::array<DecimalReciprocal, 18> reciprocals{};
-  for (std::size_t e = 1; e < reciprocals.size(); ++e) {
-    const std::uint64_t divisor = kDecimalPowers[e];
-    const auto bits = static_cast<std::uint32_t>(64 - std::countl_zero(divisor - 1));
-    const std::uint32_t s = 61 + bits;
-    std::uint64_t remainder = 0;
-    const WideInteger power{1ULL << (s - 64), 0};
-    const std::uint64_t quotient = wide_portable::DivideWords(power, divisor, remainder);
-    reciprocals[e] = DecimalReciprocal{quotient + (remainder != 0 ? 1 : 0), s - 64};
-  }
-  return reciprocals;
-}();
-
-// floor(n / 10^e), n below 2^61, e from 1 to 17.
-constexpr std::uint64_t DivideByDecimalPower(std::uint64_t n, std::uint32_t e) {
-  const DecimalReciprocal& reciprocal = kDecimalReciprocals[e];
-  return MultiplyWords(n, reciprocal.factor).high >> reciprocal.shift;
-}
-
-// The digits of round(x * 10^17) cut to positions 0 to n, n from 1 to 17, and rounded half-up at
-// position n + 1 as RoundedDigits takes them: floor((floor(D / 10^(17 - n)) + 5) / 10), which is
-// floor((D + 5 * 10^(17 - n)) / 10^(18 - n)), one quotient. D is below 1.6 * 10^18 + 1.
-constexpr std::uint64_t RoundedDigitValue(std::uint64_t digit_value, std::uint32_t n) {
-  return DivideByDecimalPower(digit_value + 5 * kDecimalPowers[17 - n], 18 - n);
-}
 
 // The exponent form, or a fixed form of more than 17 digits, as Format writes them; kept out of
 // FormatDoubleShort, so that the common way keeps no text on the stack.
