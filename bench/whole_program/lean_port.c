@@ -4,7 +4,8 @@
  * integer and scaled by a power of ten in long double; a field is the value times 100 rounded to
  * an integer (a large one its 18 leading digits). It does less than the programs: its digits need
  * not match theirs (its conversions are not exact) and it checks almost nothing. Built with
- * -DPINDREL it is the extremes-and-mean dialogue, otherwise the smallest-magnitudes one. */
+ * -DPINDREL it is the extremes-and-mean dialogue, otherwise the smallest-magnitudes one; with
+ * -DBLOCK=N its reads and writes are of N bytes instead of 128. */
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
@@ -12,9 +13,13 @@
 
 #include "dialogue_values.h"
 
-static unsigned char in[128];
+#ifndef BLOCK
+#define BLOCK 128
+#endif
+
+static unsigned char in[BLOCK];
 static int in_length, in_position, in_ended;
-static char out[128];
+static char out[BLOCK];
 static int out_length;
 
 static void write_out(void) {

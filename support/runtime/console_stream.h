@@ -18,7 +18,12 @@
 
 namespace tenreals {
 
-inline constexpr std::size_t kStreamBufferSize = 128;
+// A build for the block-size benchmark alone may set another size (TENREALS_BENCH_STREAM_BLOCK in
+// the build's settings); the programs' streams are 128 bytes.
+#ifndef TENREALS_STREAM_BLOCK
+#define TENREALS_STREAM_BLOCK 128
+#endif
+inline constexpr std::size_t kStreamBufferSize = TENREALS_STREAM_BLOCK;
 // TakeChar's answer at the end of input; a data byte 26 also ends the input.
 inline constexpr int kEndOfInput = 26;
 
