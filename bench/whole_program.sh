@@ -154,16 +154,8 @@ for ((round = 1; round <= rounds; ++round)); do
   done
 done
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratios() {  # ratios A B KIND -> the median over the rounds of time(A) / time(B) on KIND
-  for ((round = 1; round <= rounds; ++round)); do
-    awk -v a="${times[$1:$3,$round]}" -v b="${times[$2:$3,$round]}" 'BEGIN { printf "%.4f\n", a / b }'
-  done | median
-}
-ms() {  # ms NAME KIND -> the median time of an entry in ms
-  for ((round = 1; round <= rounds; ++round)); do echo "${times[$1:$2,$round]}"; done | median |
-    awk '{ printf "%.1f", $1 / 1e6 }'
-}
+# shellcheck source=bench/whole_program/medians.sh
+source bench/whole_program/medians.sh
 
 # For each input: each program against its lean port (which makes the same system calls and does
 # less work), the syscall floor, the stdio port and the stdio port with the programs' 128-byte
