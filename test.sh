@@ -19,7 +19,7 @@ case ${1:-} in
 esac
 if $quick; then
   cmake/install-packages.sh g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
-    googletest strace
+    googletest strace valgrind
   cmake --preset release -DTENREALS_WERROR=ON >/dev/null
   cmake --build --preset release -j "$(nproc)"
   exec ctest --preset release -j "$(nproc)"
@@ -27,7 +27,7 @@ fi
 
 cmake/install-packages.sh g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
   clang lld libclang-rt-14-dev strace g++-aarch64-linux-gnu qemu-user googletest \
-  man-db groff dpkg-dev file lintian binutils
+  man-db groff dpkg-dev file lintian binutils valgrind
 # The Windows builds and wine to run them (wine32, of the i386 architecture, for 32-bit programs;
 # install-packages.sh adds the architecture first when it is missing).
 cmake/install-packages.sh g++-mingw-w64-x86-64-posix wine wine64 wine32:i386

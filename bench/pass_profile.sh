@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# What a pass of the dialogue executes, under valgrind: the programs and their lean ports on the
+# whole-program benchmark's three inputs.
+#
+#   bench/pass_profile.sh [BUILD_DIR]        (default build/release)
+#
+# For each program and input, run on PASSES passes (10^4 by default) with output to a file:
+# cachegrind's instructions, conditional branches and their simulated mispredicts, per pass (the
+# start-up included, which is about 70,000 instructions); then, from callgrind's instruction
+# profile, the distinct code the passes go through: the instructions executed at least PASSES / 2
+# times, the 64-byte lines and the 4 KiB pages that hold them, and how many of them are
+# conditional branches (bench/whole_program/pass_code.c). Counts, not times: they are the same
+# from run to run.
+#
+# Settings from the environment: PASSES=10000  WORK_DIR=<BUILD_DIR>/pass_profile
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/release}
+passes=${PASSES:-10000}
+for name in kelvarn pindrel; do
+  [ -x "$build/$name/$name" ] || { echo "no $build/$name/$name: build the release preset first" >&2; exit 2; }
+done
+command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 2; }
+
+work=${WORK_DIR:-$build/pass_profile}
+mkdir -p "$work"
+# (CC and BENCH_CFLAGS may hold several words.)
+# shellcheck disable=SC2206
+cc=(${CC:-gcc} -O2 -Wall -Wextra ${BENCH_CFLAGS:-})
+sources=bench/whole_program
+"${cc[@]}" -o "$work/make_input" $sources/make_input.c
+"${cc[@]}" -o "$work/pass_code" $sources/pass_code.c
+"${cc[@]}" -o "$work/lean_kelvarn" $sources/lean_port.c -lm
+"${cc[@]}" -DPINDREL -o "$work/lean_pindrel" $sources/lean_port.c -lm
+cp "$build/kelvarn/kelvarn" "$build/pindrel/pindrel" "$work/"
+
+kinds=(mix amounts digits)
+for kind in "${kinds[@]}"; do "$work/make_input" "$passes" 1 "$kind" >"$work/input.$kind.txt"; done
+
+echo "pass profile: $passes passes of each input; $(date -u +%FT%TZ)"
+printf '  %-13s %-8s %13s %9s %11s   %12s %6s %6s %14s\n' program input "instructions" branches \
+  mispredicts "distinct ins" lines pages "branch sites"
+for name in kelvarn lean_kelvarn pindrel lean_pindrel; do
+  for kind in "${kinds[@]}"; do
+    in=$work/input.$kind.txt
+    valgrind --tool=cachegrind --cache-sim=no --branch-sim=yes \
+      --cachegrind-out-file="$work/$name.$kind.cachegrind" "$work/$name" <"$in" \
+      >"$work/$name.$kind.out" 2>/dev/null
+    valgrind --tool=callgrind --dump-instr=yes --dump-line=no --compress-pos=no \
+      --compress-strings=no --callgrind-out-file="$work/$name.$kind.callgrind" "$work/$name" \
+      <"$in" >"$work/$name.$kind.out" 2>/dev/null
+    # The summary's events are Ir Bc Bcm Bi Bim.
+    read -r instructions branches mispredicts < <(awk -v p="$passes" '
+      /^events:/ { for (i = 2; i <= NF; ++i) column[$i] = i - 1 }
+      /^summary:/ { printf "%.1f %.1f %.1f\n", $(column["Ir"] + 1) / p, $(column["Bc"] + 1) / p,
+                      $(column["Bcm"] + 1) / p }' "$work/$name.$kind.cachegrind")
+    read -r distinct lines pages sites < <("$work/pass_code" "$work/$name.$kind.callgrind" "$passes")
+    printf '  %-13s %-8s %13s %9s %11s   %12s %6s %6s %14s\n' "$name" "$kind" "$instructions" \
+      "$branches" "$mispredicts" "$distinct" "$lines" "$pages" "$sites"
+  done
+done
