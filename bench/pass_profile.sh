@@ -4,13 +4,13 @@
 #
 #   bench/pass_profile.sh [BUILD_DIR]        (default build/release)
 #
-# For each program and input, run on PASSES passes (10^4 by default) with output to a file:
-# cachegrind's instructions, conditional branches and their simulated mispredicts, per pass (the
-# start-up included, which is about 70,000 instructions); then, from callgrind's instruction
-# profile, the distinct code the passes go through: the instructions executed at least PASSES / 2
-# times, the 64-byte lines and the 4 KiB pages that hold them, and how many of them are
-# conditional branches (bench/whole_program/pass_code.c). Counts, not times: they are the same
-# from run to run.
+# For each program and input, one run under callgrind (its branch simulation and instruction
+# profile) on PASSES passes (10^4 by default) with output to a file: the instructions,
+# conditional branches and their simulated mispredicts, per pass (the start-up included, which is
+# about 70,000 instructions), and the distinct code the passes go through: the instructions
+# executed at least PASSES / 2 times, the 64-byte lines and the 4 KiB pages that hold them, and
+# how many of them are conditional branches (bench/whole_program/pass_code.c). Counts, not times:
+# they are the same from run to run.
 #
 # Settings from the environment: PASSES=10000  WORK_DIR=<BUILD_DIR>/pass_profile
 set -euo pipefail
@@ -44,17 +44,15 @@ printf '  %-13s %-8s %13s %9s %11s   %12s %6s %6s %14s\n' program input "instruc
 for name in kelvarn lean_kelvarn pindrel lean_pindrel; do
   for kind in "${kinds[@]}"; do
     in=$work/input.$kind.txt
-    valgrind --tool=cachegrind --cache-sim=no --branch-sim=yes \
-      --cachegrind-out-file="$work/$name.$kind.cachegrind" "$work/$name" <"$in" \
-      >"$work/$name.$kind.out" 2>/dev/null
-    valgrind --tool=callgrind --dump-instr=yes --dump-line=no --compress-pos=no \
-      --compress-strings=no --callgrind-out-file="$work/$name.$kind.callgrind" "$work/$name" \
-      <"$in" >"$work/$name.$kind.out" 2>/dev/null
+    # One run gives both: the totals and the instruction profile.
+    valgrind --tool=callgrind --branch-sim=yes --dump-instr=yes --dump-line=no \
+      --compress-pos=no --compress-strings=no --callgrind-out-file="$work/$name.$kind.callgrind" \
+      "$work/$name" <"$in" >"$work/$name.$kind.out" 2>/dev/null
     # The summary's events are Ir Bc Bcm Bi Bim.
     read -r instructions branches mispredicts < <(awk -v p="$passes" '
       /^events:/ { for (i = 2; i <= NF; ++i) column[$i] = i - 1 }
       /^summary:/ { printf "%.1f %.1f %.1f\n", $(column["Ir"] + 1) / p, $(column["Bc"] + 1) / p,
-                      $(column["Bcm"] + 1) / p }' "$work/$name.$kind.cachegrind")
+                      $(column["Bcm"] + 1) / p }' "$work/$name.$kind.callgrind")
     read -r distinct lines pages sites < <("$work/pass_code" "$work/$name.$kind.callgrind" "$passes")
     printf '  %-13s %-8s %13s %9s %11s   %12s %6s %6s %14s\n' "$name" "$kind" "$instructions" \
       "$branches" "$mispredicts" "$distinct" "$lines" "$pages" "$sites"
