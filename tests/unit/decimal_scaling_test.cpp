@@ -34,16 +34,12 @@ namespace tenreals {
 namespace {
 
 using namespace real_text_cases;
-using testing::ReadStep;
-using testing::RunFrame;
-using testing::ScopedFakePlatform;
 
-using RealTextTest = testing::DefaultFloatUnitTest;
-using ShortWaysTest = testing::DefaultFloatUnitTest;
+using DecimalScalingTest = testing::DefaultFloatUnitTest;
 
 // --- scaling ---
 
-TEST_F(RealTextTest, ScaleByPowerOfTenSaturatesAndKeepsZeroExponent) {
+TEST_F(DecimalScalingTest, ScaleByPowerOfTenSaturatesAndKeepsZeroExponent) {
   FloatEnv env;
   const Extended one = Ext(16383, kOne);
   const Extended weird = Ext(1, 0x8000000000000001ULL);
@@ -60,7 +56,7 @@ TEST_F(RealTextTest, ScaleByPowerOfTenSaturatesAndKeepsZeroExponent) {
   EXPECT_NE(env.status & kFloatOverflow, 0);
 }
 
-TEST_F(RealTextTest, ScaleByPowerOfTenTakesTheFactorsInOrder) {
+TEST_F(DecimalScalingTest, ScaleByPowerOfTenTakesTheFactorsInOrder) {
   FloatEnv env;
   const Extended one = Ext(16383, kOne);
   // 10^n for n < 32 is the low entry itself; for multiples of 32 or 512 the low factor is 10^0.
@@ -74,7 +70,7 @@ TEST_F(RealTextTest, ScaleByPowerOfTenTakesTheFactorsInOrder) {
   EXPECT_EQ(env.status & kTrappingFlags, 0);
 }
 
-TEST_F(RealTextTest, ScaleByPowerOfTenUnderflowsQuietly) {
+TEST_F(DecimalScalingTest, ScaleByPowerOfTenUnderflowsQuietly) {
   FloatEnv env;
   const Extended one = Ext(16383, kOne);
   const Extended tiny = ScaleByPowerOfTen(one, -4940, env);
@@ -86,7 +82,7 @@ TEST_F(RealTextTest, ScaleByPowerOfTenUnderflowsQuietly) {
 
 // --- normalizing ---
 
-TEST_F(RealTextTest, NormalizeDecimalBringsValuesIntoOneToSixteen) {
+TEST_F(DecimalScalingTest, NormalizeDecimalBringsValuesIntoOneToSixteen) {
   struct Case {
     double value;
     std::int32_t k;
@@ -121,7 +117,7 @@ TEST_F(RealTextTest, NormalizeDecimalBringsValuesIntoOneToSixteen) {
 
 // --- the short forms against the steps one by one ---
 
-TEST_F(RealTextTest, ScaleByPowerOfTenGivesTheFactorsProductsAcrossTheRange) {
+TEST_F(DecimalScalingTest, ScaleByPowerOfTenGivesTheFactorsProductsAcrossTheRange) {
   Random random;
   for (int round = 0; round < 100000; ++round) {
     // Exponents across the range, many of them next to its ends.

@@ -36,12 +36,8 @@ namespace tenreals {
 namespace {
 
 using namespace real_text_cases;
-using testing::ReadStep;
-using testing::RunFrame;
-using testing::ScopedFakePlatform;
 
-using RealTextTest = testing::DefaultFloatUnitTest;
-using ShortWaysTest = testing::DefaultFloatUnitTest;
+using DecimalToExtendedTest = testing::DefaultFloatUnitTest;
 
 // --- the values texts convert to ---
 
@@ -59,7 +55,7 @@ void ExpectParses(const ValueCase& c) {
   EXPECT_EQ(parsed.value, c.value);
 }
 
-TEST_F(RealTextTest, ParseRealGivesValueAndErrorPosition) {
+TEST_F(DecimalToExtendedTest, ParseRealGivesValueAndErrorPosition) {
   const ValueCase cases[] = {
       {"12", Ext(16386, 0xC000000000000000ULL), 0},
       {"-0.5", Ext(16382, kOne, true), 0},
@@ -105,7 +101,7 @@ TEST_F(RealTextTest, ParseRealGivesValueAndErrorPosition) {
 
 // Values that take rounded steps: each accumulation step and each table factor rounds on its
 // own, so the results differ in places from the correctly rounded value of the text.
-TEST_F(RealTextTest, ParseRealRoundsEveryStep) {
+TEST_F(DecimalToExtendedTest, ParseRealRoundsEveryStep) {
   const ValueCase cases[] = {
       {"0.1", Ext(16379, 0xCCCCCCCCCCCCCCCDULL), 0},
       {"0.7", Ext(16382, 0xB333333333333333ULL), 0},
@@ -128,7 +124,7 @@ TEST_F(RealTextTest, ParseRealRoundsEveryStep) {
 // Under a reduced precision every accumulation step rounds to 53 or 24 bits, so the digits are
 // only exact while the integer gathered so far fits that precision. Each case is checked in
 // both forms and against the steps themselves, x10 and + digit from zero.
-TEST_F(RealTextTest, ParseRealRoundsTheDigitsAtThePrecisionInForce) {
+TEST_F(DecimalToExtendedTest, ParseRealRoundsTheDigitsAtThePrecisionInForce) {
   constexpr std::uint16_t kMasked53 = 0x127F;    // 53 bits, nearest, all masked
   constexpr std::uint16_t kMasked53Up = 0x1A7F;  // 53 bits, toward plus infinity
   constexpr std::uint16_t kMasked24 = 0x107F;    // 24 bits, nearest
@@ -185,7 +181,7 @@ TEST_F(RealTextTest, ParseRealRoundsTheDigitsAtThePrecisionInForce) {
   }
 }
 
-TEST_F(RealTextTest, ParseRealCountsAllDigitsAndTheWholeExponent) {
+TEST_F(DecimalToExtendedTest, ParseRealCountsAllDigitsAndTheWholeExponent) {
   struct Case {
     std::string text;
     Extended value;
@@ -214,7 +210,7 @@ TEST_F(RealTextTest, ParseRealCountsAllDigitsAndTheWholeExponent) {
   }
 }
 
-TEST_F(RealTextTest, ParseRealOverflowRaisesTheOverflowFlag) {
+TEST_F(DecimalToExtendedTest, ParseRealOverflowRaisesTheOverflowFlag) {
   struct Case {
     const char* text;
     bool overflows;
@@ -237,7 +233,7 @@ TEST_F(RealTextTest, ParseRealOverflowRaisesTheOverflowFlag) {
   EXPECT_EQ(ParseReal("-1e5000", masked).value, Negate(kExtendedPositiveInfinity));
 }
 
-TEST_F(RealTextTest, ParseRealUnderAllConditionsUnmaskedRaisesInexactOnTenths) {
+TEST_F(DecimalToExtendedTest, ParseRealUnderAllConditionsUnmaskedRaisesInexactOnTenths) {
   // Under a control word that leaves everything unmasked, reading 0.1 meets an inexact
   // quotient, which the programs would take as a trap; 1.5 is exact.
   FloatEnv strict{static_cast<std::uint16_t>(kDefaultFloatControlWord & ~kFloatAllExceptions), 0};
@@ -249,7 +245,7 @@ TEST_F(RealTextTest, ParseRealUnderAllConditionsUnmaskedRaisesInexactOnTenths) {
   EXPECT_EQ(exact.status, 0);
 }
 
-TEST_F(RealTextTest, CheckedAndEnvironmentFormsAgree) {
+TEST_F(DecimalToExtendedTest, CheckedAndEnvironmentFormsAgree) {
   const char* texts[] = {"0.1", "123456.789", "1e-4940", "9.999", "1e300", "-2.5e-7"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -274,7 +270,7 @@ TEST_F(RealTextTest, CheckedAndEnvironmentFormsAgree) {
 // A long digit string whose one digit past the first that is not 0 stands anywhere, before or
 // after a point anywhere, and the same with that digit 0: past the wide digits only whether such
 // a digit is there counts, so it must be seen at every position against the words it is read in.
-TEST_F(RealTextTest, ParseRealSeesTheLastDigitAboveZeroWhereverItStands) {
+TEST_F(DecimalToExtendedTest, ParseRealSeesTheLastDigitAboveZeroWhereverItStands) {
   int compared = 0;
   for (std::size_t count = 20; count <= 63; ++count) {
     for (std::size_t at = 1; at <= count; ++at) {
@@ -301,7 +297,7 @@ TEST_F(RealTextTest, ParseRealSeesTheLastDigitAboveZeroWhereverItStands) {
   EXPECT_GT(compared, 10000);
 }
 
-TEST_F(RealTextTest, ParseRealGivesTheStepsValuesAndFlagsUnderEveryControlWord) {
+TEST_F(DecimalToExtendedTest, ParseRealGivesTheStepsValuesAndFlagsUnderEveryControlWord) {
   const std::uint16_t all_masked_64 = kAllMasked;
   struct Case {
     std::uint16_t control;
@@ -400,7 +396,7 @@ TokenResult CheckToken(std::string_view token, std::string_view after, std::uint
   return result;
 }
 
-TEST_F(ShortWaysTest, ShortTokenToDoubleAgreesOnTheEdgesAndDeclinesWhatItDoesNotCover) {
+TEST_F(DecimalToExtendedTest, ShortTokenToDoubleAgreesOnTheEdgesAndDeclinesWhatItDoesNotCover) {
   struct Case {
     std::string token;
     std::string after;
@@ -538,7 +534,7 @@ TEST_F(ShortWaysTest, ShortTokenToDoubleAgreesOnTheEdgesAndDeclinesWhatItDoesNot
   }
 }
 
-TEST_F(ShortWaysTest, ShortTokenToDoubleAgreesWithTheGeneralWayOnARandomMix) {
+TEST_F(DecimalToExtendedTest, ShortTokenToDoubleAgreesWithTheGeneralWayOnARandomMix) {
   static constexpr const char* kAfter[] = {" ", "\r\n", "\n", "\t", "\x1a", "\x01", "", "5"};
   Random random(0x5DEECE66DULL);
   int tokens = 0;

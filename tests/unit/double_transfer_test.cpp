@@ -36,16 +36,12 @@ namespace tenreals {
 namespace {
 
 using namespace real_text_cases;
-using testing::ReadStep;
-using testing::RunFrame;
-using testing::ScopedFakePlatform;
 
-using RealTextTest = testing::DefaultFloatUnitTest;
-using ShortWaysTest = testing::DefaultFloatUnitTest;
+using DoubleTransferTest = testing::DefaultFloatUnitTest;
 
 // --- a number stored as a double and loaded back, directly ---
 
-TEST_F(RealTextTest, DirectDoubleTransfersGiveTheConversionsBitsAndFlags) {
+TEST_F(DoubleTransferTest, DirectDoubleTransfersGiveTheConversionsBitsAndFlags) {
   Random random;
   const std::uint16_t controls[] = {kDefaultFloatControlWord, kAllMasked,
                                     static_cast<std::uint16_t>(kAllMasked | kRoundUp)};

@@ -35,16 +35,12 @@ namespace tenreals {
 namespace {
 
 using namespace real_text_cases;
-using testing::ReadStep;
-using testing::RunFrame;
-using testing::ScopedFakePlatform;
 
-using RealTextTest = testing::DefaultFloatUnitTest;
-using ShortWaysTest = testing::DefaultFloatUnitTest;
+using ExtendedToTextTest = testing::DefaultFloatUnitTest;
 
 // --- digit strings ---
 
-TEST_F(RealTextTest, MakeDigitStringRoundsHalfUpOnTheEighteenDigits) {
+TEST_F(ExtendedToTextTest, MakeDigitStringRoundsHalfUpOnTheEighteenDigits) {
   struct Case {
     double value;
     std::int32_t n;
@@ -77,7 +73,7 @@ TEST_F(RealTextTest, MakeDigitStringRoundsHalfUpOnTheEighteenDigits) {
 // All 18 digits of a digit string are those of round(x * 10^17), the product and the rounding
 // to an integer each one operation: values of every significand below 16, and products whose
 // digits are all 9s, all 0s or change at every position.
-TEST_F(RealTextTest, MakeDigitStringWritesEveryDigitOfTheRoundedProduct) {
+TEST_F(ExtendedToTextTest, MakeDigitStringWritesEveryDigitOfTheRoundedProduct) {
   const Extended ten_power_17 = ExtendedFromUnsigned(100000000000000000ULL);
   Random random;
   std::vector<Extended> values;
@@ -108,7 +104,7 @@ TEST_F(RealTextTest, MakeDigitStringWritesEveryDigitOfTheRoundedProduct) {
   }
 }
 
-TEST_F(RealTextTest, MakeDigitStringLengthFollowsTheRequest) {
+TEST_F(ExtendedToTextTest, MakeDigitStringLengthFollowsTheRequest) {
   FloatEnv env;
   const Extended pi = FromDouble(3.141592653589793);
   for (std::int32_t n : {1, 2, 17, 18, 19, 100, 252}) {
@@ -133,7 +129,7 @@ struct FormatCase {
   std::string text;  // including the blanks before it
 };
 
-TEST_F(RealTextTest, FormatRealHonoursWidthAndDecimals) {
+TEST_F(ExtendedToTextTest, FormatRealHonoursWidthAndDecimals) {
   const double inf = std::numeric_limits<double>::infinity();
   const FormatCase cases[] = {
       {0.5, 0, 0, "1"},
@@ -194,7 +190,7 @@ TEST_F(RealTextTest, FormatRealHonoursWidthAndDecimals) {
   }
 }
 
-TEST_F(RealTextTest, FormatRealOnExtremeExtendedValues) {
+TEST_F(ExtendedToTextTest, FormatRealOnExtremeExtendedValues) {
   struct Case {
     Extended value;
     std::int32_t width;
@@ -219,7 +215,7 @@ TEST_F(RealTextTest, FormatRealOnExtremeExtendedValues) {
   }
 }
 
-TEST_F(RealTextTest, FormatRealLongestTextFitsItsBuffer) {
+TEST_F(ExtendedToTextTest, FormatRealLongestTextFitsItsBuffer) {
   // Just below 2^120 with 216 decimals: sign, 37 integer digits, ".", 216 decimals.
   const Extended largest_fixed = Ext(16383 + 119, ~0ULL, true);
   FloatEnv env;
@@ -232,7 +228,7 @@ TEST_F(RealTextTest, FormatRealLongestTextFitsItsBuffer) {
   EXPECT_EQ(env.status & kTrappingFlags, 0);
 }
 
-TEST_F(RealTextTest, FormatRealNeverTrapsUnderTheProgramsControlWord) {
+TEST_F(ExtendedToTextTest, FormatRealNeverTrapsUnderTheProgramsControlWord) {
   // The checked form on the process's unit, over the whole range of doubles.
   const double values[] = {0.0,     1e-320, 2.2250738585072014e-308, 0.3, 7.5, 10.0, 1e20, 1.3e36,
                            1.33e36, 1e200,  1.7976931348623157e308};
@@ -303,7 +299,7 @@ std::string ExponentFormFromDigitString(Extended value, std::int32_t width) {
   return text;
 }
 
-TEST_F(RealTextTest, FormatRealGivesTheDigitStringsTextAndFlags) {
+TEST_F(ExtendedToTextTest, FormatRealGivesTheDigitStringsTextAndFlags) {
   Random random;
   int fixed = 0;
   int exponent_forms = 0;
@@ -364,7 +360,7 @@ TEST_F(RealTextTest, FormatRealGivesTheDigitStringsTextAndFlags) {
 // around 10^35 and 10^36, where the exponent form takes over, and values whose digit string
 // rounds up to a lead "1"; each a few steps of the last bit either side, both signs, every count
 // of decimals up to 20 and widths that reach the longest exponent form.
-TEST_F(RealTextTest, FormatRealLaysOutTheDigitStringAtEachBoundaryOfTheForms) {
+TEST_F(ExtendedToTextTest, FormatRealLaysOutTheDigitStringAtEachBoundaryOfTheForms) {
   FloatEnv env;
   int compared = 0;
   for (const char* center :
@@ -441,7 +437,7 @@ FormatResult CheckFormat(double value, std::int32_t width, std::int32_t decimals
   return result;
 }
 
-TEST_F(ShortWaysTest, FormatDoubleShortAgreesOnTheEdgeValues) {
+TEST_F(ExtendedToTextTest, FormatDoubleShortAgreesOnTheEdgeValues) {
   struct Case {
     double value;
     const char* field;  // width 5 with 2 decimals, the dialogues' field
@@ -512,7 +508,7 @@ TEST_F(ShortWaysTest, FormatDoubleShortAgreesOnTheEdgeValues) {
 // cut, for every count of digits from 1 to 17: exact ties (multiples of 1/8 with an odd last
 // eighth), their neighbours a step away, and the largest and smallest values of each count,
 // with the decimals from 0 to 16, against the general way.
-TEST_F(ShortWaysTest, FormatDoubleShortRoundsLikeTheGeneralWayAtEveryDigitCount) {
+TEST_F(ExtendedToTextTest, FormatDoubleShortRoundsLikeTheGeneralWayAtEveryDigitCount) {
   Random random(0x9E3779B97F4A7C15ULL);
   int taken = 0;
   for (std::int32_t integer_digits = 1; integer_digits <= 17; ++integer_digits) {
@@ -545,7 +541,7 @@ TEST_F(ShortWaysTest, FormatDoubleShortRoundsLikeTheGeneralWayAtEveryDigitCount)
   EXPECT_GT(taken, 10000);
 }
 
-TEST_F(ShortWaysTest, FormatDoubleShortAgreesWithTheGeneralWayOnRandomDoubles) {
+TEST_F(ExtendedToTextTest, FormatDoubleShortAgreesWithTheGeneralWayOnRandomDoubles) {
   Random random(0x2545F4914F6CDD1DULL);
   int cases = 0;
   int in_range = 0;

@@ -42,15 +42,14 @@ using testing::ReadStep;
 using testing::RunFrame;
 using testing::ScopedFakePlatform;
 
-using RealTextTest = testing::DefaultFloatUnitTest;
-using ShortWaysTest = testing::DefaultFloatUnitTest;
+using RealIoTest = testing::DefaultFloatUnitTest;
 
 // --- reading from and writing to the console streams ---
 
 constexpr ModuleEntry kCoreOnly[] = {{CoreStartup, CoreShutdown}, {nullptr, ProgramModuleShutdown}};
 constexpr ModuleTable kCoreOnlyTable{kCoreOnly, 2};
 
-TEST_F(RealTextTest, ReadRealTakesTokensAcrossBlanksAndLineEnds) {
+TEST_F(RealIoTest, ReadRealTakesTokensAcrossBlanksAndLineEnds) {
   ScopedFakePlatform fake;
   fake->input.reads = {ReadStep{"  3.5\r\n\t-2"}, ReadStep{"5 7"}, ReadStep{"\n\n \x01 1e1\r\n"}};
   EXPECT_EQ(ReadReal(ConsoleInput), FromDouble(3.5));
@@ -67,7 +66,7 @@ TEST_F(RealTextTest, ReadRealTakesTokensAcrossBlanksAndLineEnds) {
   }
 }
 
-TEST_F(RealTextTest, ReadRealEndsATokenAtTheEndOfInput) {
+TEST_F(RealIoTest, ReadRealEndsATokenAtTheEndOfInput) {
   struct Case {
     std::string input;
     double value;
@@ -92,7 +91,7 @@ TEST_F(RealTextTest, ReadRealEndsATokenAtTheEndOfInput) {
   }
 }
 
-TEST_F(RealTextTest, ReadRealMalformedTokenLeaves106AndStandsAfterIt) {
+TEST_F(RealIoTest, ReadRealMalformedTokenLeaves106AndStandsAfterIt) {
   struct Case {
     std::string input;
     double value;  // the accumulated mantissa
@@ -113,7 +112,7 @@ TEST_F(RealTextTest, ReadRealMalformedTokenLeaves106AndStandsAfterIt) {
   }
 }
 
-TEST_F(RealTextTest, ReadRealCutsATokenAtSixtyFourCharacters) {
+TEST_F(RealIoTest, ReadRealCutsATokenAtSixtyFourCharacters) {
   std::string digits;
   for (int i = 0; i < 65; ++i) digits += static_cast<char>('0' + (i + 1) % 10);
   {
@@ -157,7 +156,7 @@ TEST_F(RealTextTest, ReadRealCutsATokenAtSixtyFourCharacters) {
 // error code follows the token, and the stream stands where the character-by-character reading
 // leaves it: the numbers read in the buffer, the ones read in the same pass as their end, and the
 // ones that run into a refill all agree.
-TEST_F(RealTextTest, ReadRealGivesTheTokensValuesWhereverTheReadsEnd) {
+TEST_F(RealIoTest, ReadRealGivesTheTokensValuesWhereverTheReadsEnd) {
   const std::string tokens[] = {"3.5",
                                 "-12.375",
                                 "0.005",
@@ -212,7 +211,7 @@ TEST_F(RealTextTest, ReadRealGivesTheTokensValuesWhereverTheReadsEnd) {
   }
 }
 
-TEST_F(RealTextTest, PutRealWritesTheTextWithTheWidthAsFieldWidth) {
+TEST_F(RealIoTest, PutRealWritesTheTextWithTheWidthAsFieldWidth) {
   struct Case {
     double value;
     std::int32_t width;
@@ -241,7 +240,7 @@ TEST_F(RealTextTest, PutRealWritesTheTextWithTheWidthAsFieldWidth) {
 
 // A product beyond the extended range while reading reaches the top-level trap as the
 // floating-point overflow; with the failure hooks empty that is run-time error 205.
-TEST_F(RealTextTest, ReadRealDeliversTheOverflowOfItsScaling) {
+TEST_F(RealIoTest, ReadRealDeliversTheOverflowOfItsScaling) {
   ScopedFakePlatform fake;
   fake->input.reads = {ReadStep{"1e5000\r\n"}};
   bool returned = false;
@@ -255,7 +254,7 @@ TEST_F(RealTextTest, ReadRealDeliversTheOverflowOfItsScaling) {
   EXPECT_EQ(fake->output.writes[0].substr(0, 17), "Runtime error 205");
 }
 
-TEST_F(RealTextTest, ReadRealUnderAStrictControlWordTrapsOnAnInexactTenth) {
+TEST_F(RealIoTest, ReadRealUnderAStrictControlWordTrapsOnAnInexactTenth) {
   struct Case {
     const char* input;
     int status;
@@ -277,7 +276,7 @@ TEST_F(RealTextTest, ReadRealUnderAStrictControlWordTrapsOnAnInexactTenth) {
 // PutReal hands the operating system the very writes that PutText of the formatted text makes:
 // the same bytes in the same 128-byte blocks, whatever the buffer held before, the texts that
 // end exactly at the buffer's end and the ones wider than the field among them.
-TEST_F(RealTextTest, PutRealWritesAsPutTextOfItsText) {
+TEST_F(RealIoTest, PutRealWritesAsPutTextOfItsText) {
   struct Field {
     double value;
     std::int32_t width;
@@ -445,7 +444,7 @@ std::string RandomLine(Random& random) {
   return line;
 }
 
-TEST_F(ShortWaysTest, ReadRealLineAgreesWithTheStatementStepByStep) {
+TEST_F(RealIoTest, ReadRealLineAgreesWithTheStatementStepByStep) {
   Random random(0x9E3779B97F4A7C15ULL);
   int statements_compared = 0;
   for (int script = 0; script < 48; ++script) {
@@ -480,7 +479,7 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesWithTheStatementStepByStep) {
   EXPECT_EQ(statements_compared, 48 * 9 * 43);
 }
 
-TEST_F(ShortWaysTest, ReadRealLineAgreesOnHandPickedLines) {
+TEST_F(RealIoTest, ReadRealLineAgreesOnHandPickedLines) {
   struct Case {
     std::string input;
   };
@@ -533,7 +532,7 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesOnHandPickedLines) {
 
 // Other control words: a lower precision or another rounding, all masked, where the short way
 // must step aside or agree.
-TEST_F(ShortWaysTest, ReadRealLineAgreesUnderOtherControlWords) {
+TEST_F(RealIoTest, ReadRealLineAgreesUnderOtherControlWords) {
   const std::uint16_t controls[] = {
       kDefaultFloatControlWord | kFloatAllExceptions,
       (kDefaultFloatControlWord & ~kPrecisionControlMask) | kPrecision53 | kFloatAllExceptions,
@@ -557,7 +556,7 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesUnderOtherControlWords) {
 
 // Failed reads among the chunks: the failed TakeChar gives the end of input, the code is
 // pending, and the next read goes on with the data.
-TEST_F(ShortWaysTest, ReadRealLineAgreesAcrossFailedReads) {
+TEST_F(RealIoTest, ReadRealLineAgreesAcrossFailedReads) {
   struct Case {
     std::vector<ReadStep> reads;
   };
@@ -582,7 +581,7 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesAcrossFailedReads) {
 // A token that crosses the end of a block, with each count of its first characters in the block:
 // then the next block ends the token, or it too runs out (a short read, the end of the data, a
 // failed read), against the statement step by step.
-TEST_F(ShortWaysTest, ReadRealLineAgreesOnTokensCrossingABlockAtEveryOffset) {
+TEST_F(RealIoTest, ReadRealLineAgreesOnTokensCrossingABlockAtEveryOffset) {
   const std::string tokens[] = {"12.5",
                                 "-0.125",
                                 "1234567.875",
@@ -639,7 +638,7 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesOnTokensCrossingABlockAtEveryOffset) {
 // A finite number beyond the double range traps at its store, before the rest of its line is
 // read; a scaling beyond the extended range traps inside the read.
 // Under a stricter control word an inexact step or an underflowing store traps as well.
-TEST_F(ShortWaysTest, ReadRealLineTrapsWhereTheStatementStepByStepTraps) {
+TEST_F(RealIoTest, ReadRealLineTrapsWhereTheStatementStepByStepTraps) {
   constexpr std::uint16_t kStrict = kDefaultFloatControlWord & ~kFloatAllExceptions;
   constexpr std::uint16_t kUnderflowTraps = kDefaultFloatControlWord & ~kFloatUnderflow;
   struct Case {
@@ -688,7 +687,7 @@ TEST_F(ShortWaysTest, ReadRealLineTrapsWhereTheStatementStepByStepTraps) {
 // the control words that decide whether the word's way may be taken, each against the statement
 // step by step: the same value, flags, pending error, position and reads. (The precision
 // condition unmasked traps: ReadRealLineTrapsAsTheStepsWithAnUnmaskedCondition.)
-TEST_F(ShortWaysTest, ReadRealLineAgreesOnNumbersOfOneWordAtEveryOffset) {
+TEST_F(RealIoTest, ReadRealLineAgreesOnNumbersOfOneWordAtEveryOffset) {
   const std::string tokens[] = {
       // taken
       "5", "-5", "0", "-0", "12.5", "-123.45", "1234567", "-1234567", "-1234.56", ".5", "-.5", "5.",
@@ -772,7 +771,7 @@ TEST_F(ShortWaysTest, ReadRealLineAgreesOnNumbersOfOneWordAtEveryOffset) {
 // A flag already raised that the control word leaves unmasked, or the precision condition
 // unmasked with inexact numbers: the word's way steps aside, and the statement traps where the
 // statement step by step traps, with the stream where it leaves it.
-TEST_F(ShortWaysTest, ReadRealLineTrapsAsTheStepsWithAnUnmaskedCondition) {
+TEST_F(RealIoTest, ReadRealLineTrapsAsTheStepsWithAnUnmaskedCondition) {
   constexpr std::uint16_t kPrecisionTraps = kDefaultFloatControlWord & ~kFloatPrecision;
   struct Case {
     const char* input;
@@ -813,7 +812,7 @@ TEST_F(ShortWaysTest, ReadRealLineTrapsAsTheStepsWithAnUnmaskedCondition) {
 // The elements' loop against each number line read with its check in turn: where the rest of a
 // line after a number of one word runs into a refill that fails, the run ends with that error at
 // that line, as the check after it finds it; otherwise the same values and reads.
-TEST_F(ShortWaysTest, ReadElementsChecksALineWhoseRestRanIntoAFailedRead) {
+TEST_F(RealIoTest, ReadElementsChecksALineWhoseRestRanIntoAFailedRead) {
   const ReadStep failed{"", platform::kErrorAccessDenied};
   const std::vector<std::vector<ReadStep>> scripts = {
       {ReadStep{"1 tail"}, failed, ReadStep{"\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"}},

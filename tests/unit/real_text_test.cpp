@@ -60,7 +60,6 @@ namespace {
 
 using namespace real_text_cases;
 using testing::ReadStep;
-using testing::RunFrame;
 using testing::ScopedFakePlatform;
 
 using RealTextTest = testing::DefaultFloatUnitTest;

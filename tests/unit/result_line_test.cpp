@@ -39,8 +39,7 @@ using testing::ReadStep;
 using testing::RunFrame;
 using testing::ScopedFakePlatform;
 
-using RealTextTest = testing::DefaultFloatUnitTest;
-using ShortWaysTest = testing::DefaultFloatUnitTest;
+using ResultLineTest = testing::DefaultFloatUnitTest;
 
 // --- a result line written ---
 
@@ -186,7 +185,7 @@ Written WriteLine(const std::vector<LinePiece>& pieces, int offset, bool device,
   });
 }
 
-TEST_F(ShortWaysTest, PutResultLineWritesWhatThePiecesWriteAtEveryOffset) {
+TEST_F(ResultLineTest, PutResultLineWritesWhatThePiecesWriteAtEveryOffset) {
   int compared = 0;
   for (const LineCase& line : LineCases()) {
     for (const bool device : {false, true}) {
@@ -254,7 +253,7 @@ int BothWaysInFrame(const std::vector<LinePiece>& pieces, bool device, int offse
 
 // The same with a failing write-out: the statement's CheckIo ends the run with the code, and what
 // reached the handle before the report must be the same.
-TEST_F(ShortWaysTest, PutResultLineWithAFailingWriteLeavesWhatThePiecesLeave) {
+TEST_F(ResultLineTest, PutResultLineWithAFailingWriteLeavesWhatThePiecesLeave) {
   int failed_runs = 0;
   for (const LineCase& line : LineCases()) {
     for (const bool device : {false, true}) {
@@ -272,7 +271,7 @@ TEST_F(ShortWaysTest, PutResultLineWithAFailingWriteLeavesWhatThePiecesLeave) {
 
 // Under a control word that leaves more conditions unmasked, a field that raises one traps: the
 // short way must step aside and the line end where the pieces end it.
-TEST_F(ShortWaysTest, PutResultLineTrapsWhereThePiecesTrap) {
+TEST_F(ResultLineTest, PutResultLineTrapsWhereThePiecesTrap) {
   const std::uint16_t controls[] = {
       kDefaultFloatControlWord & ~kFloatAllExceptions, kDefaultFloatControlWord & ~kFloatPrecision,
       kDefaultFloatControlWord & ~kFloatUnderflow, kDefaultFloatControlWord & ~kFloatDenormal};
@@ -296,7 +295,7 @@ TEST_F(ShortWaysTest, PutResultLineTrapsWhereThePiecesTrap) {
 
 // A field made once is copied when its value comes again under the same control word; under
 // another rounding or precision its text is made again, as the pieces make it, not copied.
-TEST_F(ShortWaysTest, PutResultLineMakesAFieldAgainUnderAnotherControlWord) {
+TEST_F(ResultLineTest, PutResultLineMakesAFieldAgainUnderAnotherControlWord) {
   // Just below 0.005: its digits round up to nearest, down when the rounding is directed down.
   const double below_half = std::nextafter(0.005, 0.0);
   const std::vector<LinePiece> line = {LineField(below_half),  LineChar(kBlank),
@@ -341,7 +340,7 @@ TEST_F(ShortWaysTest, PutResultLineMakesAFieldAgainUnderAnotherControlWord) {
 }
 
 // PutLineInPlace on its own against PutText and PutLineEnd, with the first write-out failing.
-TEST_F(ShortWaysTest, PutLineInPlaceWritesWhatPutTextAndPutLineEndWrite) {
+TEST_F(ResultLineTest, PutLineInPlaceWritesWhatPutTextAndPutLineEndWrite) {
   const std::string lines[] = {"",
                                "x",
                                "vvedite 10 elementov massiva",
@@ -388,7 +387,7 @@ TEST_F(ShortWaysTest, PutLineInPlaceWritesWhatPutTextAndPutLineEndWrite) {
 // PutPiecesAsLine against its pieces written one by one (PutText, or PutChar for a character)
 // and PutLineEnd, at every offset, on a file and a device, with the first write-out failing or
 // not: the line passes the buffer's end in each of its pieces and in its line end.
-TEST_F(ShortWaysTest, PutPiecesAsLineWritesWhatItsPiecesWrite) {
+TEST_F(ResultLineTest, PutPiecesAsLineWritesWhatItsPiecesWrite) {
   struct Piece {
     std::string text;
     bool is_char;
@@ -501,7 +500,7 @@ AnswerOutcome TakeAnswerLine(const std::string& answer, std::size_t offset, std:
   return outcome;
 }
 
-TEST_F(ShortWaysTest, TheAnswerLineTakesWhatTakeCharAndDiscardLineTakeAtEveryOffset) {
+TEST_F(ResultLineTest, TheAnswerLineTakesWhatTakeCharAndDiscardLineTakeAtEveryOffset) {
   const std::string answers[] = {"n\n",   "N\r\n",  "y\n",      "\n",     "\r\n",     "no\n",
                                  "n\r",   "n\rx\n", "\x1A",     "\x1A\n", "\x1A\r\n", "\x1An",
                                  "n\x1A", "n",      "nn\r\r\n", "\r\n\n", "\nn\n",    "n\n\n"};
