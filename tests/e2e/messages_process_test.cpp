@@ -1,7 +1,6 @@
 // Message files beside a real program: a copy of a built program in a temporary directory, with
 // message files next to it and the message locale set in its environment.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
+#include "tests/testlib/temporary_folder.h"
 #include "tests/testlib/tested_system.h"
 
 namespace {
@@ -48,38 +48,8 @@ std::string Line(unsigned number, const std::string& text) {
 const std::string kOwnFormat = "Exception %s in module %s at %p.\r\n%s%s\r\n";
 const std::string kOwnInvalidInput = "Invalid numeric input";
 
-class MessageFilesProcessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tenreals-messages-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
-
-  // Copies the probe into the temporary directory under `name` (which may hold directories); a
-  // name without "." gets the tested system's suffix for programs.
-  std::string PlaceProgram(const std::string& source, const std::string& name) {
-    const std::string file = fs::path(name).filename().string();
-    const fs::path target =
-        directory_ /
-        (file.find('.') == std::string::npos ? tenreals::testing::ProgramFile(name) : name);
-    fs::create_directories(target.parent_path());
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
-    return target.string();
-  }
-  // A message file beside the programs, made from its text as the tested system takes it.
-  void WriteFile(const std::string& name, const std::string& content) {
-    const fs::path target = directory_ / name;
-    fs::create_directories(target.parent_path());
-    tenreals::testing::WriteMessageFile(target.string(), content);
-  }
-
-  fs::path directory_;
-};
+// A temporary directory with copies of the probe or the programs and message files in it.
+class MessageFilesProcessTest : public tenreals::testing::TemporaryFolderTest {};
 
 const std::string kProbe =
     std::string(TENREALS_TEST_PROGRAM_DIR) + "/" + tenreals::testing::ProgramFile("message_probe");

@@ -2,7 +2,6 @@
 // file deleted while they run, a wait for input that fails.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
+#include "tests/testlib/temporary_folder.h"
 #include "tests/testlib/tested_system.h"
 
 namespace tenreals::testing {
@@ -33,28 +33,7 @@ std::string OwnReport(const std::string& module) {
 }
 
 // A temporary directory with copies of the programs in it.
-class RunConditionsProcessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tenreals-conditions-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
-  std::string Place(const std::string& source, const std::string& name) {
-    const fs::path target = directory_ / ProgramFile(name);
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
-    return target.string();
-  }
-  void WriteMessages(const std::string& name, const std::string& text) {
-    WriteMessageFile((directory_ / name).string(), text);
-  }
-
-  fs::path directory_;
-};
+class RunConditionsProcessTest : public TemporaryFolderTest {};
 
 #if defined(TENREALS_PROGRAMS_SANITIZED)
 constexpr bool kProgramsSanitized = true;
@@ -97,8 +76,8 @@ TEST_F(RunConditionsProcessTest, WithoutProcTheReportAndTheMessageFileStillFindT
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    const std::string program = Place(TENREALS_KELVARN, "kelvarn");
-    if (c.message_file) WriteMessages("kelvarn.DE", kGermanFile);
+    const std::string program = PlaceProgram(TENREALS_KELVARN, "kelvarn");
+    if (c.message_file) WriteFile("kelvarn.DE", kGermanFile);
     RunOptions options;
     options.use_runner = false;
     options.clear_environment = true;
@@ -123,7 +102,7 @@ TEST_F(RunConditionsProcessTest, AProgramFileDeletedOrReplacedWhileItRunsIsNamed
   for (const Case c : {Case{"deleted", false}, Case{"replaced", true}}) {
     TearDown();
     SetUp();
-    const std::string program = Place(TENREALS_KELVARN, "kelvarn");
+    const std::string program = PlaceProgram(TENREALS_KELVARN, "kelvarn");
     const fs::path other = directory_ / "other";
     fs::copy_file(TENREALS_PINDREL, other);
     RunOptions options;
@@ -209,8 +188,8 @@ TEST_F(RunConditionsProcessTest, BothProgramsRunToTheirEndWithASmallStack) {
     const std::string name = ModuleName(source);
     TearDown();
     SetUp();
-    const std::string program = Place(source, name);
-    WriteMessages(name + ".DE", kGermanFile);
+    const std::string program = PlaceProgram(source, name);
+    WriteFile(name + ".DE", kGermanFile);
     RunOptions options;
     options.clear_environment = true;
     options.environment = {"LANG=de_DE.UTF-8"};
