@@ -35,16 +35,9 @@ mkdir -p "$work"
 cmake --preset programs -B "$block_build" -DTENREALS_BENCH_STREAM_BLOCK="$block" >/dev/null
 cmake --build "$block_build" --target kelvarn pindrel >/dev/null
 
-# (CC and BENCH_CFLAGS may hold several words.)
-# shellcheck disable=SC2206
-cc=(${CC:-gcc} -O2 -Wall -Wextra ${BENCH_CFLAGS:-})
-sources=bench/whole_program
-"${cc[@]}" -o "$work/make_input" $sources/make_input.c
-"${cc[@]}" -o "$work/timed_run" $sources/timed_run.c
-"${cc[@]}" -o "$work/lean_kelvarn" $sources/lean_port.c -lm
-"${cc[@]}" -DPINDREL -o "$work/lean_pindrel" $sources/lean_port.c -lm
-"${cc[@]}" -DBLOCK="$block" -o "$work/lean_kelvarn_block" $sources/lean_port.c -lm
-"${cc[@]}" -DBLOCK="$block" -DPINDREL -o "$work/lean_pindrel_block" $sources/lean_port.c -lm
+# The yardsticks, with CC and BENCH_CFLAGS (bench/whole_program/CMakeLists.txt).
+bench/whole_program/build_yardsticks.sh "$work" BLOCK="$block" make_input timed_run lean_kelvarn \
+  lean_pindrel lean_kelvarn_block lean_pindrel_block
 # Every program timed runs from a file written by cp (see whole_program.sh).
 for name in kelvarn pindrel; do
   cp "$build/$name/$name" "$work/$name"

@@ -25,14 +25,8 @@ command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 2; }
 
 work=${WORK_DIR:-$build/pass_profile}
 mkdir -p "$work"
-# (CC and BENCH_CFLAGS may hold several words.)
-# shellcheck disable=SC2206
-cc=(${CC:-gcc} -O2 -Wall -Wextra ${BENCH_CFLAGS:-})
-sources=bench/whole_program
-"${cc[@]}" -o "$work/make_input" $sources/make_input.c
-"${cc[@]}" -o "$work/pass_code" $sources/pass_code.c
-"${cc[@]}" -o "$work/lean_kelvarn" $sources/lean_port.c -lm
-"${cc[@]}" -DPINDREL -o "$work/lean_pindrel" $sources/lean_port.c -lm
+# The yardsticks, with CC and BENCH_CFLAGS (bench/whole_program/CMakeLists.txt).
+bench/whole_program/build_yardsticks.sh "$work" make_input pass_code lean_kelvarn lean_pindrel
 cp "$build/kelvarn/kelvarn" "$build/pindrel/pindrel" "$work/"
 
 kinds=(mix amounts digits)

@@ -42,27 +42,10 @@ done
 
 work=${WORK_DIR:-$build/whole_program}
 mkdir -p "$work"
-# (CC and BENCH_CFLAGS may hold several words.)
-# shellcheck disable=SC2206
-cc=(${CC:-gcc} -O2 -Wall -Wextra ${BENCH_CFLAGS:-})
-sources=bench/whole_program
-"${cc[@]}" -o "$work/make_input" $sources/make_input.c
-"${cc[@]}" -o "$work/timed_run" $sources/timed_run.c
-"${cc[@]}" -o "$work/timed_turns" $sources/timed_turns.c
-"${cc[@]}" -o "$work/syscall_floor" $sources/syscall_floor.c
-"${cc[@]}" -o "$work/stdio_kelvarn" $sources/stdio_port.c -lm
-"${cc[@]}" -DPINDREL -o "$work/stdio_pindrel" $sources/stdio_port.c -lm
-"${cc[@]}" -DSTDIO_BUFFER=128 -o "$work/stdio128_kelvarn" $sources/stdio_port.c -lm
-"${cc[@]}" -DSTDIO_BUFFER=128 -DPINDREL -o "$work/stdio128_pindrel" $sources/stdio_port.c -lm
-"${cc[@]}" -o "$work/lean_kelvarn" $sources/lean_port.c -lm
-"${cc[@]}" -DPINDREL -o "$work/lean_pindrel" $sources/lean_port.c -lm
-"${cc[@]}" -static -o "$work/static_startup" $sources/static_startup.c
-"${cc[@]}" -static -DPROGRAM_CALLS -o "$work/static_calls" $sources/static_startup.c
-# The same with the calls, linked as the hardened programs are: a static PIE that relocates itself
-# at start-up, with full RELRO and BIND_NOW, the stack protector and _FORTIFY_SOURCE.
-"${cc[@]}" -fPIE -static-pie -fstack-protector-strong -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 \
-  -Wl,-z,relro,-z,now -Wl,-z,pack-relative-relocs -DPROGRAM_CALLS \
-  -o "$work/static_pie_calls" $sources/static_startup.c
+# The yardsticks, with CC and BENCH_CFLAGS (bench/whole_program/CMakeLists.txt).
+bench/whole_program/build_yardsticks.sh "$work" make_input timed_run timed_turns syscall_floor \
+  stdio_kelvarn stdio_pindrel stdio128_kelvarn stdio128_pindrel lean_kelvarn lean_pindrel \
+  static_startup static_calls static_pie_calls
 
 # Every program timed runs from a file written here by cp: the same bytes start measurably slower
 # from the file the linker wrote (about 10 % of a start-up on the machine where this was found,
