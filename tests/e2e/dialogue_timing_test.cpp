@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/testlib/dialogue_lines.h"
+#include "tests/testlib/golden_transcripts.h"
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
 #include "tests/testlib/tested_system.h"
@@ -15,28 +17,33 @@
 namespace tenreals::testing {
 namespace {
 
-const std::vector<std::string> kNumberLines = {"3.5\n", "-1.25\n", "7\n",    "0.5\n",  "-0.5\n",
-                                               "2\n",   "-8\n",    "4.75\n", "1.25\n", "10\n"};
-constexpr std::size_t kNumberBytes = 39;      // the ten lines above
-constexpr std::size_t kNineNumberBytes = 36;  // the first nine
+// The worked example of a pass, as the golden transcripts hold it: its ten number lines (the
+// case's input without its answer), the prompt and the question, and each program's pass.
+std::vector<std::string> NumberLines() {
+  std::vector<std::string> lines = SplitLines(ReadFixture("kelvarn", "transcript", "input"));
+  if (!lines.empty()) lines.pop_back();  // the answer
+  return lines;
+}
+const std::vector<std::string> kNumberLines = NumberLines();
 
-const std::string kPrompt = "vvedite 10 elementov massiva\r\n";
-const std::string kQuestion = "Exit?(y/n)\r\n";
-const std::string kKelvarnPass = kPrompt +
-                                 "minimalnye po modulu elementy:  0.50,  1.25\r\n"
-                                 "summa minimalyh po modulu elementov:  0.50+ 1.25= 1.75\r\n" +
-                                 kQuestion;
-const std::string kPindrelPass = kPrompt +
-                                 "max=10.00\r\n"
-                                 "min=-8.00\r\n"
-                                 "srednee arifmeti4eskoe ravno:  1.00\r\n" +
-                                 kQuestion;
+std::size_t BytesOfLines(std::size_t count) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < count && i < kNumberLines.size(); ++i)
+    bytes += kNumberLines[i].size();
+  return bytes;
+}
+const std::size_t kNumberBytes = BytesOfLines(10);
+const std::size_t kNineNumberBytes = BytesOfLines(9);
+
+const std::string kPrompt = std::string(kPromptLine) + "\r\n";
+const std::string kQuestion = std::string(kQuestionLine) + "\r\n";
+const std::string kKelvarnPass = ReadFixture("kelvarn", "transcript", "stdout");
+const std::string kPindrelPass = ReadFixture("pindrel", "transcript", "stdout");
 
 struct ProgramPass {
   const char* name;
   const char* program;
   const std::string* pass;
-  std::size_t pass_bytes;
 };
 
 void PrintTo(const ProgramPass& p, std::ostream* os) {
@@ -44,19 +51,33 @@ void PrintTo(const ProgramPass& p, std::ostream* os) {
 }
 
 const ProgramPass kPrograms[] = {
-    {"kelvarn", TENREALS_KELVARN, &kKelvarnPass, 143},
-    {"pindrel", TENREALS_PINDREL, &kPindrelPass, 101},
+    {"kelvarn", TENREALS_KELVARN, &kKelvarnPass},
+    {"pindrel", TENREALS_PINDREL, &kPindrelPass},
 };
 
 std::string NameOf(const ::testing::TestParamInfo<ProgramPass>& info) {
   return info.param.name;
 }
 
+// What every test here takes for granted of the example: ten number lines and a pass of the
+// prompt, the result lines and the question.
+::testing::AssertionResult IsAPass(const ProgramPass& p) {
+  if (kNumberLines.size() != 10) {
+    return ::testing::AssertionFailure()
+           << "the example has " << kNumberLines.size() << " number lines";
+  }
+  if (p.pass->size() <= kPrompt.size() + kQuestion.size() || !p.pass->starts_with(kPrompt) ||
+      !p.pass->ends_with(kQuestion)) {
+    return ::testing::AssertionFailure() << p.name << "'s pass is not a pass: " << *p.pass;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 class OnePass : public ::testing::TestWithParam<ProgramPass> {};
 
 TEST_P(OnePass, WritesExactlyItsTranscriptToAFileAPipeAndATerminal) {
   const ProgramPass& p = GetParam();
-  ASSERT_EQ(p.pass->size(), p.pass_bytes);
+  ASSERT_TRUE(IsAPass(p));
   std::string input;
   for (const std::string& line : kNumberLines) input += line;
   input += "y\n";
@@ -71,7 +92,7 @@ TEST_P(OnePass, WritesExactlyItsTranscriptToAFileAPipeAndATerminal) {
     options.script = WholeInput(input);
     RunResult result = RunProgram(p.program, options);
     EXPECT_EQ(result.exit_status, 0) << result.Describe();
-    EXPECT_EQ(result.output.size(), p.pass_bytes) << result.Describe();
+    EXPECT_EQ(result.output.size(), p.pass->size()) << result.Describe();
     EXPECT_EQ(result.output, *p.pass) << result.Describe();
     EXPECT_EQ(result.error, "");
   }
@@ -82,6 +103,8 @@ TEST_P(OnePass, WritesExactlyItsTranscriptToAFileAPipeAndATerminal) {
 TEST_P(OnePass, OnATerminalEveryLineArrivesBeforeTheNextInputIsAwaited) {
   if (!Tested().terminal_bytes_exact) GTEST_SKIP() << kTerminalNotExact;
   const ProgramPass& p = GetParam();
+  ASSERT_TRUE(IsAPass(p));
+  const std::size_t pass_bytes = p.pass->size();
   RunOptions options;
   options.input = Channel::kTerminal;
   options.output = Channel::kTerminal;
@@ -93,7 +116,7 @@ TEST_P(OnePass, OnATerminalEveryLineArrivesBeforeTheNextInputIsAwaited) {
   options.script.push_back(Step::WaitForText(kQuestion));
   options.script.push_back(Step::Pause(50));
   options.script.push_back(Step::Write("n\n"));
-  options.script.push_back(Step::WaitForBytes(p.pass_bytes + kPrompt.size()));
+  options.script.push_back(Step::WaitForBytes(pass_bytes + kPrompt.size()));
   options.script.push_back(Step::Pause(50));
   for (const std::string& line : kNumberLines) options.script.push_back(Step::Write(line));
   options.script.push_back(Step::Write("y\n"));
@@ -105,8 +128,8 @@ TEST_P(OnePass, OnATerminalEveryLineArrivesBeforeTheNextInputIsAwaited) {
   EXPECT_EQ(result.OutputBytesWithInputAtMost(0), kPrompt.size()) << result.Describe();
   EXPECT_EQ(result.OutputBytesWithInputAtMost(kNineNumberBytes), kPrompt.size())
       << result.Describe();
-  EXPECT_EQ(result.OutputBytesWithInputAtMost(kNumberBytes), p.pass_bytes) << result.Describe();
-  EXPECT_EQ(result.OutputBytesWithInputAtMost(kNumberBytes + 2), p.pass_bytes + kPrompt.size())
+  EXPECT_EQ(result.OutputBytesWithInputAtMost(kNumberBytes), pass_bytes) << result.Describe();
+  EXPECT_EQ(result.OutputBytesWithInputAtMost(kNumberBytes + 2), pass_bytes + kPrompt.size())
       << result.Describe();
 }
 
@@ -115,7 +138,9 @@ TEST_P(OnePass, OnATerminalEveryLineArrivesBeforeTheNextInputIsAwaited) {
 // the program ends.
 TEST_P(OnePass, ToAPipeOrAFileNothingLeavesBefore128BytesHaveGathered) {
   const ProgramPass& p = GetParam();
-  const bool fills_a_block = p.pass_bytes >= 128;
+  ASSERT_TRUE(IsAPass(p));
+  const std::size_t pass_bytes = p.pass->size();
+  const bool fills_a_block = pass_bytes >= 128;
   for (Channel output : {Channel::kPipe, Channel::kFile}) {
     RunOptions options;
     options.input = Channel::kPipe;
@@ -137,7 +162,7 @@ TEST_P(OnePass, ToAPipeOrAFileNothingLeavesBefore128BytesHaveGathered) {
         << result.Describe();
     // What the last block left behind came after the answer, at the end.
     EXPECT_EQ(result.output.size() - result.OutputBytesWithInputAtMost(kNumberBytes),
-              fills_a_block ? p.pass_bytes - 128 : p.pass_bytes);
+              fills_a_block ? pass_bytes - 128 : pass_bytes);
   }
 }
 

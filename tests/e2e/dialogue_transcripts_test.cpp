@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testlib/dialogue_lines.h"
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
 #include "tests/testlib/tested_system.h"
@@ -184,6 +185,34 @@ TEST(Fixtures, EveryProgramHasItsTranscripts) {
   }
   EXPECT_GE(kelvarn, 37);
   EXPECT_GE(pindrel, 27);
+}
+
+// The transcripts and the table of the dialogues' lines (tests/testlib/dialogue_lines.h), which
+// the other tests, the fuzz target and the fault sweep take their lines from, say the same:
+// every case's standard output is the prompt, the program's result lines in order and the
+// question, pass after pass; a normal end comes after the question, a failure where one can
+// arise: a number's after the prompt, a value's just before the result line it belongs to.
+TEST(Fixtures, EveryTranscriptIsMadeOfTheDialoguesLines) {
+  for (const TranscriptCase& c : AllCases()) {
+    const std::string name = c.program_name + "/" + c.name;
+    if (!c.fixture_problem.empty()) continue;  // its own test fails
+    const bool pindrel = c.program_name == "pindrel";
+    std::vector<WalkedLine> lines;
+    const std::string problem = WalkDialogue(pindrel, c.dialogue_output, lines);
+    EXPECT_EQ(problem, "") << name << ", line " << lines.size() + 1;
+    if (!problem.empty()) continue;
+    const DialoguePlace end = PlaceAfter(lines);
+    if (!c.failure) {
+      EXPECT_EQ(end.kind, DialoguePlace::kQuestion) << name << ": a normal end before the question";
+      continue;
+    }
+    const bool reading =
+        end.kind == DialoguePlace::kPrompt &&
+        (c.failure->failure_class == "EInOutError" || c.failure->failure_class == "EOverflow");
+    EXPECT_TRUE(reading || FailureAfter(pindrel, end) == c.failure->failure_class)
+        << name << ": " << c.failure->failure_class << " after line " << lines.size()
+        << ", where it cannot arise";
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/testlib/dialogue_lines.h"
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
 #include "tests/testlib/temporary_folder.h"
@@ -395,7 +396,7 @@ TEST_F(MessageFilesProcessTest, AFileThatIsNoWholeModuleIsPassedOver) {
     const RunResult result = tenreals::testing::RunProgram(program, options);
     ASSERT_TRUE(result.exited) << c.name << "\n" << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.name << "\n" << result.Describe();
-    EXPECT_EQ(result.output, "vvedite 10 elementov massiva\r\n") << c.name;
+    EXPECT_EQ(result.output, std::string(tenreals::testing::kPromptLine) + "\r\n") << c.name;
     const std::string report = c.two_letter
                                    ? GermanReport(kKelvarnModule, "Ungueltige Eingabe (DE).")
                                    : OwnReport(kKelvarnModule);

@@ -6,7 +6,9 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "tests/testlib/golden_transcripts.h"
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
 #include "tests/testlib/tested_system.h"
@@ -14,18 +16,18 @@
 namespace tenreals::testing {
 namespace {
 
-const std::string kKelvarnPassInput = "3.5\n-1.25\n7\n0.5\n-0.5\n2\n-8\n4.75\n1.25\n10\n";
-const std::string kKelvarnPassOutput =
-    "vvedite 10 elementov massiva\r\n"
-    "minimalnye po modulu elementy:  0.50,  1.25\r\n"
-    "summa minimalyh po modulu elementov:  0.50+ 1.25= 1.75\r\n"
-    "Exit?(y/n)\r\n";
-const std::string kPindrelPassOutput =
-    "vvedite 10 elementov massiva\r\n"
-    "max=10.00\r\n"
-    "min=-8.00\r\n"
-    "srednee arifmeti4eskoe ravno:  1.00\r\n"
-    "Exit?(y/n)\r\n";
+// The worked example of a pass, as the golden transcripts hold it: its ten number lines (the
+// case's input without its answer) and what each program writes for them.
+std::string PassInput() {
+  std::vector<std::string> lines = SplitLines(ReadFixture("kelvarn", "transcript", "input"));
+  if (!lines.empty()) lines.pop_back();  // the answer
+  std::string input;
+  for (const std::string& line : lines) input += line;
+  return input;
+}
+const std::string kKelvarnPassInput = PassInput();
+const std::string kKelvarnPassOutput = ReadFixture("kelvarn", "transcript", "stdout");
+const std::string kPindrelPassOutput = ReadFixture("pindrel", "transcript", "stdout");
 
 // The input of `passes` passes of the worked example: each but the last answered "n".
 std::string Passes(int passes) {
@@ -44,6 +46,7 @@ TEST(ShortWritesProcessTest, AFileSizeLimitInsideABlockWritesUpToTheLimitThenRep
   // Two passes write 286 bytes in blocks of 128: a limit of 100 cuts the first block, a limit of
   // 200 the second. The write that meets the limit takes the bytes below it; the next one fails.
   if (!Tested().file_size_limits) GTEST_SKIP() << "the tested system has no file-size limit";
+  ASSERT_GE(2 * kKelvarnPassOutput.size(), 256u) << "two passes no longer fill two blocks";
   for (const long long limit : {100LL, 200LL}) {
     RunOptions options;
     options.input = Channel::kFile;
@@ -87,6 +90,8 @@ TEST(ShortWritesProcessTest, APassWhoseOutputLeavesOnlyAtShutDownFailsWithTheWri
   // pindrel's one pass (101 bytes) stays in the buffer until the shut-down: a standard output that
   // refuses it ends the run as a plain run-time error with the write's code, and the plain report
   // meets the same refusal. A file that may grow to 50 bytes takes those first.
+  ASSERT_GT(kPindrelPassOutput.size(), 50u);
+  ASSERT_LT(kPindrelPassOutput.size(), 128u) << "pindrel's pass no longer stays in the buffer";
   struct Case {
     const char* name;
     Channel output;

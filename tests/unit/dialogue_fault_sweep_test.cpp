@@ -22,12 +22,14 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelvarn/smallest_magnitudes.h"
 #include "pindrel/extremes_mean.h"
 #include "support/platform/platform.h"
 #include "support/startup/standard_modules.h"
+#include "tests/testlib/dialogue_lines.h"
 #include "tests/testlib/fake_platform.h"
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
@@ -481,11 +483,16 @@ class RuleModel {
 
   // --- the dialogue ---
 
+  // The lines are the table's (tests/testlib/dialogue_lines.h), written piece by piece as the
+  // programs write them: the prompt as three runs around its count, a result line's literal text
+  // as runs, a lone character between two fields as a character, each field as one run.
   void Dialogue() {
+    const std::string_view prompt = testing::kPromptLine;
+    const std::size_t count = prompt.find("10");
     for (;;) {
-      PutRun("vvedite ");
+      PutRun(std::string(prompt.substr(0, count)));
       PutRun("10");
-      PutRun(" elementov massiva");
+      PutRun(std::string(prompt.substr(count + 2)));
       PutLineEnd();
       CheckIo();
       double elements[10];
@@ -494,12 +501,16 @@ class RuleModel {
         DiscardLine();
         CheckIo();
       }
-      if (scenario_.program == Program::kKelvarn) {
-        KelvarnLines(elements);
-      } else {
-        PindrelLines(elements);
+      const bool pindrel = scenario_.program == Program::kPindrel;
+      const std::vector<double> values =
+          pindrel ? PindrelFields(elements) : KelvarnFields(elements);
+      std::size_t next = 0;
+      for (const testing::ResultLine& line : testing::ResultLines(pindrel)) {
+        PutResultLine(line.pattern, values, next);
+        CheckIo();
       }
-      PutRun("Exit?(y/n)");
+      EXPECT_EQ(next, values.size()) << "the fields computed are not those the lines show";
+      PutRun(std::string(testing::kQuestionLine));
       PutLineEnd();
       CheckIo();
       int answer = TakeChar();
@@ -510,7 +521,35 @@ class RuleModel {
     }
   }
 
-  void KelvarnLines(const double (&elements)[10]) {
+  void PutResultLine(std::string_view pattern, const std::vector<double>& values,
+                     std::size_t& next) {
+    for (std::size_t p = 0; p < pattern.size();) {
+      if (pattern[p] == '#') {
+        if (next < values.size()) {
+          PutField(values[next]);
+        } else {
+          ADD_FAILURE() << "no value for a field of \"" << pattern << "\"";
+        }
+        ++next;
+        ++p;
+        continue;
+      }
+      const std::size_t end = std::min(pattern.find('#', p), pattern.size());
+      const std::string_view literal = pattern.substr(p, end - p);
+      const bool between_fields = p > 0 && end < pattern.size();
+      if (literal.size() == 1 && between_fields) {
+        PutChar(literal[0]);
+      } else {
+        PutRun(std::string(literal));
+      }
+      p = end;
+    }
+    PutLineEnd();
+  }
+
+  // The values of kelvarn's fields, line by line: the two smallest magnitudes, then both again
+  // and their sum.
+  static std::vector<double> KelvarnFields(const double (&elements)[10]) {
     double smallest = std::fabs(elements[0]);
     for (double e : elements) smallest = std::min(smallest, std::fabs(e));
     std::optional<double> second;
@@ -518,41 +557,18 @@ class RuleModel {
       if (std::fabs(e) != smallest && (!second || std::fabs(e) < *second)) second = std::fabs(e);
     }
     const double other = second.value_or(smallest);
-    PutRun("minimalnye po modulu elementy: ");
-    PutField(smallest);
-    PutRun(", ");
-    PutField(other);
-    PutLineEnd();
-    CheckIo();
-    PutRun("summa minimalyh po modulu elementov: ");
-    PutField(smallest);
-    PutChar('+');
-    PutField(other);
-    PutChar('=');
-    PutField(smallest + other);
-    PutLineEnd();
-    CheckIo();
+    return {smallest, other, smallest, other, smallest + other};
   }
 
-  void PindrelLines(const double (&elements)[10]) {
+  // pindrel's: the largest, the smallest, their mean.
+  static std::vector<double> PindrelFields(const double (&elements)[10]) {
     double largest = elements[0];
     double smallest = elements[0];
     for (double e : elements) {
       if (e > largest) largest = e;
       if (e < smallest) smallest = e;
     }
-    PutRun("max=");
-    PutField(largest);
-    PutLineEnd();
-    CheckIo();
-    PutRun("min=");
-    PutField(smallest);
-    PutLineEnd();
-    CheckIo();
-    PutRun("srednee arifmeti4eskoe ravno: ");
-    PutField((largest + smallest) / 2);
-    PutLineEnd();
-    CheckIo();
+    return {largest, smallest, (largest + smallest) / 2};
   }
 
   // --- the ends ---
