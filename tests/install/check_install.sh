@@ -101,15 +101,18 @@ show_difference() {  # show_difference EXPECTED FILE
   od -c "$2" | sed 's/^/    /'
 }
 
-crlf() { printf '%s\r\n' "$@"; }
-pass_input='3.5\n-1.25\n7\n0.5\n-0.5\n2\n-8\n4.75\n1.25\n10\ny\n'
-declare -A pass_output=(
-  [kelvarn]=$(crlf "vvedite 10 elementov massiva" \
-    "minimalnye po modulu elementy:  0.50,  1.25" \
-    "summa minimalyh po modulu elementov:  0.50+ 1.25= 1.75" "Exit?(y/n)" && printf x)
-  [pindrel]=$(crlf "vvedite 10 elementov massiva" "max=10.00" "min=-8.00" \
-    "srednee arifmeti4eskoe ravno:  1.00" "Exit?(y/n)" && printf x)
-)
+# The dialogue's bytes come from the golden transcripts: a pass is the case "transcript" (the ten
+# numbers and the answer y), a malformed number in the first pass leaves the prompt of the case
+# "malformed_number".
+fixtures=$source_dir/tests/fixtures
+read_file pass_input "$fixtures/kelvarn/transcript/input"
+pass_input=${pass_input//\\/\\\\}  # given to printf as its format
+pass_input=${pass_input//%/%%}
+declare -A pass_output failed_output
+for program in "${programs[@]}"; do
+  read_file "pass_output[$program]" "$fixtures/$program/transcript/stdout"
+  read_file "failed_output[$program]" "$fixtures/$program/malformed_number/stdout"
+done
 
 # run LABEL PROGRAM INPUT LOCALE: runs PROGRAM with only PATH and LANG set, the input given as
 # a printf format; leaves the status in $status and the outputs in the files $out and $err.
@@ -124,7 +127,7 @@ run() {
 # A pass through `program`: the dialogue's bytes on standard output, nothing on standard error,
 # status 0, whatever the locale.
 check_pass() {  # check_pass LABEL PROGRAM-NAME PROGRAM-PATH LOCALE
-  local expected=${pass_output[$2]%x} actual
+  local expected=${pass_output[$2]} actual
   run "$1" "$3" "$pass_input" "$4"
   read_file actual "$out"
   if [ $status -eq 0 ] && [ "$actual" = "$expected" ] && [ ! -s "$err" ]; then
@@ -204,7 +207,7 @@ for program in "${programs[@]}"; do
     run "$label" "$program" '1x\n' "$locale"
     read_file actual "$out"
     if [ $status -eq 1 ] && [ -n "$message" ] && matches "$expected" "$err" &&
-      [ "$actual" = $'vvedite 10 elementov massiva\r\n' ]; then
+      [ "$actual" = "${failed_output[$program]}" ]; then
       ok "$label: a malformed number gives the $code report, status 1"
     else
       fail "$label: a malformed number (status $status, standard output: $actual)"

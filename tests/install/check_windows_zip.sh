@@ -4,8 +4,9 @@
 # version resource with the project's version and an application manifest (asInvoker, the
 # supported systems, no code page of its own), the message modules their own language, and no
 # PE file keeps debug sections or a symbol table; README.txt and LICENSE.txt are text for
-# Notepad (CR LF, no Markdown); and the unpacked programs, run under wine, report a malformed
-# number in English, German and Russian as the locale asks.
+# Notepad (CR LF, no Markdown); and the unpacked programs, run under wine, write a pass as the
+# golden transcript "transcript" holds it, and report a malformed number in English, German and
+# Russian as the locale asks.
 #
 #   tests/install/check_windows_zip.sh build/windows
 #   tests/install/check_windows_zip.sh build/windows-x86
@@ -99,6 +100,11 @@ check "README.txt: written for Windows (cmd, PowerShell, the registry; no ./run.
 check "README.txt: version $version" grep -q "^tenreals $version for Windows" "$folder/README.txt"
 
 for program in kelvarn pindrel; do
+  # A pass of the worked example, its bytes from the golden transcripts.
+  fixture=$source/tests/fixtures/$program/transcript
+  check "$program.exe: a pass writes the golden transcript" \
+    bash -c 'cd "$1" && "${@:3}" <"$2/input" 2>/dev/null | cmp -s - "$2/stdout"' \
+    _ "$folder" "$fixture" "${runner[@]}" "./$program.exe"
   for case in "C:Exception EInOutError in module $program.exe" \
               "de_DE.UTF-8:Ausnahme EInOutError in Modul $program.exe" \
               "ru_RU.UTF-8:Isklyu4enie EInOutError v module $program.exe"; do
