@@ -10,11 +10,8 @@
 
 namespace tenreals::testing {
 
-// The bytes of `file` ("input" or "stdout") of `program`'s case `name`; empty when it is missing.
-inline std::string ReadFixture(const std::string& program, const std::string& name,
-                               const std::string& file) {
-  const std::string path =
-      std::string(TENREALS_FIXTURE_DIR) + "/" + program + "/" + name + "/" + file;
+// The bytes of the file at `path`; empty when it cannot be read.
+inline std::string ReadBytes(const std::string& path) {
   std::string bytes;
   std::FILE* stream = std::fopen(path.c_str(), "rb");
   if (stream == nullptr) return bytes;
@@ -23,6 +20,12 @@ inline std::string ReadFixture(const std::string& program, const std::string& na
   while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0) bytes.append(buffer, count);
   std::fclose(stream);
   return bytes;
+}
+
+// The bytes of `file` ("input" or "stdout") of `program`'s case `name`; empty when it is missing.
+inline std::string ReadFixture(const std::string& program, const std::string& name,
+                               const std::string& file) {
+  return ReadBytes(std::string(TENREALS_FIXTURE_DIR) + "/" + program + "/" + name + "/" + file);
 }
 
 // The lines of `text`, each with its line end, a last one without.
