@@ -123,8 +123,8 @@ inline constexpr std::uint32_t kMessageBoxOk = 0x0000;
 inline constexpr std::uint32_t kMessageBoxIconError = 0x0010;
 inline constexpr std::uint32_t kMessageBoxTaskModal = 0x2000;
 
-// What the system's code allows, as constants: the one place outside the system's own files
-// that tests which system it is built for.
+// What the system's code allows, as constants for the layers above, which test for no system
+// themselves.
 #if defined(__wasm__)
 // Under WebAssembly the code lies out of the program's reach: a processor fault (an access
 // violation, an integer division by zero) ends the instance in the host, and no code of the
