@@ -176,7 +176,7 @@ list(SORT entries)
 
 set(generated_note "Generated from ${INPUT} by cmake/message_text.cmake; do not edit.")
 if(DEFINED OUTPUT_CPP)
-  # The entries of the table, one initializer each, for support/platform/own_messages.cpp.
+  # The entries of the table, one initializer each, for support/messages/own_messages.cpp.
   set(cpp "// ${generated_note}\n")
   foreach(key ${entries})
     math(EXPR number "${key}")

@@ -3,7 +3,7 @@
 # upward goes through a hook slot that start-up fills. The programs sit on top of them all.
 set(TENREALS_LAYERS
     base       # place macros, the digit writers
-    platform   # the operating system: POSIX with Linux, or Win32
+    platform   # the operating system: POSIX with Linux, Win32 or WASI
     x87        # Extended, the float unit and its trap sink, the checked operations
     text       # power-of-ten table, ParseReal/FormatReal, the message formatter: pure
     runtime    # console streams, ReadReal/PutReal, raise, CheckIo, the trap, the plain report

@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
-#if defined(__wasm__)
+// The form of a place is the system's: the build defines TENREALS_CALLER_SITE_PLACES with the
+// platform layer's sources where places are call sites (support/CMakeLists.txt; platform.h's
+// kPlacesAreCallerSites says the same to the layers above).
+#if defined(TENREALS_CALLER_SITE_PLACES)
 #include <source_location>
 
 // WebAssembly keeps its code out of the program's reach: a function cannot take its return

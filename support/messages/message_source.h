@@ -35,6 +35,9 @@ enum class MessageSourceKind { kNotChosen, kOwnTable, kFile };
 struct MessageSourceState {
   // Where fetches are answered from now.
   MessageSourceKind kind = MessageSourceKind::kNotChosen;
+  // Where the platform keeps the texts, as it said when the source was chosen: a loaded source
+  // goes back the way it came.
+  platform::MessageStore store = platform::MessageStore::kTextFiles;
   platform::MessageModule module = platform::kNoMessageModule;
   // The file name of the loaded satellite message source; empty unless one is loaded.
   char file_name[kCandidateCapacity] = {};

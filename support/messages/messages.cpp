@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "support/messages/locale_names.h"
+#include "support/messages/message_file.h"
 #include "support/messages/message_source.h"
+#include "support/messages/own_messages.h"
 #include "support/platform/platform.h"
 #include "support/runtime/run_time.h"
 
@@ -28,9 +31,14 @@ void AppendCode(const char* program_name, std::size_t keep, const char* code, ch
   target[length] = '\0';
 }
 
+const char* LookUpEnvironment(const char* name, void* system) {
+  return static_cast<platform::Platform*>(system)->GetEnvironment(name);
+}
+
 void ChooseMessageSource() {
   ProcessMessageSource.kind = MessageSourceKind::kOwnTable;
   platform::Platform& system = platform::CurrentPlatform();
+  ProcessMessageSource.store = system.MessageTexts();
 
   // The names below take more than a kilobyte: they live in static storage, since start-up runs
   // this when the stack may be small. It runs once.
@@ -44,14 +52,19 @@ void ChooseMessageSource() {
     if (!system.ReadLocaleOverride(long_name, locale_override)) locale_override[0] = '\0';
     locale_override[platform::kCodeCapacity - 1] = '\0';
   }
+  // The thread's locale where the system has one (Windows), else the environment's.
   platform::LocaleCode abbreviation = {};
-  system.GetLanguageAbbreviation(abbreviation);
+  if (!system.GetLanguageAbbreviation(abbreviation)) {
+    AbbreviationForLocale(MessageLocaleValue(LookUpEnvironment, &system), abbreviation);
+  }
   abbreviation[platform::kCodeCapacity - 1] = '\0';
 
   static CandidateList candidates;
   MakeCandidates(program_name, locale_override, abbreviation, system.SatelliteNaming(), candidates);
   for (int i = 0; i < candidates.count; ++i) {
-    ProcessMessageSource.module = system.LoadMessageModule(candidates.names[i]);
+    ProcessMessageSource.module = ProcessMessageSource.store == platform::MessageStore::kTextFiles
+                                      ? LoadMessageFile(candidates.names[i], system)
+                                      : system.LoadMessageModule(candidates.names[i]);
     if (ProcessMessageSource.module != platform::kNoMessageModule) {
       CopyCut(ProcessMessageSource.file_name, sizeof ProcessMessageSource.file_name,
               candidates.names[i], std::strlen(candidates.names[i]));
@@ -63,7 +76,11 @@ void ChooseMessageSource() {
 
 void ReleaseFile() {
   if (ProcessMessageSource.module != platform::kNoMessageModule) {
-    platform::CurrentPlatform().FreeMessageModule(ProcessMessageSource.module);
+    if (ProcessMessageSource.store == platform::MessageStore::kTextFiles) {
+      FreeMessageFile(ProcessMessageSource.module);
+    } else {
+      platform::CurrentPlatform().FreeMessageModule(ProcessMessageSource.module);
+    }
   }
   ProcessMessageSource.module = platform::kNoMessageModule;
   ProcessMessageSource.file_name[0] = '\0';
@@ -122,11 +139,15 @@ void MakeCandidates(const char* program_name, const char* locale_override, const
 std::size_t FetchMessage(std::uint16_t number, char* buffer, std::size_t buffer_size) {
   if (buffer_size == 0) return 0;
   if (ProcessMessageSource.kind == MessageSourceKind::kNotChosen) ChooseMessageSource();
-  platform::Platform& system = platform::CurrentPlatform();
+  const bool text_files = ProcessMessageSource.store == platform::MessageStore::kTextFiles;
   if (ProcessMessageSource.kind == MessageSourceKind::kFile) {
-    return system.LoadModuleString(ProcessMessageSource.module, number, buffer, buffer_size);
+    return text_files ? LoadedFileMessage(ProcessMessageSource.module, number, buffer, buffer_size)
+                      : platform::CurrentPlatform().LoadModuleString(ProcessMessageSource.module,
+                                                                     number, buffer, buffer_size);
   }
-  return system.LoadOwnString(number, buffer, buffer_size);
+  // The own table: compiled in, or the program's own resources.
+  return text_files ? CopyOwnMessage(number, buffer, buffer_size)
+                    : platform::CurrentPlatform().LoadOwnString(number, buffer, buffer_size);
 }
 
 void ReleaseMessageSource() {

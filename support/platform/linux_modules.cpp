@@ -112,10 +112,4 @@ bool PosixPlatform::QueryOwnModule(ModuleInfo& module) {
   return search.found;
 }
 
-// A Linux file name has one form: the long name is the name.
-void PosixPlatform::GetLongFileName(const char* path, char (&buffer)[261]) {
-  std::strncpy(buffer, path, sizeof buffer - 1);
-  buffer[sizeof buffer - 1] = '\0';
-}
-
 }  // namespace tenreals::platform

@@ -1,9 +1,10 @@
 // The platform layer: the one place where the support library meets the operating system.
 //
 // Everything the programs ask of the system goes through `Platform`. The library holds one
-// current implementation (POSIX, Win32 or WASI, chosen at build time); tests install a scripted
-// fake with `SetPlatform` to make any call fail, give any file type, deliver input in any chunking
-// and record every write. No other file of the project includes an operating-system header.
+// current implementation (POSIX with Linux, Win32 or WASI, chosen at build time); tests install a
+// scripted fake with `SetPlatform` to make any call fail, give any file type, deliver input in any
+// chunking and record every write. No other file of the project includes an operating-system
+// header.
 #pragma once
 
 #include <cstddef>
@@ -95,9 +96,18 @@ enum class CandidateNaming {
 };
 
 // A loaded satellite message source: a resource-only module on Windows, a checked message file
-// held in memory on Linux. 0 is none.
+// held in memory elsewhere. 0 is none.
 using MessageModule = std::uintptr_t;
 inline constexpr MessageModule kNoMessageModule = 0;
+
+// Where a system keeps its message texts.
+enum class MessageStore {
+  // Satellite message files (docs/message-files.md), read whole, and the table compiled into the
+  // program: what the message source does itself.
+  kTextFiles,
+  // Windows: resource-only modules and the program's own string table, through the system.
+  kResourceModules,
+};
 
 // What the report needs of the user's locale: whether the system uses a double-byte character
 // set and, if so, the lead-byte ranges of its ANSI code page (pairs, first..last, up to five).
@@ -113,21 +123,48 @@ inline constexpr std::uint32_t kMessageBoxOk = 0x0000;
 inline constexpr std::uint32_t kMessageBoxIconError = 0x0010;
 inline constexpr std::uint32_t kMessageBoxTaskModal = 0x2000;
 
-// Whether a processor fault (an access violation, an integer division by zero) can reach a fault
-// sink at all. Under WebAssembly it cannot: such a fault ends the instance in the host, and no
-// code of the program runs after it.
+// What the system's code allows, as constants for the layers above, which test for no system
+// themselves.
 #if defined(__wasm__)
+// Under WebAssembly the code lies out of the program's reach: a processor fault (an access
+// violation, an integer division by zero) ends the instance in the host, and no code of the
+// program runs after it; a function cannot take its return address.
 inline constexpr bool kFaultsCanBeCaught = false;
+inline constexpr bool kPlacesAreCallerSites = true;
 #else
+// A processor fault can reach a fault sink; a place is a return address.
 inline constexpr bool kFaultsCanBeCaught = true;
+inline constexpr bool kPlacesAreCallerSites = false;
+#endif
+// The place macros (support/base/place.h) lie below this layer and take their form from the
+// build's definition TENREALS_CALLER_SITE_PLACES, which support/CMakeLists.txt sets with the
+// platform's sources. Both must tell the same.
+#if defined(TENREALS_CALLER_SITE_PLACES)
+static_assert(kPlacesAreCallerSites,
+              "TENREALS_CALLER_SITE_PLACES set for a system with return addresses");
+#else
+static_assert(!kPlacesAreCallerSites,
+              "TENREALS_CALLER_SITE_PLACES not set for a system of caller sites");
 #endif
 
 // Whether a byte separates the components of a path on this system ("/"; on Windows "\" and "/").
 bool IsPathSeparator(char c);
 
+// The one interface to the operating system. It has two halves:
+//
+// - the system calls, which every system writes (pure: a port cannot forget one);
+// - the host conventions that only Windows gives a meaning to (a keyboard test, the registry's
+//   overrides, message boxes, code pages, short and long file names, resource modules). Each has
+//   its default behaviour here, written once (platform.cpp): what a system without that
+//   convention does. Only the Win32 layer overrides them.
+//
+// A new system implements the first half and SystemPlatform(); see docs/platform.md, "Adding a
+// system".
 class Platform {
  public:
   virtual ~Platform() = default;
+
+  // ===== The system calls =====
 
   // --- standard handles and their streams ---
   // The handle for a standard id, or kInvalidHandle.
@@ -144,61 +181,89 @@ class Platform {
   // Releases a handle.
   virtual void CloseHandle(Handle handle) = 0;
 
-  // --- the machine settings read at start-up ---
-  // The keyboard type (which 0) or subtype (which 1); 0 where the system cannot tell.
-  virtual std::int32_t GetKeyboardType(std::int32_t which) = 0;
-  // Opens the run-time settings key and reads the value "FPUMaskValue" into `value` (at most 4
-  // bytes; a longer or missing value leaves it unchanged). False when the key cannot be opened.
-  virtual bool ReadMaskOverride(std::uint8_t (&value)[4]) = 0;
-
   // --- faults and the end of the process ---
   // Routes the processor's faults (access violation, stack overflow, illegal instruction,
-  // integer division by zero) to `sink`; nullptr restores the system's default handling.
+  // integer division by zero) to `sink`; nullptr restores the system's default handling. A
+  // system whose faults never reach the program (kFaultsCanBeCaught false) does nothing.
   virtual void SetFaultSink(FaultSink sink) = 0;
-  // The platform's last-chance filter: true when it declines, leaving the failure to the system.
-  virtual bool LastChanceFilterDeclines(const FaultRecord& fault) = 0;
   // Ends the process with this status. Does not return.
   [[noreturn]] virtual void ExitProcess(std::int32_t status) = 0;
-  // Shows a text in a message box (a program that is not a console program).
-  virtual void ShowMessageBox(const char* text, const char* title, std::uint32_t style) = 0;
 
-  // --- modules and file names ---
+  // --- modules ---
   // The module that holds `address`; false when no module holds it.
   virtual bool QueryModule(std::uintptr_t address, ModuleInfo& module) = 0;
   // The running program's own module, with its full file name.
   virtual bool QueryOwnModule(ModuleInfo& module) = 0;
-  // The long form of a full file name into `buffer` (at most 260 characters and a
-  // NUL byte); where the system has none, or cannot tell it, the name as it is.
-  virtual void GetLongFileName(const char* path, char (&buffer)[261]) = 0;
 
-  // --- what the message source reads ---
+  // --- the environment and whole files (what the message source reads by default) ---
+  // The value of an environment variable, or nullptr when it is not set. The text stays valid
+  // until the next call.
+  virtual const char* GetEnvironment(const char* name) = 0;
+  // The size of a file in bytes. Returns 0, or an error code (kErrorFileNotFound and so on).
+  virtual std::uint32_t GetFileSize(const char* path, std::size_t& size) = 0;
+  // Reads a whole regular file into `buffer`. Returns 0 and its size, or an error code; a file
+  // larger than `capacity` fails with kErrorFileTooLarge, one that is no regular file with
+  // kErrorAccessDenied. The file is opened and closed within the call.
+  virtual std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
+                                      std::size_t& size) = 0;
+
+  // ===== The host conventions that only Windows gives a meaning to: each has its default =====
+
+  // --- the machine settings read at start-up ---
+  // The keyboard type (which 0) or subtype (which 1); 0 where the system cannot tell, so that
+  // the mask override is never read.
+  virtual std::int32_t GetKeyboardType(std::int32_t which);
+  // Opens the run-time settings key and reads the value "FPUMaskValue" into `value` (at most 4
+  // bytes; a longer or missing value leaves it unchanged). False when the key cannot be opened;
+  // by default there is no key.
+  virtual bool ReadMaskOverride(std::uint8_t (&value)[4]);
+
+  // --- the end of a failure ---
+  // The platform's last-chance filter: true when it declines, leaving the failure to the system.
+  // By default there is no filter, and the trap never declines.
+  virtual bool LastChanceFilterDeclines(const FaultRecord& fault);
+  // Shows a text in a message box (a program that is not a console program); by default nothing
+  // is shown.
+  virtual void ShowMessageBox(const char* text, const char* title, std::uint32_t style);
+
+  // --- file names and the message locale ---
+  // The long form of a full file name into `buffer` (at most 260 characters and a NUL byte); by
+  // default, and where the system cannot tell it, the name as it is.
+  virtual void GetLongFileName(const char* path, char (&buffer)[261]);
   // The locale override that the machine's settings give for a program's long file name; false
-  // (and the empty code) when there is none.
-  virtual bool ReadLocaleOverride(const char* long_name, LocaleCode& code) = 0;
-  // The three-letter abbreviation of the language of the running thread's locale, or the empty
-  // code.
-  virtual void GetLanguageAbbreviation(LocaleCode& code) = 0;
-  // How this system names a candidate satellite message source.
-  virtual CandidateNaming SatelliteNaming() = 0;
-  // Loads a candidate satellite message source for its texts only; kNoMessageModule when it is
-  // missing or unusable.
-  virtual MessageModule LoadMessageModule(const char* name) = 0;
-  // Copies the text of `number` from a loaded source into `buffer`, cut to buffer_size - 1 bytes
-  // and ended with a NUL byte, and returns its length; 0 when the source does not hold it.
-  // buffer_size is at least 1.
+  // (and the empty code) when there is none, as by default.
+  virtual bool ReadLocaleOverride(const char* long_name, LocaleCode& code);
+  // The three-letter abbreviation of the language of the running thread's locale (the empty code
+  // when the system cannot tell it). False when the system has no locale of its own, as by
+  // default: the message source then takes the language from the environment.
+  virtual bool GetLanguageAbbreviation(LocaleCode& code);
+  // How this system names a candidate satellite message source; by default kAppendWithoutDot.
+  virtual CandidateNaming SatelliteNaming();
+
+  // --- message texts as resources ---
+  // Where this system keeps the message texts. By default in text files: the message source
+  // reads a satellite message file with ReadWholeFile and takes the program's own texts from the
+  // table compiled into it, and the four calls below are never made.
+  virtual MessageStore MessageTexts();
+  // kResourceModules: loads a candidate satellite message source for its texts only;
+  // kNoMessageModule when it is missing or unusable.
+  virtual MessageModule LoadMessageModule(const char* name);
+  // kResourceModules: copies the text of `number` from a loaded source into `buffer`, cut to
+  // buffer_size - 1 bytes and ended with a NUL byte, and returns its length; 0 when the source
+  // does not hold it. buffer_size is at least 1.
   virtual std::size_t LoadModuleString(MessageModule module, std::uint16_t number, char* buffer,
-                                       std::size_t buffer_size) = 0;
-  // Releases a loaded satellite message source.
-  virtual void FreeMessageModule(MessageModule module) = 0;
-  // The same, from the program's own message table.
-  virtual std::size_t LoadOwnString(std::uint16_t number, char* buffer,
-                                    std::size_t buffer_size) = 0;
+                                       std::size_t buffer_size);
+  // kResourceModules: releases a loaded satellite message source.
+  virtual void FreeMessageModule(MessageModule module);
+  // kResourceModules: the same as LoadModuleString, from the program's own resources.
+  virtual std::size_t LoadOwnString(std::uint16_t number, char* buffer, std::size_t buffer_size);
 
   // --- code pages ---
-  // Converts a NUL-ended text, in place, from the ANSI to the OEM code page.
-  virtual void ConvertToOem(char* text) = 0;
-  // The double-byte facts of the user's locale.
-  virtual void GetLocaleFacts(LocaleFacts& facts) = 0;
+  // Converts a NUL-ended text, in place, from the ANSI to the OEM code page; by default there is
+  // one code page, and the text stays as it is.
+  virtual void ConvertToOem(char* text);
+  // The double-byte facts of the user's locale; by default no double-byte character set.
+  virtual void GetLocaleFacts(LocaleFacts& facts);
 };
 
 // Hands all `size` bytes to `handle`: one WriteFile, and after a short count further ones for

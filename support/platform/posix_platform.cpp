@@ -1,24 +1,19 @@
-// The POSIX implementation of the platform layer (see linux_modules.cpp for what only Linux has).
+// The POSIX implementation of the platform layer: the standard handles, reads and writes, fault
+// signals and the end of the process. What only Linux tells (a fault's machine context, the
+// loaded modules, the program's own file name) is in linux_system.cpp and linux_modules.cpp; the
+// environment and whole-file reads, shared with WASI, in posix_files.cpp.
 #include "support/platform/posix_platform.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include "support/platform/cold_storage.h"
 #include "support/platform/error_codes.h"
-#include "support/platform/locale_names.h"
-#include "support/platform/own_messages.h"
 
 namespace tenreals::platform {
 
@@ -30,94 +25,14 @@ FaultSink g_fault_sink = nullptr;
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 
-std::uintptr_t FaultingInstruction(const ucontext_t* context) {
-#if defined(__x86_64__)
-  return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__aarch64__)
-  return static_cast<std::uintptr_t>(context->uc_mcontext.pc);
-#else
-  (void)context;
-  return 0;
-#endif
-}
-
-std::uintptr_t StackPointer(const ucontext_t* context) {
-#if defined(__x86_64__)
-  return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RSP]);
-#elif defined(__aarch64__)
-  return static_cast<std::uintptr_t>(context->uc_mcontext.sp);
-#else
-  (void)context;
-  return 0;
-#endif
-}
-
-// Whether the faulting access was a write, where the kernel tells it.
-bool FaultWasWrite(const ucontext_t* context) {
-#if defined(__x86_64__)
-  // Bit 1 of the page-fault error code is set for a write.
-  return (context->uc_mcontext.gregs[REG_ERR] & 2) != 0;
-#elif defined(__aarch64__)
-  // The kernel appends the exception syndrome to the signal frame; WnR (bit 6) marks a write.
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(context->uc_mcontext.__reserved);
-  const unsigned char* end = p + sizeof(context->uc_mcontext.__reserved);
-  while (p + sizeof(_aarch64_ctx) <= end) {
-    _aarch64_ctx header;
-    std::memcpy(&header, p, sizeof header);
-    if (header.magic == 0 || header.size == 0) break;
-    if (header.magic == ESR_MAGIC) {
-      esr_context esr;
-      std::memcpy(&esr, p, sizeof esr);
-      return (esr.esr & (1u << 6)) != 0;
-    }
-    p += header.size;
-  }
-  return false;
-#else
-  (void)context;
-  return false;
-#endif
-}
-
-// On x86-64 a privileged instruction in user mode raises a general-protection fault, which
-// Linux delivers as SIGSEGV from the kernel; the instruction byte tells it from a bad address.
-bool IsPrivilegedInstructionAt(std::uintptr_t position) {
-#if defined(__x86_64__)
-  if (position == 0) return false;
-  unsigned char opcode;
-  std::memcpy(&opcode, reinterpret_cast<const void*>(position), 1);
-  switch (opcode) {
-    case 0xF4:  // hlt
-    case 0xFA:  // cli
-    case 0xFB:  // sti
-    case 0xE4:
-    case 0xE5:
-    case 0xE6:
-    case 0xE7:  // in, out with an immediate port
-    case 0xEC:
-    case 0xED:
-    case 0xEE:
-    case 0xEF:  // in, out through dx
-      return true;
-    default:
-      return false;
-  }
-#else
-  (void)position;
-  return false;
-#endif
-}
-
-void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
-  const auto* context = static_cast<const ucontext_t*>(raw_context);
+void OnFault(int signal_number, siginfo_t* info, void* context) {
   FaultRecord fault;
   fault.position = FaultingInstruction(context);
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   switch (signal_number) {
     case SIGSEGV:
     case SIGBUS: {
-      if (signal_number == SIGSEGV && info->si_code == SI_KERNEL &&
-          IsPrivilegedInstructionAt(fault.position)) {
+      if (signal_number == SIGSEGV && IsPrivilegedInstructionFault(info->si_code, fault.position)) {
         fault.code = kStatusPrivilegedInstruction;
         break;
       }
@@ -187,17 +102,6 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
   raise(signal_number);
 }
 
-// The status of an open descriptor. Where the C library asks for it as the status of an empty
-// path relative to the descriptor, which makes the kernel read that path, the call for the
-// descriptor itself is made; the kernel's record is the library's there.
-int DescriptorStatus(int fd, struct stat& status) {
-#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__)) && defined(SYS_fstat)
-  return static_cast<int>(syscall(SYS_fstat, fd, &status));
-#else
-  return ::fstat(fd, &status);
-#endif
-}
-
 std::uint32_t FileTypeOf(mode_t mode) {
   if (S_ISCHR(mode)) return kFileTypeChar;
   if (S_ISREG(mode)) return kFileTypeDisk;
@@ -249,10 +153,6 @@ std::uint32_t Transfer(int fd, short events, std::uint32_t& count, Call call) {
   }
 }
 
-const char* LookUpEnvironment(const char* name, void*) {
-  return std::getenv(name);
-}
-
 }  // namespace
 
 bool IsPathSeparator(char c) {
@@ -271,20 +171,8 @@ PosixPlatform::PosixPlatform() {
 }
 
 Handle PosixPlatform::GetStdHandle(std::int32_t id) {
-  int fd;
-  switch (id) {
-    case kStdInputId:
-      fd = 0;
-      break;
-    case kStdOutputId:
-      fd = 1;
-      break;
-    case kStdErrorId:
-      fd = 2;
-      break;
-    default:
-      return kInvalidHandle;
-  }
+  const int fd = StandardDescriptor(id);
+  if (fd < 0) return kInvalidHandle;
   // fstat tells an open descriptor as fcntl would, and its answer is kept for the GetFileType
   // that usually follows, so that opening a stream takes one call.
   struct stat status;
@@ -326,14 +214,6 @@ void PosixPlatform::CloseHandle(Handle handle) {
   ::close(DescriptorOf(handle));
 }
 
-// POSIX has no keyboard-type query, so the mask override is never read here.
-std::int32_t PosixPlatform::GetKeyboardType(std::int32_t) {
-  return 0;
-}
-bool PosixPlatform::ReadMaskOverride(std::uint8_t (&)[4]) {
-  return false;
-}
-
 void PosixPlatform::SetFaultSink(FaultSink sink) {
   g_fault_sink = sink;
   if (sink != nullptr) {
@@ -352,102 +232,8 @@ void PosixPlatform::SetFaultSink(FaultSink sink) {
   // for each signal at every end of the process.
 }
 
-// POSIX has no last-chance filter: the trap never declines.
-bool PosixPlatform::LastChanceFilterDeclines(const FaultRecord&) {
-  return false;
-}
-
 void PosixPlatform::ExitProcess(std::int32_t status) {
   _exit(status);
-}
-
-// POSIX has no message boxes: a program without a console shows nothing.
-void PosixPlatform::ShowMessageBox(const char*, const char*, std::uint32_t) {}
-
-// No machine setting gives a locale override here.
-bool PosixPlatform::ReadLocaleOverride(const char*, LocaleCode& code) {
-  code[0] = '\0';
-  return false;
-}
-
-// The language of the message locale: the first non-empty of LC_ALL, LC_MESSAGES and LANG, under
-// the abbreviation that Windows gives the same locale.
-void PosixPlatform::GetLanguageAbbreviation(LocaleCode& code) {
-  AbbreviationForLocale(MessageLocaleValue(LookUpEnvironment, nullptr), code);
-}
-
-CandidateNaming PosixPlatform::SatelliteNaming() {
-  return CandidateNaming::kAppendWithoutDot;
-}
-
-MessageModule PosixPlatform::LoadMessageModule(const char* name) {
-  return LoadMessageFile(name, *this);
-}
-
-std::size_t PosixPlatform::LoadModuleString(MessageModule module, std::uint16_t number,
-                                            char* buffer, std::size_t buffer_size) {
-  return LoadedFileMessage(module, number, buffer, buffer_size);
-}
-
-void PosixPlatform::FreeMessageModule(MessageModule module) {
-  FreeMessageFile(module);
-}
-
-std::size_t PosixPlatform::LoadOwnString(std::uint16_t number, char* buffer,
-                                         std::size_t buffer_size) {
-  return CopyOwnMessage(number, buffer, buffer_size);
-}
-
-// One code page: the report passes unchanged.
-void PosixPlatform::ConvertToOem(char*) {}
-
-// No double-byte character set: a separator byte in a path is always a separator.
-void PosixPlatform::GetLocaleFacts(LocaleFacts& facts) {
-  facts = LocaleFacts{};
-}
-
-std::uint32_t PosixPlatform::GetFileSize(const char* path, std::size_t& size) {
-  struct stat status;
-  if (::stat(path, &status) != 0) return LastError();
-  size = static_cast<std::size_t>(status.st_size);
-  return 0;
-}
-
-std::uint32_t PosixPlatform::ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
-                                           std::size_t& size) {
-  size = 0;
-  int fd;
-  do {
-    // Not blocking, so that a FIFO or device of that name cannot hold the program up; only a
-    // regular file is read.
-    fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return LastError();
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return kErrorAccessDenied;
-  }
-  std::uint32_t result = 0;
-  for (;;) {
-    if (size == capacity) {
-      char probe;
-      const ssize_t extra = ::read(fd, &probe, 1);
-      if (extra < 0 && errno == EINTR) continue;
-      if (extra != 0) result = extra < 0 ? LastError() : kErrorFileTooLarge;
-      break;
-    }
-    const ssize_t n = ::read(fd, buffer + size, capacity - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result = LastError();
-      break;
-    }
-    if (n == 0) break;
-    size += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  return result;
 }
 
 // Made at the first call and never destroyed: the process ends without running destructors. The

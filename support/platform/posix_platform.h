@@ -1,14 +1,19 @@
 // The POSIX implementation of the platform layer, as a class, so that the parts that only Linux
-// offers (the program's own file name from /proc, the loaded modules from dl_iterate_phdr) can live
-// in linux_*.cpp. Internal to the platform folder.
+// offers can live in linux_*.cpp: the loaded modules and the program's own file name
+// (linux_modules.cpp), a fault's machine context and the descriptor status (linux_system.cpp).
+// Another POSIX system replaces those two files. Internal to the platform folder.
 #pragma once
 
-#include "support/platform/message_file.h"
+#include <sys/stat.h>
+
+#include <cstdint>
+
 #include "support/platform/platform.h"
+#include "support/platform/posix_files.h"
 
 namespace tenreals::platform {
 
-class PosixPlatform final : public Platform, private MessageFileReader {
+class PosixPlatform final : public PosixFilesPlatform {
  public:
   PosixPlatform();
 
@@ -20,40 +25,30 @@ class PosixPlatform final : public Platform, private MessageFileReader {
                           std::uint32_t& written) override;
   void CloseHandle(Handle handle) override;
 
-  std::int32_t GetKeyboardType(std::int32_t which) override;
-  bool ReadMaskOverride(std::uint8_t (&value)[4]) override;
-
   void SetFaultSink(FaultSink sink) override;
-  bool LastChanceFilterDeclines(const FaultRecord& fault) override;
   [[noreturn]] void ExitProcess(std::int32_t status) override;
-  void ShowMessageBox(const char* text, const char* title, std::uint32_t style) override;
 
   // linux_modules.cpp
   bool QueryModule(std::uintptr_t address, ModuleInfo& module) override;
   bool QueryOwnModule(ModuleInfo& module) override;
-  void GetLongFileName(const char* path, char (&buffer)[261]) override;
-
-  bool ReadLocaleOverride(const char* long_name, LocaleCode& code) override;
-  void GetLanguageAbbreviation(LocaleCode& code) override;
-  CandidateNaming SatelliteNaming() override;
-  MessageModule LoadMessageModule(const char* name) override;
-  std::size_t LoadModuleString(MessageModule module, std::uint16_t number, char* buffer,
-                               std::size_t buffer_size) override;
-  void FreeMessageModule(MessageModule module) override;
-  std::size_t LoadOwnString(std::uint16_t number, char* buffer, std::size_t buffer_size) override;
-
-  void ConvertToOem(char* text) override;
-  void GetLocaleFacts(LocaleFacts& facts) override;
 
  private:
   // The descriptor whose kind GetStdHandle last found (-1 when none), and that kind.
   int noted_type_descriptor_ = -1;
   std::uint32_t noted_type_ = kFileTypeUnknown;
-
-  // MessageFileReader: a satellite message file is a text file beside the program.
-  std::uint32_t GetFileSize(const char* path, std::size_t& size) override;
-  std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
-                              std::size_t& size) override;
 };
+
+// --- what the system's kernel tells (linux_system.cpp) ---
+
+// From the machine context of a fault signal (a ucontext_t): the faulting instruction, the stack
+// pointer, and whether the faulting access was a write (false where the kernel does not tell).
+std::uintptr_t FaultingInstruction(const void* context);
+std::uintptr_t StackPointer(const void* context);
+bool FaultWasWrite(const void* context);
+// Whether a SIGSEGV with this code at this instruction is a privileged instruction that the
+// kernel reports as a fault of its own.
+bool IsPrivilegedInstructionFault(int signal_code, std::uintptr_t position);
+// The status of an open descriptor, as fstat gives it.
+int DescriptorStatus(int fd, struct stat& status);
 
 }  // namespace tenreals::platform

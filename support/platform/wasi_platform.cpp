@@ -7,22 +7,16 @@
 // read; the locale comes from the environment; the end is proc_exit. A processor fault (an
 // integer division by zero, an access out of bounds) ends the instance in the host, where
 // nothing inside can catch it: no fault reaches a sink here.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <wasi/api.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 
 #include "support/platform/error_codes.h"
-#include "support/platform/locale_names.h"
-#include "support/platform/message_file.h"
-#include "support/platform/own_messages.h"
 #include "support/platform/platform.h"
+#include "support/platform/posix_files.h"
 
 namespace tenreals::platform {
 
@@ -94,10 +88,6 @@ std::uint32_t Transfer(__wasi_fd_t fd, __wasi_eventtype_t wait_type, std::uint32
   }
 }
 
-const char* LookUpEnvironment(const char* name, void*) {
-  return std::getenv(name);
-}
-
 // The program's arguments, read once: the first is the program's own file name.
 constexpr std::size_t kArgumentSpace = 4096;
 char g_argument_bytes[kArgumentSpace];
@@ -115,23 +105,14 @@ const char* OwnFileName() {
   return g_arguments[0];
 }
 
-class WasiPlatform final : public Platform, private MessageFileReader {
+// The environment and the whole-file reads of the message files are POSIX's, through wasi-libc's
+// getenv, stat, open and read (posix_files.cpp).
+class WasiPlatform final : public PosixFilesPlatform {
  public:
   Handle GetStdHandle(std::int32_t id) override {
-    __wasi_fd_t fd;
-    switch (id) {
-      case kStdInputId:
-        fd = 0;
-        break;
-      case kStdOutputId:
-        fd = 1;
-        break;
-      case kStdErrorId:
-        fd = 2;
-        break;
-      default:
-        return kInvalidHandle;
-    }
+    const int standard = StandardDescriptor(id);
+    if (standard < 0) return kInvalidHandle;
+    const auto fd = static_cast<__wasi_fd_t>(standard);
     // The kind is kept for the GetFileType that usually follows, so that opening a stream takes
     // one call.
     __wasi_fdstat_t status;
@@ -178,20 +159,13 @@ class WasiPlatform final : public Platform, private MessageFileReader {
     static_cast<void>(__wasi_fd_close(DescriptorOf(handle)));
   }
 
-  // No keyboard-type query, so the mask override is never read.
-  std::int32_t GetKeyboardType(std::int32_t) override { return 0; }
-  bool ReadMaskOverride(std::uint8_t (&)[4]) override { return false; }
-
   // A processor fault ends the instance before any code of the program could run (see
   // kFaultsCanBeCaught): there is nothing to route.
   void SetFaultSink(FaultSink) override {}
-  bool LastChanceFilterDeclines(const FaultRecord&) override { return false; }
 
   [[noreturn]] void ExitProcess(std::int32_t status) override {
     __wasi_proc_exit(static_cast<__wasi_exitcode_t>(status));
   }
-
-  void ShowMessageBox(const char*, const char*, std::uint32_t) override {}
 
   // The code is out of the program's reach: no module holds a place, and the program's own
   // module is its file name alone.
@@ -208,83 +182,9 @@ class WasiPlatform final : public Platform, private MessageFileReader {
     return true;
   }
 
-  void GetLongFileName(const char* path, char (&buffer)[261]) override {
-    std::strncpy(buffer, path, sizeof buffer - 1);
-    buffer[sizeof buffer - 1] = '\0';
-  }
-
-  bool ReadLocaleOverride(const char*, LocaleCode& code) override {
-    code[0] = '\0';
-    return false;
-  }
-
-  // As on Linux: the first non-empty of LC_ALL, LC_MESSAGES and LANG.
-  void GetLanguageAbbreviation(LocaleCode& code) override {
-    AbbreviationForLocale(MessageLocaleValue(LookUpEnvironment, nullptr), code);
-  }
-
-  CandidateNaming SatelliteNaming() override { return CandidateNaming::kAppendWithoutDot; }
-
-  MessageModule LoadMessageModule(const char* name) override {
-    return LoadMessageFile(name, *this);
-  }
-
-  std::size_t LoadModuleString(MessageModule module, std::uint16_t number, char* buffer,
-                               std::size_t buffer_size) override {
-    return LoadedFileMessage(module, number, buffer, buffer_size);
-  }
-
-  void FreeMessageModule(MessageModule module) override { FreeMessageFile(module); }
-
-  std::size_t LoadOwnString(std::uint16_t number, char* buffer, std::size_t buffer_size) override {
-    return CopyOwnMessage(number, buffer, buffer_size);
-  }
-
-  void ConvertToOem(char*) override {}
-  void GetLocaleFacts(LocaleFacts& facts) override { facts = LocaleFacts{}; }
-
  private:
   Handle noted_type_descriptor_ = -1;
   std::uint32_t noted_type_ = kFileTypeUnknown;
-
-  // A satellite message file is a text file beside the program, in the preopened folder.
-  std::uint32_t GetFileSize(const char* path, std::size_t& size) override {
-    struct stat status;
-    if (::stat(path, &status) != 0) return SystemErrorFromErrno(errno);
-    size = static_cast<std::size_t>(status.st_size);
-    return 0;
-  }
-
-  std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
-                              std::size_t& size) override {
-    size = 0;
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return SystemErrorFromErrno(errno);
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-      ::close(fd);
-      return kErrorAccessDenied;
-    }
-    std::uint32_t result = 0;
-    for (;;) {
-      if (size == capacity) {
-        char probe;
-        const ssize_t extra = ::read(fd, &probe, 1);
-        if (extra != 0) result = extra < 0 ? SystemErrorFromErrno(errno) : kErrorFileTooLarge;
-        break;
-      }
-      const ssize_t n = ::read(fd, buffer + size, capacity - size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = SystemErrorFromErrno(errno);
-        break;
-      }
-      if (n == 0) break;
-      size += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return result;
-  }
 };
 
 }  // namespace

@@ -414,14 +414,20 @@ bool Win32Platform::ReadLocaleOverride(const char* long_name, LocaleCode& code) 
   return true;
 }
 
-void Win32Platform::GetLanguageAbbreviation(LocaleCode& code) {
+// The thread's locale decides, never the environment.
+bool Win32Platform::GetLanguageAbbreviation(LocaleCode& code) {
   if (GetLocaleInfoA(GetThreadLocale(), LOCALE_SABBREVLANGNAME, code, kCodeCapacity) == 0) {
     code[0] = '\0';
   }
+  return true;
 }
 
 CandidateNaming Win32Platform::SatelliteNaming() {
   return CandidateNaming::kReplaceAfterLastDot;
+}
+
+MessageStore Win32Platform::MessageTexts() {
+  return MessageStore::kResourceModules;
 }
 
 MessageModule Win32Platform::LoadMessageModule(const char* name) {

@@ -1,5 +1,6 @@
-// The Win32 implementation of the platform layer, as a class shared by win32_platform.cpp and
-// win32_faults.cpp. Internal to the platform folder.
+// The Win32 implementation of the platform layer, as a class shared by win32_platform.cpp,
+// win32_faults.cpp and win32_files.cpp. It makes the system calls and every host convention for
+// real. Internal to the platform folder.
 #pragma once
 
 #ifndef NOMINMAX
@@ -36,11 +37,19 @@ class Win32Platform final : public Platform {
 
   bool QueryModule(std::uintptr_t address, ModuleInfo& module) override;
   bool QueryOwnModule(ModuleInfo& module) override;
+
+  // win32_files.cpp
+  const char* GetEnvironment(const char* name) override;
+  std::uint32_t GetFileSize(const char* path, std::size_t& size) override;
+  std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
+                              std::size_t& size) override;
+
   void GetLongFileName(const char* path, char (&buffer)[261]) override;
 
   bool ReadLocaleOverride(const char* long_name, LocaleCode& code) override;
-  void GetLanguageAbbreviation(LocaleCode& code) override;
+  bool GetLanguageAbbreviation(LocaleCode& code) override;
   CandidateNaming SatelliteNaming() override;
+  MessageStore MessageTexts() override;
   MessageModule LoadMessageModule(const char* name) override;
   std::size_t LoadModuleString(MessageModule module, std::uint16_t number, char* buffer,
                                std::size_t buffer_size) override;

@@ -35,7 +35,7 @@ bool ProgramOwnModule(platform::ModuleInfo& module);
 // Raises run-time error kind 0 at the place just after this call when an I/O error is pending.
 void RaisePendingIoError(TENREALS_CALLER_SITE_DEFAULT);
 
-#if defined(__wasm__)
+#if defined(TENREALS_CALLER_SITE_PLACES)
 #define TENREALS_CHECK_IO_SITE caller_site
 #else
 #define TENREALS_CHECK_IO_SITE

@@ -6,11 +6,46 @@
 #   cmake -DROOT=<source tree> -P check_layers.cmake
 #
 # The layers, lowest first (support/layers.cmake); the programs sit on top of them all.
-set(PROGRAM_FOLDERS kelvarn pindrel)
-set(OS_HEADERS windows.h unistd.h fcntl.h poll.h signal.h ucontext.h link.h dlfcn.h pthread.h
-               errno.h termios.h)
-
 cmake_minimum_required(VERSION 3.20)
+
+set(PROGRAM_FOLDERS kelvarn pindrel)
+# The headers of the three systems, compared in lower case: POSIX and Linux, Win32, WASI. A folder
+# of system headers counts whole (OS_HEADER_FOLDERS: <sys/...>, <wasi/...>).
+set(OS_HEADERS
+    # POSIX and Linux
+    unistd.h fcntl.h poll.h signal.h ucontext.h link.h dlfcn.h pthread.h errno.h termios.h elf.h
+    spawn.h sched.h semaphore.h dirent.h pwd.h grp.h netdb.h syslog.h execinfo.h malloc.h
+    alloca.h endian.h byteswap.h err.h getopt.h glob.h libgen.h mqueue.h strings.h aio.h iconv.h
+    langinfo.h nl_types.h ftw.h fnmatch.h wordexp.h utmp.h features.h
+    # Win32 (and the C run time of Windows)
+    windows.h winbase.h windef.h winnt.h winuser.h winreg.h wincon.h winnls.h winerror.h
+    winsock.h winsock2.h ws2tcpip.h io.h process.h direct.h conio.h shlobj.h shellapi.h
+    tlhelp32.h psapi.h dbghelp.h excpt.h)
+set(OS_HEADER_FOLDERS sys linux asm asm-generic bits gnu arpa netinet net wasi)
+# The macros by which code tests for a system, as whole words: POSIX and Linux (and the other
+# POSIX systems), Win32, WASI and WebAssembly.
+set(OS_MACROS
+    __linux__ __linux __gnu_linux__ __unix__ __unix __GLIBC__ __ELF__ _POSIX_VERSION __APPLE__
+    __MACH__ __FreeBSD__ __NetBSD__ __OpenBSD__ __ANDROID__ __CYGWIN__ __sun
+    _WIN32 _WIN64 __WIN32__ WIN32 _WINDOWS __MINGW32__ __MINGW64__ _MSC_VER WINAPI_FAMILY
+    __wasi__ __wasm__ __wasm32__ __wasm64__ __EMSCRIPTEN__)
+list(JOIN OS_MACROS "|" os_macro_words)
+set(OS_MACRO_PATTERN "(^|[^A-Za-z0-9_])(${os_macro_words})([^A-Za-z0-9_]|$)")
+
+# Whether a header (as it stands between <> or "") is a system header.
+function(is_os_header header out)
+  string(TOLOWER "${header}" name)
+  set(found FALSE)
+  if(name IN_LIST OS_HEADERS)
+    set(found TRUE)
+  elseif(name MATCHES "^([^/]+)/")
+    if(CMAKE_MATCH_1 IN_LIST OS_HEADER_FOLDERS)
+      set(found TRUE)
+    endif()
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
@@ -71,11 +106,24 @@ foreach(file IN LISTS files)
   unit_of(${file} from_unit)
   list(APPEND units ${from_unit})
   set(name_${from_unit} "${file}")
-  file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*(include|if|ifdef|ifndef|elif)")
+  # The preprocessor lines, each with its continuation lines joined to it.
+  file(READ ${ROOT}/${file} content)
+  string(REPLACE ";" "," content "${content}")
+  string(REGEX REPLACE "\\\\\r?\n" " " content "${content}")
+  string(REGEX MATCHALL "(^|\n)[ \t]*#[ \t]*(include|if|ifdef|ifndef|elif)[^\n]*" lines "${content}")
+  set(in_platform FALSE)
+  if(file MATCHES "^support/platform/")
+    set(in_platform TRUE)
+  endif()
   foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
       set(target ${CMAKE_MATCH_1})
       if(NOT target MATCHES "^(support|kelvarn|pindrel)/")
+        is_os_header("${target}" os_header)
+        if(os_header AND NOT in_platform)
+          problem("${file} includes the operating-system header \"${target}\"")
+        endif()
         continue()
       endif()
       if(NOT EXISTS ${ROOT}/${target})
@@ -92,11 +140,25 @@ foreach(file IN LISTS files)
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
       set(header ${CMAKE_MATCH_1})
-      if((header IN_LIST OS_HEADERS OR header MATCHES "^sys/") AND NOT file MATCHES "^support/platform/")
+      is_os_header("${header}" os_header)
+      if(os_header AND NOT in_platform)
         problem("${file} includes the operating-system header <${header}>")
       endif()
-    elseif(line MATCHES "_WIN32|_WIN64|__linux__|__unix__|__APPLE__|__MINGW|_MSC_VER")
-      if(NOT file MATCHES "^support/platform/")
+    elseif(NOT in_platform)
+      # A test of a system's macro, or of whether a system's header is there.
+      set(os_test FALSE)
+      if(line MATCHES "${OS_MACRO_PATTERN}")
+        set(os_test TRUE)
+      endif()
+      string(REGEX MATCHALL "__has_include[ \t]*\\([ \t]*[<\"][^>\"]+[>\"]" probes "${line}")
+      foreach(probe IN LISTS probes)
+        string(REGEX REPLACE "^.*[<\"]([^>\"]+)[>\"]$" "\\1" probed "${probe}")
+        is_os_header("${probed}" os_header)
+        if(os_header)
+          set(os_test TRUE)
+        endif()
+      endforeach()
+      if(os_test)
         problem("${file} tests for an operating system: ${line}")
       endif()
     endif()

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "support/messages/message_file.h"
 #include "support/messages/message_source.h"
-#include "support/platform/locale_names.h"
-#include "support/platform/own_messages.h"
+#include "support/messages/own_messages.h"
 #include "support/runtime/console_stream.h"
 #include "support/x87/float_unit.h"
 
@@ -193,11 +193,10 @@ bool FakePlatform::QueryOwnModule(platform::ModuleInfo& module) {
   return true;
 }
 
-const char* FakePlatform::LookUpEnvironment(const char* name, void* context) {
-  auto* fake = static_cast<FakePlatform*>(context);
-  if (fake->Record(std::string("GetEnvironment ") + name)) return nullptr;
-  auto it = fake->environment.find(name);
-  return it == fake->environment.end() ? nullptr : it->second.c_str();
+const char* FakePlatform::GetEnvironment(const char* name) {
+  if (Record(std::string("GetEnvironment ") + name)) return nullptr;
+  auto it = environment.find(name);
+  return it == environment.end() ? nullptr : it->second.c_str();
 }
 
 void FakePlatform::ShowMessageBox(const char* text, const char* title, std::uint32_t style) {
@@ -223,20 +222,25 @@ bool FakePlatform::ReadLocaleOverride(const char* long_name, platform::LocaleCod
   return true;
 }
 
-void FakePlatform::GetLanguageAbbreviation(platform::LocaleCode& code) {
+bool FakePlatform::GetLanguageAbbreviation(platform::LocaleCode& code) {
   calls.push_back("GetLanguageAbbreviation");
-  if (thread_language) {
-    std::strncpy(code, thread_language->c_str(), sizeof code - 1);
-    code[sizeof code - 1] = '\0';
-    return;
-  }
-  AbbreviationForLocale(MessageLocaleValue(LookUpEnvironment, this), code);
+  code[0] = '\0';
+  if (!thread_language) return false;
+  std::strncpy(code, thread_language->c_str(), sizeof code - 1);
+  code[sizeof code - 1] = '\0';
+  return true;
 }
 
 platform::CandidateNaming FakePlatform::SatelliteNaming() {
   return naming;
 }
 
+platform::MessageStore FakePlatform::MessageTexts() {
+  return message_store;
+}
+
+// As resource modules, the fake holds message files: the texts of `files`, read and checked as
+// everywhere, through the fake's own file calls.
 platform::MessageModule FakePlatform::LoadMessageModule(const char* name) {
   calls.push_back(std::string("LoadMessageModule ") + name);
   const platform::MessageModule module = LoadMessageFile(name, *this);

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/platform/message_file.h"
 #include "support/platform/platform.h"
 #include "support/startup/program_frame.h"
 #include "tests/testlib/process_state.h"
@@ -61,7 +60,7 @@ struct FakeMessageBox {
   std::uint32_t style;
 };
 
-class FakePlatform final : public platform::Platform, private MessageFileReader {
+class FakePlatform final : public platform::Platform {
  public:
   FakeHandle input;
   FakeHandle output;
@@ -74,8 +73,8 @@ class FakePlatform final : public platform::Platform, private MessageFileReader 
   int mask_override_reads = 0;
 
   std::vector<FakeModule> modules;  // the first one is the program's own
-  // The language comes from the environment as on Linux, unless `thread_language` is set (as on
-  // Windows, from the thread's locale).
+  // The language comes from the environment, as everywhere but Windows, unless `thread_language`
+  // is set (as on Windows, from the thread's locale).
   std::map<std::string, std::string> environment;
   std::optional<std::string> thread_language;
   // Long file names by full name (a name not listed is its own long form), and locale overrides
@@ -83,7 +82,11 @@ class FakePlatform final : public platform::Platform, private MessageFileReader 
   std::map<std::string, std::string> long_names;
   std::map<std::string, std::string> locale_overrides;
   platform::CandidateNaming naming = platform::CandidateNaming::kAppendWithoutDot;
-  // Satellite message files, read and checked as the Linux layer reads them.
+  // Where the texts are kept: in text files, read by the message source through GetFileSize and
+  // ReadWholeFile, as everywhere but Windows; or as Windows' resource modules, through
+  // LoadMessageModule and the others (which read `files` in their turn).
+  platform::MessageStore message_store = platform::MessageStore::kTextFiles;
+  // Satellite message files, by full name.
   std::map<std::string, std::string> files;
   // A file of `files` whose size is given but whose reading fails with this code.
   std::map<std::string, std::uint32_t> file_errors;
@@ -92,7 +95,7 @@ class FakePlatform final : public platform::Platform, private MessageFileReader 
   std::map<char, char> oem_bytes;
   platform::LocaleFacts locale_facts;
   std::vector<FakeMessageBox> message_boxes;
-  int loaded_modules = 0;  // loaded and not yet freed
+  int loaded_modules = 0;  // resource modules loaded and not yet freed
   // Whether the fetches of numbered texts (LoadOwnString, LoadModuleString) stand in `calls`; a
   // test that follows only the calls that can fail leaves them out.
   bool record_text_fetches = true;
@@ -138,8 +141,13 @@ class FakePlatform final : public platform::Platform, private MessageFileReader 
   void ShowMessageBox(const char* text, const char* title, std::uint32_t style) override;
   void GetLongFileName(const char* path, char (&buffer)[261]) override;
   bool ReadLocaleOverride(const char* long_name, platform::LocaleCode& code) override;
-  void GetLanguageAbbreviation(platform::LocaleCode& code) override;
+  const char* GetEnvironment(const char* name) override;
+  std::uint32_t GetFileSize(const char* path, std::size_t& size) override;
+  std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
+                              std::size_t& size) override;
+  bool GetLanguageAbbreviation(platform::LocaleCode& code) override;
   platform::CandidateNaming SatelliteNaming() override;
+  platform::MessageStore MessageTexts() override;
   platform::MessageModule LoadMessageModule(const char* name) override;
   std::size_t LoadModuleString(platform::MessageModule module, std::uint16_t number, char* buffer,
                                std::size_t buffer_size) override;
@@ -149,10 +157,6 @@ class FakePlatform final : public platform::Platform, private MessageFileReader 
   void GetLocaleFacts(platform::LocaleFacts& facts) override;
 
  private:
-  static const char* LookUpEnvironment(const char* name, void* context);
-  std::uint32_t GetFileSize(const char* path, std::size_t& size) override;
-  std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
-                              std::size_t& size) override;
   FakeHandle* Lookup(platform::Handle handle);
   // Records a call; true when it is the one to fail.
   bool Record(std::string call);

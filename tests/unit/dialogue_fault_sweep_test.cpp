@@ -251,7 +251,7 @@ class RuleModel {
     if (!own_module_known_ || !language) return;
     for (const char* code : {"DEU", "DE"}) {
       const std::string name = path + "." + code;
-      Note("LoadMessageModule " + name);
+      // The message source reads each candidate file itself: its size, then the whole file.
       if (Call("GetFileSize " + name)) continue;
       if (Call("ReadWholeFile " + name)) continue;
       if (std::string(code) == "DEU") continue;  // comments only: no entry, does not load
@@ -610,8 +610,7 @@ class RuleModel {
       WriteAll(ending_.output, valid, text + std::string(testing::kPlaceDigits), true);
       WriteAll(ending_.output, valid, "\r\n", true);
     }
-    // A satellite file that was loaded is released.
-    if (texts_ == &kFileTexts) Note("FreeMessageModule");
+    // A satellite file that was loaded is released (by the message source, with no call).
     Note("SetFaultSink");
     Note("ExitProcess " + std::to_string(status));
     ending_.status = status;

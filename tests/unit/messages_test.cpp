@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/messages/locale_names.h"
+#include "support/messages/message_file.h"
 #include "support/messages/message_source.h"
-#include "support/platform/locale_names.h"
-#include "support/platform/message_file.h"
-#include "support/platform/own_messages.h"
+#include "support/messages/own_messages.h"
 #include "support/platform/platform.h"
 #include "tests/testlib/fake_platform.h"
 
@@ -706,6 +706,7 @@ TEST_F(MessageSourceTest, LocaleOverrideIsTriedBeforeTheLanguage) {
     StartMessageSourceOver();
     fake->modules = {testing::FakeModule{0x400000, 0x100000, exe}};
     fake->naming = platform::CandidateNaming::kReplaceAfterLastDot;
+    fake->message_store = platform::MessageStore::kResourceModules;
     fake->long_names = {{exe, long_exe}};
     fake->locale_overrides = c.overrides;
     fake->thread_language = std::string(c.overrides.begin()->second == "ENG" ? "" : "DEU");
@@ -718,14 +719,88 @@ TEST_F(MessageSourceTest, LocaleOverrideIsTriedBeforeTheLanguage) {
 }
 
 TEST_F(MessageSourceTest, ShutDownReleasesTheLoadedSourceOnce) {
-  fake->environment = {{"LANG", "de_DE"}};
-  fake->files = {{"/usr/local/bin/kelvarn.DE", kGermanFile}};
+  // A text file goes back to the message source that read it, a resource module to the system.
+  for (const auto store :
+       {platform::MessageStore::kTextFiles, platform::MessageStore::kResourceModules}) {
+    const bool modules = store == platform::MessageStore::kResourceModules;
+    StartMessageSourceOver();
+    fake->message_store = store;
+    fake->environment = {{"LANG", "de_DE"}};
+    fake->files = {{"/usr/local/bin/kelvarn.DE", kGermanFile}};
+    fake->calls.clear();
+    EXPECT_EQ(Fetch(65528), "Ungueltige numerische Eingabe") << modules;
+    EXPECT_NE(ProcessMessageSource.module, platform::kNoMessageModule) << modules;
+    EXPECT_EQ(fake->loaded_modules, modules ? 1 : 0);
+    ReleaseMessageSource();
+    ReleaseMessageSource();
+    EXPECT_EQ(ProcessMessageSource.module, platform::kNoMessageModule) << modules;
+    EXPECT_EQ(fake->loaded_modules, 0);
+    EXPECT_EQ(fake->CallsOf("FreeMessageModule").size(), modules ? 1u : 0u);
+    // After the release the own table answers.
+    EXPECT_EQ(Fetch(65528), "Invalid numeric input") << modules;
+  }
+}
+
+TEST_F(MessageSourceTest, TheSystemGivesTheTextsOnlyWhereItKeepsThemAsResources) {
+  // In text files (every system but Windows) the message source reads the file and its own
+  // table itself; as resources (Windows) the system loads the module and gives every text, the
+  // own ones included. The texts are the same.
+  struct Case {
+    platform::MessageStore store;
+    bool german;  // a file for the locale lies beside the program
+    std::vector<std::string> system_calls;
+  };
+  const Case cases[] = {
+      {platform::MessageStore::kTextFiles, true, {}},
+      {platform::MessageStore::kTextFiles, false, {}},
+      {platform::MessageStore::kResourceModules,
+       true,
+       {"LoadMessageModule /usr/local/bin/kelvarn.DEU", "LoadModuleString 65528"}},
+      {platform::MessageStore::kResourceModules,
+       false,
+       {"LoadMessageModule /usr/local/bin/kelvarn.DEU",
+        "LoadMessageModule /usr/local/bin/kelvarn.DE", "LoadOwnString 65528"}},
+  };
+  for (const Case& c : cases) {
+    StartMessageSourceOver();
+    fake->message_store = c.store;
+    fake->environment = {{"LANG", "de_DE"}};
+    fake->files.clear();
+    if (c.german) fake->files = {{"/usr/local/bin/kelvarn.DEU", kGermanFile}};
+    fake->calls.clear();
+    const std::string label = std::to_string(static_cast<int>(c.store)) + " " +
+                              (c.german ? "with a file" : "without a file");
+    EXPECT_EQ(Fetch(65528), c.german ? "Ungueltige numerische Eingabe" : "Invalid numeric input")
+        << label;
+    std::vector<std::string> system_calls;
+    for (const std::string& call : fake->calls) {
+      for (const char* name : {"LoadMessageModule", "LoadModuleString", "LoadOwnString"}) {
+        if (call.rfind(name, 0) == 0) system_calls.push_back(call);
+      }
+    }
+    EXPECT_EQ(system_calls, c.system_calls) << label;
+    // Every candidate is read through the system's file calls, whichever the store.
+    EXPECT_EQ(fake->CallsOf("GetFileSize").size(), c.german ? 1u : 2u) << label;
+  }
+}
+
+TEST_F(MessageSourceTest, TheEnvironmentGivesTheLanguageOnlyWhereTheSystemHasNoLocale) {
+  fake->files = {{"/usr/local/bin/kelvarn.DEU", kGermanFile},
+                 {"/usr/local/bin/kelvarn.RUS", "65528=ru\n"}};
+  fake->environment = {{"LANG", "ru_RU.UTF-8"}};
+
+  // The system tells the thread's language: the environment is not asked.
+  fake->thread_language = "DEU";
   EXPECT_EQ(Fetch(65528), "Ungueltige numerische Eingabe");
-  EXPECT_EQ(fake->loaded_modules, 1);
-  ReleaseMessageSource();
-  ReleaseMessageSource();
-  EXPECT_EQ(fake->loaded_modules, 0);
-  EXPECT_EQ(fake->CallsOf("FreeMessageModule").size(), 1u);
+  EXPECT_TRUE(fake->CallsOf("GetEnvironment").empty());
+
+  // The system has no locale of its own (the default): the environment decides.
+  StartMessageSourceOver();
+  fake->thread_language.reset();
+  fake->calls.clear();
+  EXPECT_EQ(Fetch(65528), "ru");
+  EXPECT_EQ(fake->CallsOf("GetEnvironment"),
+            (std::vector<std::string>{"LC_ALL", "LC_MESSAGES", "LANG"}));
 }
 
 }  // namespace

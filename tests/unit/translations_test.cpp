@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/messages/messages.h"
-#include "support/platform/message_file.h"
-#include "support/platform/own_messages.h"
+#include "support/messages/message_file.h"
+#include "support/messages/own_messages.h"
 
 namespace tenreals {
 namespace {

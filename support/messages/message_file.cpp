@@ -1,4 +1,4 @@
-#include "support/platform/message_file.h"
+#include "support/messages/message_file.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -177,15 +177,15 @@ struct LoadedFile {
 
 }  // namespace
 
-platform::MessageModule LoadMessageFile(const char* name, MessageFileReader& reader) {
+platform::MessageModule LoadMessageFile(const char* name, platform::Platform& system) {
   std::size_t size = 0;
-  if (reader.GetFileSize(name, size) != 0 || size > kMessageFileSizeLimit) {
+  if (system.GetFileSize(name, size) != 0 || size > kMessageFileSizeLimit) {
     return platform::kNoMessageModule;
   }
   auto* file = static_cast<LoadedFile*>(std::malloc(sizeof(LoadedFile) + (size == 0 ? 1 : size)));
   if (file == nullptr) return platform::kNoMessageModule;
   std::size_t read = 0;
-  if (reader.ReadWholeFile(name, file->Data(), size, read) != 0 || read > size ||
+  if (system.ReadWholeFile(name, file->Data(), size, read) != 0 || read > size ||
       !CheckMessageFile(file->Data(), read)) {
     std::free(file);
     return platform::kNoMessageModule;

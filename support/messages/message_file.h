@@ -1,5 +1,5 @@
-// Satellite message files of Linux: texts by number in a plain byte-string file
-// (docs/message-files.md).
+// Satellite message files: texts by number in a plain byte-string file (docs/message-files.md),
+// on every system whose platform keeps its message texts in text files.
 //
 // Every line ends in LF or CR LF (the end of the file also ends the last line). Empty lines and
 // lines whose first character is "#" are ignored; every other line is NUMBER=TEXT, with NUMBER 1
@@ -46,22 +46,11 @@ std::size_t CopyFileMessage(const char* data, std::size_t size, std::uint16_t nu
 // Files larger than this are not loaded as message files.
 inline constexpr std::size_t kMessageFileSizeLimit = 16u * 1024 * 1024;
 
-// How LoadMessageFile reaches a file: its size, then its whole content.
-class MessageFileReader {
- public:
-  virtual ~MessageFileReader() = default;
-  // The size of a file in bytes. Returns 0, or an error code (kErrorFileNotFound and so on).
-  virtual std::uint32_t GetFileSize(const char* path, std::size_t& size) = 0;
-  // Reads a whole file into `buffer`. Returns 0 and its size, or an error code; a file larger
-  // than `capacity` fails with kErrorFileTooLarge. The file is opened and closed within the call.
-  virtual std::uint32_t ReadWholeFile(const char* path, char* buffer, std::size_t capacity,
-                                      std::size_t& size) = 0;
-};
-
 // Loads a message file whole into the one block that a loaded file takes and checks it: the
 // loaded source, or kNoMessageModule when the file cannot be read whole, is larger than
-// kMessageFileSizeLimit or is not a good message file.
-platform::MessageModule LoadMessageFile(const char* name, MessageFileReader& reader);
+// kMessageFileSizeLimit or is not a good message file. The file is reached through the
+// platform's GetFileSize and ReadWholeFile.
+platform::MessageModule LoadMessageFile(const char* name, platform::Platform& system);
 // CopyFileMessage on a loaded file.
 std::size_t LoadedFileMessage(platform::MessageModule module, std::uint16_t number, char* buffer,
                               std::size_t buffer_size);

@@ -1,4 +1,4 @@
-#include "support/platform/own_messages.h"
+#include "support/messages/own_messages.h"
 
 #include <cstring>
 

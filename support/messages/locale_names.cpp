@@ -1,4 +1,4 @@
-#include "support/platform/locale_names.h"
+#include "support/messages/locale_names.h"
 
 #include <cstring>
 
