@@ -163,7 +163,10 @@ bool CheckHeaders(const Bytes& bytes, ResourceModuleLayout& layout) {
   const std::uint64_t headers_size = bytes.U32(optional + 60);
   if (alignment == 0 || (alignment & (alignment - 1)) != 0) return false;
   const std::uint64_t sections = optional + optional_size;
-  if (sections + section_count * kSectionHeaderSize > headers_size) return false;
+  if (sections + section_count * kSectionHeaderSize > headers_size ||
+      !bytes.Holds(sections, section_count * kSectionHeaderSize)) {
+    return false;
+  }
   // Each section after the headers and after the one before it: an address names one byte.
   std::uint64_t free_from = headers_size;
   for (std::uint32_t i = 0; i < section_count; ++i) {

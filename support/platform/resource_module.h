@@ -8,7 +8,7 @@
 // A module is sound when all of this holds, and only then are its texts read:
 // - the headers: "MZ", the header of e_lfanew with "PE\0\0", a 32-bit or 64-bit optional header
 //   that reaches the resource entry of its data directories, SectionAlignment a power of two, the
-//   section table inside SizeOfHeaders;
+//   section table inside SizeOfHeaders and inside the file;
 // - the sections: each one's raw data inside the file, its address a multiple of
 //   SectionAlignment and at or beyond SizeOfHeaders, and each one beyond the one before, with no
 //   overlap: an address lies in at most one section, and never in the headers;

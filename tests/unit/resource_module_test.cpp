@@ -223,6 +223,12 @@ TEST(ResourceModuleTest, ModulesThatCanBeReadInMoreThanOneWayAreNotSound) {
          m.replace(l.section + 40, 40, m.substr(l.section, 40));
        }),
        false},
+      {"the section table past the file's end",
+       with_bytes([](std::string& m, const testing::ModuleLayout& l) {
+         SetModuleField(m, ModuleField(m, 0x3C, 4) + 6, 2, 0xFFFF);
+         SetModuleField(m, l.optional_header + 60, 4, 0xFFFFFFFF);
+       }),
+       false},
       {"the section table past SizeOfHeaders",
        with_bytes([](std::string& m, const testing::ModuleLayout& l) {
          SetModuleField(m, l.optional_header + 60, 4, static_cast<std::uint32_t>(l.section + 39));
