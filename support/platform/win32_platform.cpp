@@ -3,7 +3,10 @@
 // win32_faults.cpp.
 #include "support/platform/win32_platform.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "support/platform/resource_module.h"
 
 namespace tenreals::platform {
 
@@ -107,186 +110,90 @@ bool ModuleFileName(HMODULE holder, ModuleInfo& module) {
   return length != 0;
 }
 
-// --- what a satellite module must be before the system loads it ---
+// --- satellite message modules ---
 //
-// The system's loader and LoadStringA trust a module's headers: a file that merely begins like a
-// module, or a module cut short, makes them read past the file's end, which ends the run or is
-// recovered from only inside the loader. So a candidate is read first, as a mapped file, and
-// loaded only when everything LoadStringA walks lies inside it: the headers, the section that
-// holds each resource structure, the resource directory down to every string block of every
-// language, and the sixteen counted texts of each block.
+// The system's loader and LoadStringA read a module by rules of their own (how an id is
+// compared, which bytes an address names when the headers or sections overlap), and trust
+// its headers: a check beforehand could only guess at those rules, and a module it passed could
+// still be read otherwise. So the system never reads a satellite module: it is read whole into
+// memory once, the walk of resource_module.h decides whether it is sound, and every text is read
+// from those same bytes by that same walk.
 
-// The bytes of a mapped file, read only inside their bounds.
-class FileBytes {
- public:
-  FileBytes(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
-
-  bool Holds(std::uint64_t offset, std::uint64_t length) const {
-    return offset <= size_ && length <= size_ - offset;
-  }
-  // Little-endian fields; the caller has made sure that they lie inside.
-  std::uint32_t U16(std::uint64_t offset) const {
-    return static_cast<std::uint32_t>(data_[offset] | (data_[offset + 1] << 8));
-  }
-  std::uint32_t U32(std::uint64_t offset) const { return U16(offset) | (U16(offset + 2) << 16); }
-
- private:
-  const unsigned char* data_;
-  std::size_t size_;
+// A loaded module: its size and layout, then its bytes, in one block.
+struct LoadedModule {
+  std::size_t size;
+  ResourceModuleLayout layout;
+  unsigned char* Data() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
 
-constexpr std::uint32_t kResourceStringType = 6;  // RT_STRING
-constexpr std::uint32_t kSubdirectoryBit = 0x80000000u;
-
-class ModuleCheck {
- public:
-  explicit ModuleCheck(const FileBytes& file) : file_(file) {}
-
-  // True when the file is a module with at least one string block, all of them whole.
-  bool Sound() {
-    if (!file_.Holds(0, 0x40) || file_.U16(0) != 0x5A4D /* MZ */) return false;
-    const std::uint64_t header = file_.U32(0x3C);
-    if (!file_.Holds(header, 24) || file_.U32(header) != 0x00004550 /* PE\0\0 */) return false;
-    section_count_ = file_.U16(header + 6);
-    const std::uint64_t optional = header + 24;
-    const std::uint64_t optional_size = file_.U16(header + 20);
-    if (!file_.Holds(optional, optional_size) || optional_size < 2) return false;
-    std::uint64_t directories = 0;
-    std::uint64_t count_field = 0;
-    switch (file_.U16(optional)) {
-      case 0x10B:  // 32-bit
-        count_field = optional + 92;
-        directories = optional + 96;
-        break;
-      case 0x20B:  // 64-bit
-        count_field = optional + 108;
-        directories = optional + 112;
-        break;
-      default:
-        return false;
-    }
-    // The resource directory is the third entry of the data directories.
-    const std::uint64_t resource_entry = directories + 2 * 8;
-    if (resource_entry + 8 > optional + optional_size || file_.U32(count_field) < 3) return false;
-    sections_ = optional + optional_size;
-    if (!file_.Holds(sections_, std::uint64_t{section_count_} * 40)) return false;
-    resource_start_ = file_.U32(resource_entry);
-    resource_size_ = file_.U32(resource_entry + 4);
-    if (resource_start_ == 0 || resource_size_ == 0) return false;
-
-    // The types: the string type's names (the block numbers), each with its languages.
-    std::uint32_t types = 0;
-    std::uint64_t type_entries = 0;
-    if (!Directory(0, types, type_entries)) return false;
-    std::uint32_t blocks = 0;
-    for (std::uint32_t i = 0; i < types; ++i) {
-      const std::uint64_t entry = type_entries + std::uint64_t{i} * 8;
-      if (file_.U32(entry) != kResourceStringType) continue;
-      if (!StringType(file_.U32(entry + 4), blocks)) return false;
-    }
-    return blocks > 0;
-  }
-
- private:
-  // The file offset of `length` bytes at a relative virtual address; false unless they lie
-  // inside the raw data of one section, and that raw data inside the file.
-  bool FileOffset(std::uint64_t address, std::uint64_t length, std::uint64_t& offset) const {
-    for (std::uint32_t i = 0; i < section_count_; ++i) {
-      const std::uint64_t section = sections_ + std::uint64_t{i} * 40;
-      const std::uint64_t start = file_.U32(section + 12);
-      const std::uint64_t raw_size = file_.U32(section + 16);
-      const std::uint64_t raw_start = file_.U32(section + 20);
-      if (address < start || address - start >= raw_size) continue;
-      if (length > raw_size - (address - start) || !file_.Holds(raw_start, raw_size)) return false;
-      offset = raw_start + (address - start);
-      return true;
-    }
-    return false;
-  }
-
-  // A directory of the resource tree at `at` (from the tree's start): its entries, all inside.
-  bool Directory(std::uint64_t at, std::uint32_t& entries, std::uint64_t& first) const {
-    std::uint64_t offset = 0;
-    if (at + 16 > resource_size_ || !FileOffset(resource_start_ + at, 16, offset)) return false;
-    entries = file_.U16(offset + 12) + file_.U16(offset + 14);
-    const std::uint64_t length = 16 + std::uint64_t{entries} * 8;
-    if (at + length > resource_size_ || !FileOffset(resource_start_ + at, length, offset)) {
-      return false;
-    }
-    first = offset + 16;
-    return true;
-  }
-
-  // The names of the string type: every one a directory of languages, every language a whole
-  // string block.
-  bool StringType(std::uint32_t link, std::uint32_t& blocks) const {
-    if ((link & kSubdirectoryBit) == 0) return false;
-    std::uint32_t names = 0;
-    std::uint64_t name_entries = 0;
-    if (!Directory(link & ~kSubdirectoryBit, names, name_entries)) return false;
-    for (std::uint32_t i = 0; i < names; ++i) {
-      const std::uint32_t name_link = file_.U32(name_entries + std::uint64_t{i} * 8 + 4);
-      if ((name_link & kSubdirectoryBit) == 0) return false;
-      std::uint32_t languages = 0;
-      std::uint64_t language_entries = 0;
-      if (!Directory(name_link & ~kSubdirectoryBit, languages, language_entries)) return false;
-      for (std::uint32_t j = 0; j < languages; ++j) {
-        const std::uint32_t data_link = file_.U32(language_entries + std::uint64_t{j} * 8 + 4);
-        if ((data_link & kSubdirectoryBit) != 0 || !StringBlock(data_link)) return false;
-        ++blocks;
-      }
-    }
-    return true;
-  }
-
-  // A data entry of the tree and the block it describes: sixteen texts, each a 16-bit count of
-  // UTF-16 units and those units, all inside the block.
-  bool StringBlock(std::uint32_t at) const {
-    std::uint64_t entry = 0;
-    if (at + std::uint64_t{16} > resource_size_ || !FileOffset(resource_start_ + at, 16, entry)) {
-      return false;
-    }
-    const std::uint64_t size = file_.U32(entry + 4);
-    std::uint64_t block = 0;
-    if (!FileOffset(file_.U32(entry), size, block)) return false;
-    std::uint64_t used = 0;
-    for (int text = 0; text < 16; ++text) {
-      if (used + 2 > size) return false;
-      used += 2 + 2 * std::uint64_t{file_.U16(block + used)};
-      if (used > size) return false;
-    }
-    return true;
-  }
-
-  const FileBytes& file_;
-  std::uint32_t section_count_ = 0;
-  std::uint64_t sections_ = 0;
-  std::uint64_t resource_start_ = 0;
-  std::uint64_t resource_size_ = 0;
-};
-
-// Whether the file of that name is a module whose string tables LoadStringA can read whole.
-bool SoundMessageModule(const char* name) {
+// Reads a whole file of at most kMessageModuleSizeLimit bytes into a new block; nullptr when it
+// is no disk file, larger, or cannot be read whole.
+LoadedModule* ReadWholeModule(const char* name) {
   HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool sound = false;
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  LoadedModule* module = nullptr;
   LARGE_INTEGER size;
-  if (GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
-      static_cast<unsigned long long>(size.QuadPart) <= SIZE_MAX) {
-    // An empty file cannot be mapped; it is no module either.
-    if (HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
-      if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
-        const FileBytes bytes(static_cast<const unsigned char*>(view),
-                              static_cast<std::size_t>(size.QuadPart));
-        sound = ModuleCheck(bytes).Sound();
-        UnmapViewOfFile(view);
+  // Only a disk file: a pipe or device of that name could hold the program up.
+  if (::GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+      static_cast<unsigned long long>(size.QuadPart) <= kMessageModuleSizeLimit) {
+    const auto length = static_cast<std::size_t>(size.QuadPart);
+    module = static_cast<LoadedModule*>(std::malloc(sizeof(LoadedModule) + length));
+    std::size_t done = 0;
+    while (module != nullptr && done < length) {
+      DWORD count = 0;
+      if (!::ReadFile(file, module->Data() + done, static_cast<DWORD>(length - done), &count,
+                      nullptr) ||
+          count == 0) {
+        break;
       }
-      ::CloseHandle(mapping);
+      done += count;
     }
+    if (module != nullptr && done != length) {
+      std::free(module);
+      module = nullptr;
+    }
+    if (module != nullptr) module->size = length;
   }
   ::CloseHandle(file);
-  return sound;
+  return module;
+}
+
+// A text of a module as the ANSI code page writes it, cut at a whole character to fit
+// buffer_size - 1 bytes, as LoadStringA gives a text of the program's own table.
+std::size_t CopyModuleText(const ModuleText& text, char* buffer, std::size_t buffer_size) {
+  std::size_t length = 0;
+  std::uint32_t i = 0;
+  const auto unit = [&](std::uint32_t at) {
+    return static_cast<wchar_t>(text.units[2 * at] | (text.units[2 * at + 1] << 8));
+  };
+  while (i < text.count) {
+    wchar_t units[2] = {unit(i), 0};
+    int unit_count = 1;
+    if (units[0] >= 0xD800 && units[0] < 0xDC00 && i + 1 < text.count) {
+      units[1] = unit(i + 1);
+      if (units[1] >= 0xDC00 && units[1] < 0xE000) unit_count = 2;
+    }
+    char piece[8];
+    int piece_length = 1;
+    // Every ANSI code page of Windows writes ASCII as it is.
+    if (units[0] < 0x80) {
+      piece[0] = static_cast<char>(units[0]);
+    } else {
+      piece_length =
+          WideCharToMultiByte(CP_ACP, 0, units, unit_count, piece, sizeof piece, nullptr, nullptr);
+      if (piece_length <= 0) {
+        piece[0] = '?';
+        piece_length = 1;
+      }
+    }
+    if (static_cast<std::size_t>(piece_length) > buffer_size - 1 - length) break;
+    std::memcpy(buffer + length, piece, static_cast<std::size_t>(piece_length));
+    length += static_cast<std::size_t>(piece_length);
+    i += static_cast<std::uint32_t>(unit_count);
+  }
+  buffer[length] = '\0';
+  return length;
 }
 
 }  // namespace
@@ -431,35 +338,43 @@ MessageStore Win32Platform::MessageTexts() {
 }
 
 MessageModule Win32Platform::LoadMessageModule(const char* name) {
-  // A file that is no module, a module cut short or one whose texts lie outside it does not
+  // A file that is no module, a module cut short or one whose texts cannot all be read does not
   // load; nor does one without a string table, which holds no text, as a message file without
   // entries does not load.
-  if (!SoundMessageModule(name)) return kNoMessageModule;
-  // For its resources only: no code of it runs.
-  HMODULE module = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  LoadedModule* module = ReadWholeModule(name);
   if (module == nullptr) return kNoMessageModule;
+  if (!CheckMessageModule(module->Data(), module->size, module->layout)) {
+    std::free(module);
+    return kNoMessageModule;
+  }
   return reinterpret_cast<MessageModule>(module);
 }
 
 std::size_t Win32Platform::LoadModuleString(MessageModule module, std::uint16_t number,
                                             char* buffer, std::size_t buffer_size) {
-  const int length = LoadStringA(reinterpret_cast<HINSTANCE>(module), number, buffer,
-                                 static_cast<int>(buffer_size));
+  auto* loaded = reinterpret_cast<LoadedModule*>(module);
+  ModuleText text;
+  if (!FindModuleText(loaded->Data(), loaded->size, loaded->layout, number, text)) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  return CopyModuleText(text, buffer, buffer_size);
+}
+
+void Win32Platform::FreeMessageModule(MessageModule module) {
+  std::free(reinterpret_cast<LoadedModule*>(module));
+}
+
+std::size_t Win32Platform::LoadOwnString(std::uint16_t number, char* buffer,
+                                         std::size_t buffer_size) {
+  // The program's own image, which the system loaded to run it.
+  const int length =
+      LoadStringA(GetModuleHandleA(nullptr), number, buffer, static_cast<int>(buffer_size));
   if (length <= 0) {
     buffer[0] = '\0';
     return 0;
   }
   return static_cast<std::size_t>(length);
-}
-
-void Win32Platform::FreeMessageModule(MessageModule module) {
-  FreeLibrary(reinterpret_cast<HMODULE>(module));
-}
-
-std::size_t Win32Platform::LoadOwnString(std::uint16_t number, char* buffer,
-                                         std::size_t buffer_size) {
-  return LoadModuleString(reinterpret_cast<MessageModule>(GetModuleHandleA(nullptr)), number,
-                          buffer, buffer_size);
 }
 
 void Win32Platform::ConvertToOem(char* text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/testlib/dialogue_lines.h"
+#include "tests/testlib/module_builder.h"
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
 #include "tests/testlib/temporary_folder.h"
@@ -353,6 +354,7 @@ TEST_F(MessageFilesProcessTest, AFileThatIsNoWholeModuleIsPassedOver) {
     std::string name;
     std::string three_letter;  // kelvarn.DEU's bytes
     bool two_letter;           // a good kelvarn.DE beside it
+    bool loads = false;        // kelvarn.DEU itself is a good module
   };
   std::vector<Case> cases = {
       {"a module header beyond the file", far_header, false},
@@ -381,6 +383,46 @@ TEST_F(MessageFilesProcessTest, AFileThatIsNoWholeModuleIsPassedOver) {
     SetField32(far_block, entry, 0x40000000);
     cases.push_back({"a string block beyond the file", far_block, false});
     cases.push_back({"a string block beyond the file, the next candidate good", far_block, true});
+
+    // Modules that the system's loader reads otherwise than their headers and tree say, made
+    // here with the German file's texts, of the shipped modules' width.
+    const std::size_t shipped_optional = Field(shipped, 0x3C, 4) + 24;
+    const bool wide = Field(shipped, shipped_optional, 2) == 0x20B;
+    const std::vector<std::pair<std::uint16_t, std::string>> texts = {
+        {65511, kGermanFormat}, {65528, "Ungueltige Eingabe (DE)"}};
+    cases.push_back(
+        {"a module made here, whole",
+         tenreals::testing::BuildModule(tenreals::testing::StringTableTree(texts), {.wide = wide}),
+         false, true});
+    const std::string second_type = tenreals::testing::ModuleWithSecondTypeSix(texts, wide);
+    cases.push_back({"a type 0x00010006 before the type 6", second_type, false});
+    cases.push_back(
+        {"a type 0x00010006 before the type 6, the next candidate good", second_type, true});
+    // The headers may end where the one section begins, not beyond.
+    cases.push_back({"SizeOfHeaders 0x1000, where the resources begin",
+                     tenreals::testing::ModuleWithHeadersOverResources(texts, wide, 0x1000), false,
+                     true});
+    for (const auto& [size, name] : {std::pair{0x1001u, "0x1001"}, std::pair{0x10000u, "0x10000"},
+                                     std::pair{0xFFFFFFFFu, "0xFFFFFFFF"}}) {
+      cases.push_back({std::string("SizeOfHeaders ") + name + " over the resources at 0x1000",
+                       tenreals::testing::ModuleWithHeadersOverResources(texts, wide, size),
+                       false});
+    }
+    // The linker's module: three sections before the resources, which the headers then cover.
+    const std::size_t optional = Field(whole, 0x3C, 4) + 24;
+    const std::uint32_t resources = Field(whole, optional + (wide ? 112 : 96) + 16, 4);
+    std::string headers_over = whole;
+    SetField32(headers_over, optional + 60, resources);
+    cases.push_back({"the linker's module, its headers up to its resources", headers_over, false});
+    SetField32(headers_over, optional + 60, 0xFFFFFFFF);
+    cases.push_back({"the linker's module, SizeOfHeaders 0xFFFFFFFF, the next candidate good",
+                     headers_over, true});
+    for (const std::uint32_t address : {0x100u, 0x200u}) {
+      cases.push_back({std::string("the resource section moved down to ") +
+                           (address == 0x100 ? "0x100" : "0x200, the next candidate good"),
+                       tenreals::testing::ModuleWithResourcesMovedDown(texts, wide, address),
+                       address == 0x200});
+    }
   }
   for (const Case& c : cases) {
     TearDown();
@@ -397,7 +439,7 @@ TEST_F(MessageFilesProcessTest, AFileThatIsNoWholeModuleIsPassedOver) {
     ASSERT_TRUE(result.exited) << c.name << "\n" << result.Describe();
     EXPECT_EQ(result.exit_status, 1) << c.name << "\n" << result.Describe();
     EXPECT_EQ(result.output, std::string(tenreals::testing::kPromptLine) + "\r\n") << c.name;
-    const std::string report = c.two_letter
+    const std::string report = c.two_letter || c.loads
                                    ? GermanReport(kKelvarnModule, "Ungueltige Eingabe (DE).")
                                    : OwnReport(kKelvarnModule);
     EXPECT_TRUE(tenreals::testing::MatchesExpectedText(
