@@ -105,6 +105,9 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
     server_version = "tenreals-page"
     sys_version = ""
     protocol_version = "HTTP/1.1"
+    # A request that cannot be read gets a line of text, not a page.
+    error_message_format = "%(code)d %(message)s\n"
+    error_content_type = "text/plain; charset=utf-8"
 
     def common_headers(self):
         self.send_header("Cross-Origin-Opener-Policy", "same-origin")

@@ -702,16 +702,7 @@ state.screenText = () => {
   while (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
   return lines.join('\n');
 };
-// What the terminal shows where the line is edited: the cursor's place, the line's first row.
-state.cursor = () => ({
-  x: terminal.buffer.active.cursorX,
-  y: terminal.buffer.active.cursorY + terminal.buffer.active.baseY,
-});
 state.size = () => ({ cols: terminal.cols, rows: terminal.rows });
-state.editedLine = () => editor.chars.join('');
-// Keys as the terminal hands them over (what a key press or a paste gives).
-state.keys = (data) => terminal.input(data, true);
-state.drawn = () => new Promise((resolve) => terminal.write('', resolve));
 state.run = run;
 
 document.getElementById('controls').addEventListener('submit', (event) => {

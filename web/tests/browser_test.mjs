@@ -31,7 +31,8 @@
 //   node browser_test.mjs --page=FOLDER --fixtures=FOLDER --out=FOLDER --chromium=PATH
 //                         --runner=PATH --programs=FOLDER [--only=GROUP,...]
 //
-// FOLDER of --programs holds PROGRAM/PROGRAM.wasm with its message files, as the build makes them.
+// FOLDER of --programs holds PROGRAM/PROGRAM.wasm with its message files, as the build makes them;
+// --serve=PATH serves the page with another server script than web/serve.py (an older page's own).
 //
 // Ends with 0 when every case passes, 1 when one fails, 77 (skipped) when Chromium or
 // puppeteer-core is missing (1 then as well where TENREALS_BROWSER_TESTS_REQUIRED is 1).
@@ -167,7 +168,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function startServer(folder, { plain = false } = {}) {
   const command = plain
     ? ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', folder, '0']
-    : [path.join(here, '..', 'serve.py'), folder, '--port', '0'];
+    : [options.serve || path.join(here, '..', 'serve.py'), folder, '--port', '0'];
   const server = spawn('python3', command, { stdio: ['ignore', 'pipe', 'pipe'] });
   const log = [];
   server.stderr.on('data', (chunk) => log.push(...chunk.toString().split('\n').filter((l) => l)));
@@ -183,9 +184,9 @@ async function startServer(folder, { plain = false } = {}) {
   // The answers in the log: path, status, bytes of the body sent.
   const answers = () =>
     log
-      .map((l) => /"(?:GET|HEAD) (\S+) [^"]*" (\d+) (\d+)/.exec(l))
+      .map((l) => /"(?:GET|HEAD) (\S+) [^"]*" (\d+) (\d+|-)/.exec(l))
       .filter((m) => m)
-      .map((m) => ({ path: m[1], status: Number(m[2]), bytes: Number(m[3]) }));
+      .map((m) => ({ path: m[1], status: Number(m[2]), bytes: Number(m[3]) || 0 }));
   return { server, address, log, answers };
 }
 
@@ -617,6 +618,7 @@ async function loading(browser, folder) {
     const wasm = seen.filter((r) => r.url.endsWith('.wasm')).map((r) => r.url);
     console.log(`loading: first visit and run: ${first} bytes transferred (browser), ${firstServer} sent (server), ${seen.length} requests`);
     expect('loading', `first visit within ${BUDGET_BYTES} bytes`, first > 0 && first <= BUDGET_BYTES, String(first));
+    expect('loading', 'the server\'s log names what it sent', answers().length > 0, JSON.stringify(answers()));
     expect('loading', 'only the chosen program\'s module', wasm.length === 1 && wasm[0].startsWith('kelvarn'), JSON.stringify(wasm));
     expect('loading', 'no message file for English', !seen.some((r) => /DEU|RUS/.test(r.url)), JSON.stringify(seen.map((r) => r.url)));
 
@@ -633,6 +635,17 @@ async function loading(browser, folder) {
     expect('loading', 'German fetches its message file alone', german.length === 1 && /DEU/.test(german[0]), JSON.stringify(german));
     const report = Buffer.from(await state(page, () => window.tenreals.stderr)).toString('latin1');
     expect('loading', 'the German file was used', /Ungueltige/.test(report) || !/^Exception/.test(report), JSON.stringify(report));
+
+    // Every translation of the build is chosen by one of the page's languages.
+    const beforeOthers = answers().length;
+    const languages = await state(page, () => [...document.querySelectorAll('#locale option')].map((o) => o.value));
+    for (const lang of languages) await runOnce('kelvarn', lang);
+    const fetchedCodes = [...new Set(answers().slice(beforeGerman).map((a) => /\/([A-Z]{3})\.[0-9a-f]{16}\.txt$/.exec(a.path)?.[1]).filter(Boolean))].sort();
+    const built = await state(page, () => JSON.parse(document.getElementById('page-files')?.textContent ?? '{}').translations ?? []);
+    expect('loading', 'the page\'s languages choose every translation of the build', built.length > 0 &&
+           JSON.stringify(fetchedCodes) === JSON.stringify([...built].sort()), JSON.stringify({ fetchedCodes, built }));
+    expect('loading', 'a message file is fetched once', answers().slice(beforeOthers).length === built.length - 1,
+           JSON.stringify(answers().slice(beforeOthers)));
 
     const beforeVisit = answers().length;
     await page.reload({ waitUntil: 'load' });
