@@ -33,7 +33,9 @@ function(rewrite source from to result)
   endif()
   string(REPLACE "${from}" "${to}" text "${text}")
   get_filename_component(name ${source} NAME)
-  file(CONFIGURE OUTPUT ${WORK}/${name} CONTENT "${text}" @ONLY)
+  file(WRITE ${WORK}/${name}.new "${text}")
+  file(COPY_FILE ${WORK}/${name}.new ${WORK}/${name} ONLY_IF_DIFFERENT)
+  file(REMOVE ${WORK}/${name}.new)
   set(${result} ${WORK}/${name} PARENT_SCOPE)
 endfunction()
 
@@ -44,6 +46,7 @@ place(${SOURCE}/wasi.js wasi js wasi_js)
 rewrite(${SOURCE}/worker.js "from './wasi.js'" "from './${wasi_js}'" worker)
 place(${worker} worker js worker_js)
 rewrite(${SOURCE}/terminal.js "from './xterm.mjs'" "from './${xterm_js}'" terminal)
+rewrite(${terminal} "import('./wasi.js')" "import('./${wasi_js}')" terminal)
 place(${terminal} terminal js terminal_js)
 
 # The files beside each program, by the names the program looks for.

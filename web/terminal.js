@@ -14,14 +14,6 @@
 import { Terminal } from './xterm.mjs';
 
 const INPUT_CAPACITY = 64 * 1024;
-const HEADER_BYTES = 16;
-// The input header, as wasi.js reads it: bytes written, bytes read, flags, signal.
-const WRITTEN = 0;
-const READ = 1;
-const FLAGS = 2;
-const SIGNAL = 3;
-const ENDED = 1;
-const INTERRUPTED = 2;
 const INTERRUPT_STATUS = 130;
 // A program that does not stop at its next system call after an interrupt is ended this late.
 const INTERRUPT_GRACE_MS = 1000;
@@ -408,38 +400,24 @@ terminal.onData(onKeys);
 // --- Standard input: the ring the worker reads.
 
 let worker = null;
-let header = null;
-let ring = null;
+let input = null; // the ring of standard input (wasi.js), the page's side
 let pending = []; // bytes typed ahead, beyond what the ring holds now, from pendingHead on
 let pendingHead = 0;
 let flushTimer = null;
+let endPending = false;
 let interruptTimer = null;
 let generation = 0;
-
-function signal() {
-  Atomics.add(header, SIGNAL, 1);
-  Atomics.notify(header, SIGNAL);
-}
 
 function append(bytes) {
   for (const b of bytes) pending.push(b);
   flush();
 }
 
-// Moves typed bytes into the ring as far as it has room, and wakes the program; what does not
-// fit yet follows as the program reads.
+// Moves typed bytes into the ring as far as it has room; what does not fit yet follows as the
+// program reads. The end of the input comes after all of them.
 function flush() {
-  if (!header) return;
-  const written = Atomics.load(header, WRITTEN);
-  const read = Atomics.load(header, READ);
-  let room = ring.length - ((written - read) | 0);
-  let at = written;
-  const first = pendingHead;
-  while (pendingHead < pending.length && room > 0) {
-    ring[at % ring.length] = pending[pendingHead++];
-    at = (at + 1) | 0;
-    --room;
-  }
+  if (!input) return;
+  pendingHead += input.write(pending, pendingHead);
   if (pendingHead === pending.length) {
     pending = [];
     pendingHead = 0;
@@ -447,41 +425,30 @@ function flush() {
     pending = pending.slice(pendingHead);
     pendingHead = 0;
   }
-  if (pendingHead !== first || pending.length === 0) {
-    Atomics.store(header, WRITTEN, at);
-    signal();
-  }
   if (pendingHead < pending.length) {
     flushTimer ??= setTimeout(() => {
       flushTimer = null;
       flush();
     }, 10);
   } else if (endPending) {
-    setEnd();
+    endPending = false;
+    input.end();
   }
 }
 
-let endPending = false;
-function setEnd() {
-  endPending = false;
-  Atomics.or(header, FLAGS, ENDED);
-  signal();
-}
-// The end comes after every byte typed before it.
 function endInput() {
-  if (!header) return;
+  if (!input) return;
   endPending = true;
   flush();
 }
 
 function interrupt() {
-  if (!state.running || !header) return;
+  if (!state.running || !input) return;
   cursorToEnd();
   terminal.write('^C');
   outputColumn += 2;
   logText('^C');
-  Atomics.or(header, FLAGS, INTERRUPTED);
-  signal();
+  input.interrupt();
   // A program that does not reach a system call again is ended all the same.
   const ending = worker;
   interruptTimer = setTimeout(() => {
@@ -518,8 +485,7 @@ function stopWorker() {
   interruptTimer = null;
   if (worker) worker.terminate();
   worker = null;
-  header = null;
-  ring = null;
+  input = null;
   if (flushTimer !== null) clearTimeout(flushTimer);
   flushTimer = null;
   pending = [];
@@ -565,7 +531,7 @@ function writeOutput(fd, data) {
   if (interrupted) afterOutput();
 }
 
-function launch(program, lang) {
+function launch(program, lang, { INPUT_HEADER_BYTES, InputRing }) {
   Object.assign(state, {
     running: true, ended: false, program, lang, status: null, trap: null, failure: null,
     notices: [], waits: 0, stdout: [], stderr: [], events: [], stdoutLength: 0, handedOver: [],
@@ -576,9 +542,8 @@ function launch(program, lang) {
   decoders.clear();
   logPartial = '';
   log.replaceChildren();
-  const shared = new SharedArrayBuffer(HEADER_BYTES + INPUT_CAPACITY);
-  header = new Int32Array(shared, 0, 4);
-  ring = new Uint8Array(shared, HEADER_BYTES);
+  const shared = new SharedArrayBuffer(INPUT_HEADER_BYTES + INPUT_CAPACITY);
+  input = new InputRing(shared);
   const files = Object.fromEntries(
     Object.entries(pageFiles.files).filter(([name]) => name.startsWith(`${program}.`)),
   );
@@ -627,10 +592,26 @@ function run(program, lang) {
   stopWorker();
   Object.assign(state, { running: false, ended: false, status: null, failure: null, waits: 0 });
   const mine = ++generation;
-  terminal.write('', () => {
+  terminal.write('', async () => {
+    if (mine !== generation) return;
+    // The ring of standard input comes with the worker's WASI calls: loaded at the first run,
+    // so that a page without it still has a terminal to say so.
+    let ring = null;
+    let problem = null;
+    try {
+      ring = await import('./wasi.js');
+    } catch (error) {
+      problem = `wasi.js could not be loaded (${error.message})`;
+    }
     if (mine !== generation) return;
     terminal.reset();
-    launch(program, lang);
+    if (ring) {
+      launch(program, lang, ring);
+    } else {
+      Object.assign(state, { program, lang });
+      outputColumn = 0;
+      fail(problem);
+    }
   });
 }
 function startRun() {

@@ -70,6 +70,43 @@ export class InputRing {
     }
   }
 
+  // The page's side. Puts bytes[from...] into the ring as far as it has room, and wakes the
+  // program; answers how many it took.
+  write(bytes, from = 0) {
+    const written = Atomics.load(this.header, INPUT_WRITTEN);
+    const read = Atomics.load(this.header, INPUT_READ);
+    let room = this.bytes.length - ((written - read) | 0);
+    let at = written;
+    let taken = from;
+    while (taken < bytes.length && room > 0) {
+      this.bytes[at % this.bytes.length] = bytes[taken++];
+      at = (at + 1) | 0;
+      --room;
+    }
+    if (taken === from) return 0;
+    Atomics.store(this.header, INPUT_WRITTEN, at);
+    this.signal();
+    return taken - from;
+  }
+
+  // The end of the input, after every byte written before it.
+  end() {
+    Atomics.or(this.header, INPUT_FLAGS, INPUT_ENDED);
+    this.signal();
+  }
+
+  // The user's interrupt (Ctrl+C): the program stops at its next system call.
+  interrupt() {
+    Atomics.or(this.header, INPUT_FLAGS, INPUT_INTERRUPTED);
+    this.signal();
+  }
+
+  // Every change is followed by the signal, which the program waits on.
+  signal() {
+    Atomics.add(this.header, INPUT_SIGNAL, 1);
+    Atomics.notify(this.header, INPUT_SIGNAL);
+  }
+
   // Takes up to `size` bytes into `target`; 0 only at the end of the input.
   read(target, onWaiting) {
     this.wait(onWaiting);

@@ -689,6 +689,11 @@ async function failuresGroup(browser) {
     {
       name: 'no wasi.js',
       folder: pageCopy('no-wasi', (f, names) => names.filter((n) => /^wasi.*\.js$/.test(n)).forEach((n) => rmSync(path.join(f, n)))),
+      screen: /kelvarn could not be started: (wasi\.js could not be loaded|its worker could not be loaded)/,
+    },
+    {
+      name: 'no worker.js',
+      folder: pageCopy('no-worker', (f, names) => names.filter((n) => /^worker.*\.js$/.test(n)).forEach((n) => rmSync(path.join(f, n)))),
       screen: /kelvarn could not be started: its worker could not be loaded/,
     },
     {
@@ -770,6 +775,24 @@ async function race(page, runs) {
   }, runs);
   console.log(`race: ${runs} runs, ${result.hangs} hangs, ${result.wrong} other ends ${JSON.stringify(result)}`);
   expect('race', 'Ctrl+D never lost', !result.error && result.hangs === 0 && result.wrong === 0, JSON.stringify(result));
+
+  // The same with real key presses: a digit, Enter and Ctrl+D at once.
+  const pressed = Math.max(10, Math.round(runs / 20));
+  let hangs = 0;
+  for (let i = 0; i < pressed; ++i) {
+    await state(page, () => window.tenreals.run('kelvarn', 'en_US.UTF-8'));
+    await waitForInput(page, 0);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await chord(page, 'Control', 'KeyD');
+    try {
+      await waitForEnd(page, 1000);
+    } catch {
+      ++hangs;
+    }
+  }
+  console.log(`race: ${pressed} runs with key presses, ${hangs} hangs`);
+  expect('race', 'Ctrl+D never lost with key presses', hangs === 0, `${hangs} of ${pressed}`);
 }
 
 // --- the run
