@@ -493,23 +493,33 @@ function stopWorker() {
   endPending = false;
 }
 
+// The run counts as ended once the terminal has drawn all of it, its end included.
+function ended(facts) {
+  const mine = generation;
+  terminal.write('', () => {
+    if (mine === generation) Object.assign(state, { ended: true }, facts);
+  });
+}
+
 function finish(status) {
   stopWorker();
-  Object.assign(state, { running: false, ended: true, status });
+  state.running = false;
   flushLog();
   pageLine(`${state.program} ended with exit status ${status}`, 36);
   pageLine('Enter or Run starts it again.', 36);
   statusLine.textContent = `${state.program} ended with exit status ${status}.`;
   setControls();
+  ended({ status });
 }
 
 function fail(message) {
   stopWorker();
-  Object.assign(state, { running: false, ended: true, failure: message });
+  state.running = false;
   flushLog();
   pageLine(`${state.program} could not be started: ${message}`, 31);
   statusLine.textContent = `${state.program} could not be started: ${message}`;
   setControls();
+  ended({ failure: message });
 }
 
 function writeOutput(fd, data) {

@@ -490,7 +490,7 @@ async function access(page) {
          `${logs.length} logs; missing ${JSON.stringify(missing.slice(0, 4))}`);
   expect('access', 'the accessibility tree holds the typed lines', fixture.lines.every((l) => heard.includes(l)));
   expect('access', 'the accessibility tree tells the end of the run', heard.includes('kelvarn ended with exit status 0'));
-  console.log(`access: the log as the accessibility tree gives it:\n  ${heard.split('\n').slice(0, 9).join('\n  ')}\n  ...`);
+  console.log(`access: the log as the accessibility tree gives it:\n  ${heard.split('\n').join('\n  ')}`);
   const controls = axFind(tree, (n) => ['combobox', 'button', 'textbox', 'checkbox', 'slider'].includes(n.role));
   const unnamed = controls.filter((n) => !n.name || !n.name.trim());
   expect('access', 'every control has a name', controls.length >= 4 && unnamed.length === 0,
@@ -767,8 +767,8 @@ async function race(page, runs) {
       while (performance.now() < until);
       ctrlD();
       start = performance.now();
-      while (s.running && performance.now() - start < 1000) await pause(1);
-      if (s.running) ++hangs;
+      while (!(!s.running && s.status !== null) && performance.now() - start < 1000) await pause(1);
+      if (s.status === null) ++hangs;
       else if (s.status !== 0) ++wrong;
     }
     return { hangs, wrong, delays };
