@@ -39,7 +39,9 @@ function(rewrite source from to result)
   set(${result} ${WORK}/${name} PARENT_SCOPE)
 endfunction()
 
-place(${XTERM}/lib/xterm.mjs xterm js xterm_js)
+# Its source map is not part of the page: the comment that names it goes.
+rewrite(${XTERM}/lib/xterm.mjs "//# sourceMappingURL=xterm.mjs.map" "" xterm_source)
+place(${xterm_source} xterm js xterm_js)
 place(${XTERM}/css/xterm.css xterm css xterm_css)
 place(${SOURCE}/page.css page css page_css)
 place(${SOURCE}/wasi.js wasi js wasi_js)

@@ -587,6 +587,9 @@ async function screens(context, address) {
 const BUDGET_BYTES = 250 * 1024;
 
 async function loading(browser, folder) {
+  // The folder is the page alone: index.html and versioned files, nothing of the build.
+  const strays = readdirSync(folder).filter((n) => n !== 'index.html' && !/^[A-Za-z]+\.[0-9a-f]{16}\.[a-z]+$/.test(n));
+  expect('loading', 'the folder holds the page alone', strays.length === 0, JSON.stringify(strays));
   const { server, address, answers } = await startServer(folder);
   const context = await browser.createBrowserContext();
   try {
