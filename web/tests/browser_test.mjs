@@ -415,18 +415,19 @@ async function runs(page) {
   await page.keyboard.type('4');
   await page.keyboard.press('Enter');
   await page.click('#run').catch(() => {});
-  await sleep(300);
+  await page.waitForFunction(() => window.tenreals.running && window.tenreals.waits > 0 &&
+                               !window.tenreals.events.some((e) => e.type === 'input'), { timeout: 10000 }).catch(() => {});
   s = await state(page, () => ({ running: window.tenreals.running, waits: window.tenreals.waits, screen: window.tenreals.screenText(), typed: window.tenreals.events.filter((e) => e.type === 'input').length }));
   expect('runs', 'Run while a run goes on starts afresh', s.running && s.typed === 0 && s.screen === 'vvedite 10 elementov massiva', JSON.stringify(s));
 
   // Another program while a run goes on.
   await startRun(page, 'kelvarn');
   await page.select('#program', 'pindrel');
-  await sleep(300);
+  await page.waitForFunction(() => window.tenreals.running && window.tenreals.program === 'pindrel', { timeout: 10000 }).catch(() => {});
   s = await state(page, () => ({ running: window.tenreals.running, program: window.tenreals.program, screen: window.tenreals.screenText() }));
   expect('runs', 'choosing another program starts it', s.running && s.program === 'pindrel', JSON.stringify(s));
   await page.select('#locale', 'de_DE.UTF-8');
-  await sleep(300);
+  await page.waitForFunction(() => window.tenreals.running && window.tenreals.lang === 'de_DE.UTF-8', { timeout: 10000 }).catch(() => {});
   s = await state(page, () => ({ running: window.tenreals.running, lang: window.tenreals.lang, typed: window.tenreals.events.filter((e) => e.type === 'input').length }));
   expect('runs', 'choosing another language starts afresh', s.running && s.typed === 0 && s.lang === 'de_DE.UTF-8', JSON.stringify(s));
   await page.select('#locale', 'en_US.UTF-8');
@@ -573,7 +574,7 @@ async function screens(context, address) {
     console.log(`screenshot: ${file} (${m.size ? `${m.size.cols}x${m.size.rows}` : '?'} at ${m.fontSize} px)`);
     if (w === 1280) {
       await page.setViewport({ width: 700, height: 800 });
-      await sleep(400);
+      await page.waitForFunction((cols) => (window.tenreals.size?.().cols ?? cols) !== cols, { timeout: 5000 }, m.size?.cols ?? 0).catch(() => {});
       const r = await measure(page);
       expect('screens', 'a narrower window refits the terminal', r.size && m.size && r.size.cols < m.size.cols &&
              r.screenRight <= r.containerRight, JSON.stringify({ before: m.size, after: r }));
