@@ -108,7 +108,8 @@ cmake --build --preset wasi -j "$jobs"
 echo "=== wasi: unit tests under node, process tests running the modules under node"
 ctest --preset wasi -j "$jobs" -E '^BrowserTranscripts$'
 echo "=== browser tests: the page in headless Chromium, screenshots in build/wasi/browser"
-# Here a missing browser or driver is a failure, not a skip.
+# Here a missing browser or driver is a failure, not a skip. The Ctrl+D race runs 300 times
+# (TENREALS_RACE_RUNS=4000 for the long run).
 TENREALS_BROWSER_TESTS_REQUIRED=1 ctest --preset wasi -R '^BrowserTranscripts$' -V
 
 # The fuzz preset carries out the wide arithmetic natively, fuzz-portable in the portable code; the

@@ -21,6 +21,10 @@ const EVENTTYPE_FD_WRITE = 2;
 
 const RIGHTS_ALL = 0x1fffffffn;
 
+// The status of a program that the user interrupted (Ctrl+C), as a shell reports one that SIGINT
+// ended: 128 + 2.
+export const INTERRUPT_STATUS = 130;
+
 // The end of the program: proc_exit throws it out of the instance.
 export class ProgramExit extends Error {
   constructor(status) {
@@ -30,43 +34,100 @@ export class ProgramExit extends Error {
 }
 
 // Standard input: a ring of bytes in a SharedArrayBuffer. Int32 0 counts the bytes the page has
-// written, Int32 1 those the program has read, Int32 2 is 1 once the input has ended; the bytes
-// follow from offset 16.
+// written, Int32 1 those the program has read; Int32 2 holds the flags (1: the input has ended,
+// 2: the user interrupted the program); Int32 3 is the signal, which the page advances after
+// every change of the others, new bytes, the end and the interrupt alike, and on which the
+// program waits. The program reads the signal before it looks at the rest: a change that comes
+// after its look has advanced the signal, and the wait returns at once. The bytes follow from
+// offset 16.
 export const INPUT_HEADER_BYTES = 16;
+export const INPUT_WRITTEN = 0;
+export const INPUT_READ = 1;
+export const INPUT_FLAGS = 2;
+export const INPUT_SIGNAL = 3;
+export const INPUT_ENDED = 1;
+export const INPUT_INTERRUPTED = 2;
 export class InputRing {
   constructor(buffer) {
     this.header = new Int32Array(buffer, 0, 4);
     this.bytes = new Uint8Array(buffer, INPUT_HEADER_BYTES);
   }
 
-  // Waits until bytes are there or the input has ended; tells the page when it starts to wait.
+  interrupted() {
+    return (Atomics.load(this.header, INPUT_FLAGS) & INPUT_INTERRUPTED) !== 0;
+  }
+
+  // Waits until bytes are there, the input has ended or the user has interrupted the program;
+  // tells the page when it starts to wait.
   wait(onWaiting) {
     for (;;) {
-      const written = Atomics.load(this.header, 0);
-      if (written !== Atomics.load(this.header, 1) || Atomics.load(this.header, 2) === 1) return;
+      const signal = Atomics.load(this.header, INPUT_SIGNAL);
+      const written = Atomics.load(this.header, INPUT_WRITTEN);
+      const flags = Atomics.load(this.header, INPUT_FLAGS);
+      if (written !== Atomics.load(this.header, INPUT_READ) || flags !== 0) return;
       onWaiting();
-      Atomics.wait(this.header, 0, written);
+      Atomics.wait(this.header, INPUT_SIGNAL, signal);
     }
+  }
+
+  // The page's side. Puts bytes[from...] into the ring as far as it has room, and wakes the
+  // program; answers how many it took.
+  write(bytes, from = 0) {
+    const written = Atomics.load(this.header, INPUT_WRITTEN);
+    const read = Atomics.load(this.header, INPUT_READ);
+    let room = this.bytes.length - ((written - read) | 0);
+    let at = written;
+    let taken = from;
+    while (taken < bytes.length && room > 0) {
+      this.bytes[at % this.bytes.length] = bytes[taken++];
+      at = (at + 1) | 0;
+      --room;
+    }
+    if (taken === from) return 0;
+    Atomics.store(this.header, INPUT_WRITTEN, at);
+    this.signal();
+    return taken - from;
+  }
+
+  // The end of the input, after every byte written before it.
+  end() {
+    Atomics.or(this.header, INPUT_FLAGS, INPUT_ENDED);
+    this.signal();
+  }
+
+  // The user's interrupt (Ctrl+C): the program stops at its next system call.
+  interrupt() {
+    Atomics.or(this.header, INPUT_FLAGS, INPUT_INTERRUPTED);
+    this.signal();
+  }
+
+  // Every change is followed by the signal, which the program waits on.
+  signal() {
+    Atomics.add(this.header, INPUT_SIGNAL, 1);
+    Atomics.notify(this.header, INPUT_SIGNAL);
   }
 
   // Takes up to `size` bytes into `target`; 0 only at the end of the input.
   read(target, onWaiting) {
     this.wait(onWaiting);
-    const written = Atomics.load(this.header, 0);
-    let read = Atomics.load(this.header, 1);
+    const written = Atomics.load(this.header, INPUT_WRITTEN);
+    let read = Atomics.load(this.header, INPUT_READ);
     let count = 0;
     while (read !== written && count < target.length) {
       target[count++] = this.bytes[read % this.bytes.length];
       read = (read + 1) | 0;
     }
-    Atomics.store(this.header, 1, read);
-    Atomics.notify(this.header, 1);
+    Atomics.store(this.header, INPUT_READ, read);
+    Atomics.notify(this.header, INPUT_READ);
     return count;
   }
 }
 
 // options: args (the program's file name first), env (an object), folder (its name) and files
-// (a Map from a name in it to its bytes), input (an InputRing), write(fd, bytes), waiting().
+// (anything with get(name), a Map for one, giving the bytes of a file in it or undefined), input
+// (an InputRing), write(fd, bytes), waiting(), and interrupted(), which the program meets at its
+// next read, poll or write once the user has interrupted it, and which does not return (the page
+// ends the worker); the program then ends with status 130, as after SIGINT in a shell.
 export function makeWasi(options) {
   let memory = null;
   const view = () => new DataView(memory.buffer);
@@ -77,6 +138,13 @@ export function makeWasi(options) {
   const folderFd = 3;
   const open = new Map();  // fd -> { bytes, position }
   let nextFd = folderFd + 1;
+
+  // Nothing of the program runs after the interrupt: it is stopped at its next system call.
+  function stopIfInterrupted() {
+    if (!options.input.interrupted()) return;
+    options.interrupted?.();
+    throw new ProgramExit(INTERRUPT_STATUS);
+  }
 
   const args = options.args.map((a) => encoder.encode(`${a}\0`));
   const env = Object.entries(options.env).map(([k, v]) => encoder.encode(`${k}=${v}\0`));
@@ -158,6 +226,7 @@ export function makeWasi(options) {
           // What is there, after a wait if nothing is: a terminal's read.
           if (total > 0) break;
           n = options.input.read(bytesAt(base, length), options.waiting);
+          stopIfInterrupted();
         } else if (open.has(fd)) {
           const file = open.get(fd);
           n = Math.min(length, file.bytes.length - file.position);
@@ -175,6 +244,7 @@ export function makeWasi(options) {
 
     fd_write(fd, iovs, count, writtenPointer) {
       if (fd !== 1 && fd !== 2) return ERRNO_BADF;  // standard input and the files are read only
+      stopIfInterrupted();
       const v = view();
       let total = 0;
       for (let i = 0; i < count; ++i) {
@@ -240,6 +310,7 @@ export function makeWasi(options) {
         const type = v.getUint8(s + 8);
         if (type === EVENTTYPE_FD_READ && v.getUint32(s + 16, true) === 0) {
           options.input.wait(options.waiting);
+          stopIfInterrupted();
         }
         const e = outPointer + 32 * events++;
         v.setBigUint64(e, userdata, true);
