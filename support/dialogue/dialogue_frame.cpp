@@ -36,17 +36,9 @@ void ReadElements(Elements& elements) {
     PutLineEnd(ConsoleOutput);
   }
   CheckIo();
-  // A line that takes the word number's way and ends right after the number leaves no error
-  // pending, so its check would find none, and the way may be taken on as long as no other has
-  // run. (The rest of a line read on may run into a refill that fails.)
-  bool word_way = WordNumberLinesApply(ConsoleInput);
   for (double& element : elements) {
-    const WordLine taken =
-        word_way ? TakeWordNumberLineWhereItApplies(ConsoleInput, element) : WordLine::kDeclined;
-    if (taken == WordLine::kDone) continue;
-    if (taken == WordLine::kDeclined) element = ReadDeclinedRealLine(ConsoleInput);
+    element = ReadRealLine(ConsoleInput);
     CheckIo();
-    word_way = WordNumberLinesApply(ConsoleInput);
   }
 }
 

@@ -26,10 +26,25 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
 // over the buffer.
 void DiscardLineAt(TConsoleStream& stream, std::uint32_t position);
 
+// One statement of the dialogues without its CheckIo, the one entry for a number line: ReadReal,
+// the value stored as a double (a finite value beyond the double range traps there, before the
+// line is read on), then DiscardLine. Mostly the number and its line end lie in the input
+// buffer: then it is all done in one pass over the buffer, with the same value, flags and stream
+// position. The ways it takes, from the commonest on, each declining what it does not take to
+// the next unchanged:
+// - a number of one word (real_io_internal::TakeWordNumberLine), with nothing kept in memory;
+// - a token scanned once where it lies in the buffer, with its short value (ShortTokenToDouble),
+//   or with the general steps from the token scanned;
+// - a token that runs past the buffer, gathered across the refill and scanned once;
+// - the statement in steps (ReadReal, the store, DiscardLine).
+[[gnu::always_inline]] inline double ReadRealLine(TConsoleStream& stream);
+
+namespace real_io_internal {
+
 // Whether a stream's number lines may take the way of TakeWordNumberLine: the stream is open
 // for input, the control word is the one the programs run with (64-bit precision, to nearest,
 // the precision condition masked) and no flag it leaves unmasked is raised. That way raises
-// nothing but the precision flag, so that this holds on until another way runs.
+// nothing but the precision flag.
 inline bool WordNumberLinesApply(const TConsoleStream& stream) {
   const FloatEnv unit = FloatUnit();
   return (stream.mode == StreamMode::kInput) &
@@ -37,18 +52,12 @@ inline bool WordNumberLinesApply(const TConsoleStream& stream) {
          (UnmaskedFlags(unit) == 0);
 }
 
-// How far TakeWordNumberLineWhereItApplies went: not at all; the statement done with the line
-// ending right after the number (nothing can be pending then); done with the rest of the line
-// read on in steps, which may leave an error of a refill pending.
-enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
-
-// The statement below, where WordNumberLinesApply holds, for a line whose number lies at the
-// stream's position, with the character after it, in one word of eight characters after its
-// sign (TakeWordNumber): all in one pass, with nothing kept in memory. The same value, flags
-// and stream position; kDeclined, with nothing changed, for any other line.
-[[gnu::always_inline]] inline WordLine TakeWordNumberLineWhereItApplies(TConsoleStream& stream,
-                                                                        double& value) {
-  if constexpr (std::endian::native != std::endian::little) return WordLine::kDeclined;
+// The number line, where WordNumberLinesApply holds, for a line whose number lies at the
+// stream's position, with the blank after it, in one word of eight characters after its sign
+// (TakeWordNumber): all in one pass, with nothing kept in memory. The same value, flags and
+// stream position; false, with nothing changed, for any other line.
+[[gnu::always_inline]] inline bool TakeWordNumberLine(TConsoleStream& stream, double& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
   const std::uint32_t position = stream.position;
   const unsigned char* const buffer = stream.buffer;
   // (The position of a used-up buffer is its size.)
@@ -64,7 +73,7 @@ enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
   std::memcpy(&word, buffer + base, sizeof word);
   word >>= 8 * ((start - base) & 7);
   WordNumber number;
-  if (!TakeWordNumber(word, negative, available, number)) return WordLine::kDeclined;
+  if (!TakeWordNumber(word, negative, available, number)) return false;
   FloatUnit().status |= number.raised;
   value = number.value;
   // The line end right after the number, LF or CR LF; the LF of a CR LF counts only when it lies
@@ -74,28 +83,23 @@ enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
       ((number.ending & 0xFF) == '\n') | ((number.ending == 0x0A0D) & (at + 1 < stream.end)) << 1);
   if (line_end == 0) [[unlikely]] {
     DiscardLineAt(stream, at);
-    return WordLine::kDoneReadingOn;
+    return true;
   }
   stream.position = at + line_end;
-  return WordLine::kDone;
+  return true;
 }
 
-// The statement below for a line that takes the way of TakeWordNumberLineWhereItApplies, where
-// WordNumberLinesApply holds; false, with nothing changed, otherwise.
-[[gnu::always_inline]] inline bool TakeWordNumberLine(TConsoleStream& stream, double& value) {
-  return WordNumberLinesApply(stream) &&
-         TakeWordNumberLineWhereItApplies(stream, value) != WordLine::kDeclined;
-}
-
-// One statement of the dialogues without its CheckIo: ReadReal, the value stored as a double (a
-// finite value beyond the double range traps there, before the line is read on), then
-// DiscardLine. Mostly the number and its line end lie in the input buffer and the number takes
-// the short way of TakeWordNumberLine or of ShortTokenToDouble: then it is all done in one pass
-// over the buffer, with the same value, flags and stream position.
-double ReadRealLine(TConsoleStream& stream);
-
-// ReadRealLine for a line that TakeWordNumberLine declined.
+// ReadRealLine for a line that TakeWordNumberLine declined or could not take.
 double ReadDeclinedRealLine(TConsoleStream& stream);
+
+}  // namespace real_io_internal
+
+[[gnu::always_inline]] inline double ReadRealLine(TConsoleStream& stream) {
+  using namespace real_io_internal;
+  double value;
+  if (WordNumberLinesApply(stream) && TakeWordNumberLine(stream, value)) return value;
+  return ReadDeclinedRealLine(stream);
+}
 
 // PutReal of a double widened to extended, where FormatDoubleShort gives its text and the text
 // fits in the output buffer: the same bytes and flags. False, with nothing written or changed,
