@@ -36,10 +36,7 @@ void ReadElements(Elements& elements) {
     PutLineEnd(ConsoleOutput);
   }
   CheckIo();
-  for (double& element : elements) {
-    element = ReadRealLine(ConsoleInput);
-    CheckIo();
-  }
+  ReadRealLines(ConsoleInput, elements);
 }
 
 void PutResultField(double value) {

@@ -6,8 +6,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "support/runtime/console_stream.h"
+#include "support/runtime/run_time.h"
 #include "support/text/word_number.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
@@ -55,9 +57,12 @@ inline bool WordNumberLinesApply(const TConsoleStream& stream) {
 // The number line, where WordNumberLinesApply holds, for a line whose number lies at the
 // stream's position, with the blank after it, in one word of eight characters after its sign
 // (TakeWordNumber): all in one pass, with nothing kept in memory. The same value, flags and
-// stream position; false, with nothing changed, for any other line.
-[[gnu::always_inline]] inline bool TakeWordNumberLine(TConsoleStream& stream, double& value) {
-  if constexpr (std::endian::native != std::endian::little) return false;
+// stream position; kDeclined, with nothing changed, for any other line. kDone when the line ends
+// right after the number (nothing can be pending then), kDoneReadingOn when its rest was read on
+// in steps (which may leave an error of a refill pending).
+enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
+[[gnu::always_inline]] inline WordLine TakeWordNumberLine(TConsoleStream& stream, double& value) {
+  if constexpr (std::endian::native != std::endian::little) return WordLine::kDeclined;
   const std::uint32_t position = stream.position;
   const unsigned char* const buffer = stream.buffer;
   // (The position of a used-up buffer is its size.)
@@ -73,7 +78,7 @@ inline bool WordNumberLinesApply(const TConsoleStream& stream) {
   std::memcpy(&word, buffer + base, sizeof word);
   word >>= 8 * ((start - base) & 7);
   WordNumber number;
-  if (!TakeWordNumber(word, negative, available, number)) return false;
+  if (!TakeWordNumber(word, negative, available, number)) return WordLine::kDeclined;
   FloatUnit().status |= number.raised;
   value = number.value;
   // The line end right after the number, LF or CR LF; the LF of a CR LF counts only when it lies
@@ -83,10 +88,10 @@ inline bool WordNumberLinesApply(const TConsoleStream& stream) {
       ((number.ending & 0xFF) == '\n') | ((number.ending == 0x0A0D) & (at + 1 < stream.end)) << 1);
   if (line_end == 0) [[unlikely]] {
     DiscardLineAt(stream, at);
-    return true;
+    return WordLine::kDoneReadingOn;
   }
   stream.position = at + line_end;
-  return true;
+  return WordLine::kDone;
 }
 
 // ReadRealLine for a line that TakeWordNumberLine declined or could not take.
@@ -97,8 +102,26 @@ double ReadDeclinedRealLine(TConsoleStream& stream);
 [[gnu::always_inline]] inline double ReadRealLine(TConsoleStream& stream) {
   using namespace real_io_internal;
   double value;
-  if (WordNumberLinesApply(stream) && TakeWordNumberLine(stream, value)) return value;
+  if (WordNumberLinesApply(stream) && TakeWordNumberLine(stream, value) != WordLine::kDeclined) {
+    return value;
+  }
   return ReadDeclinedRealLine(stream);
+}
+
+// The number lines of a dialogue, one statement each: ReadRealLine into each of `values` in
+// turn, then CheckIo. A line of one word that ends right after its number leaves no error
+// pending, so its check would find none; and whether the next line may take that way stays
+// known as long as no other way has run.
+[[gnu::always_inline]] inline void ReadRealLines(TConsoleStream& stream, std::span<double> values) {
+  using namespace real_io_internal;
+  bool word_way = WordNumberLinesApply(stream);
+  for (double& value : values) {
+    const WordLine taken = word_way ? TakeWordNumberLine(stream, value) : WordLine::kDeclined;
+    if (taken == WordLine::kDone) continue;
+    if (taken == WordLine::kDeclined) value = ReadDeclinedRealLine(stream);
+    CheckIo();
+    word_way = WordNumberLinesApply(stream);
+  }
 }
 
 // PutReal of a double widened to extended, where FormatDoubleShort gives its text and the text

@@ -228,10 +228,14 @@ struct WordToken {
   std::uint32_t after_runs;
   bool ends;
 };
-inline WordToken ScanWord(std::uint64_t word) {
+[[gnu::always_inline]] inline WordToken ScanWord(std::uint64_t word) {
   const WordRuns runs = FindRunsInWord(word);
-  return WordToken{runs, LowestByte(runs.last | kByteTops << 56),
-                   (runs.last & BlankBytes(word) & ~0x80ULL) != 0};
+  // (When the runs fill the word, the character after them is taken as its last, a digit or the
+  // point, which is not a blank.)
+  const std::uint32_t after_runs = LowestByte(runs.last | kByteTops << 56);
+  const bool ends =
+      IsBlank(static_cast<unsigned char>(word >> (8 * after_runs))) & (after_runs != 0);
+  return WordToken{runs, after_runs, ends};
 }
 
 // The bytes from c on before c + available, at most eight, the first in the low byte and zeros
@@ -304,7 +308,7 @@ template <bool kToken>
   if constexpr (std::endian::native == std::endian::little && kToken) {
     const auto available = static_cast<std::size_t>(end - c);
     const WordToken in_word = ScanWord(LoadUpToEight(c, available));
-    const WordRuns& runs = in_word.runs;
+    const WordRuns runs = in_word.runs;
     if (runs.last != 0) {
       runs_in_word = true;
       const std::uint32_t integer_digits = LowestByte(runs.stop);
