@@ -36,16 +36,14 @@ namespace {
 
 void ReportSmallestMagnitudes(const Elements& elements) {
   const SmallestMagnitudes magnitudes = FindSmallestMagnitudes(elements);
-  PutResultLine({LineText("minimalnye po modulu elementy: "), LineField(magnitudes.smallest),
-                 LineText(", "), LineField(magnitudes.second)});
+  PutResultLine(LineText("minimalnye po modulu elementy: "), LineField(magnitudes.smallest),
+                LineText(", "), LineField(magnitudes.second));
 
   // Added in the extended format; storing the sum traps when it passes the double range.
   const double sum =
       fpu::StoreDouble(fpu::LoadDouble(magnitudes.smallest) + fpu::LoadDouble(magnitudes.second));
-  static constexpr char kPlus = '+';
-  static constexpr char kEquals = '=';
-  PutResultLine({LineText("summa minimalyh po modulu elementov: "), LineField(magnitudes.smallest),
-                 LineChar(kPlus), LineField(magnitudes.second), LineChar(kEquals), LineField(sum)});
+  PutResultLine(LineText("summa minimalyh po modulu elementov: "), LineField(magnitudes.smallest),
+                LineChar('+'), LineField(magnitudes.second), LineChar('='), LineField(sum));
 }
 
 }  // namespace

@@ -118,15 +118,6 @@ void PutLineAnotherWay(std::span<const LinePiece> pieces, const MadeLine& line, 
 
 }  // namespace dialogue_internal
 
-void PutResultLine(std::span<const LinePiece> pieces) {
-  using namespace dialogue_internal;
-  MadeLine line;
-  line.made = pieces.size() <= kMostMadePieces;
-  for (std::size_t i = 0; i < pieces.size() && line.made; ++i) MakePiece(line, pieces[i], i);
-  PutMadeLine(pieces.size(), line,
-              [&](bool accepted) { PutLineAnotherWay(pieces, line, accepted); });
-}
-
 namespace {
 
 // TakeChar and then DiscardLine, for an answer line that lies in the input buffer: a character
