@@ -20,6 +20,9 @@ SmallestMagnitudes FindSmallestMagnitudes(const Elements& elements) {
   // The second value is the smallest magnitude that differs from the smallest one; when all
   // magnitudes are equal there is none, and the smallest stands in for it.
   bool found = false;
+  // Kept a loop, not ten copies of its body: every copy's branches and cache lines would be the
+  // pass's to run through.
+#pragma GCC unroll 1
   for (double element : elements) {
     double magnitude = std::fabs(element);
     if (magnitude == result.smallest) continue;
