@@ -99,25 +99,13 @@ double ReadDeclinedRealLine(TConsoleStream& stream);
 
 }  // namespace real_io_internal
 
-namespace real_io_internal {
-
-// The one body of a number line, ReadRealLine's and each of ReadRealLines': the word number's
-// way when `word_way` (WordNumberLinesApply) holds, then the rest for a line it declines. How the
-// word number's way went: kDone leaves nothing pending.
-[[gnu::always_inline]] inline WordLine TakeRealLine(TConsoleStream& stream, double& value,
-                                                    bool word_way) {
-  const WordLine taken = word_way ? TakeWordNumberLine(stream, value) : WordLine::kDeclined;
-  if (taken == WordLine::kDeclined) value = ReadDeclinedRealLine(stream);
-  return taken;
-}
-
-}  // namespace real_io_internal
-
 [[gnu::always_inline]] inline double ReadRealLine(TConsoleStream& stream) {
   using namespace real_io_internal;
   double value;
-  TakeRealLine(stream, value, WordNumberLinesApply(stream));
-  return value;
+  if (WordNumberLinesApply(stream) && TakeWordNumberLine(stream, value) != WordLine::kDeclined) {
+    return value;
+  }
+  return ReadDeclinedRealLine(stream);
 }
 
 // The number lines of a dialogue, one statement each: ReadRealLine into each of `values` in
@@ -128,7 +116,9 @@ namespace real_io_internal {
   using namespace real_io_internal;
   bool word_way = WordNumberLinesApply(stream);
   for (double& value : values) {
-    if (TakeRealLine(stream, value, word_way) == WordLine::kDone) continue;
+    const WordLine taken = word_way ? TakeWordNumberLine(stream, value) : WordLine::kDeclined;
+    if (taken == WordLine::kDone) continue;
+    if (taken == WordLine::kDeclined) value = ReadDeclinedRealLine(stream);
     CheckIo();
     word_way = WordNumberLinesApply(stream);
   }
