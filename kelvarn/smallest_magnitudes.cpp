@@ -20,6 +20,9 @@ SmallestMagnitudes FindSmallestMagnitudes(const Elements& elements) {
   // The second value is the smallest magnitude that differs from the smallest one; when all
   // magnitudes are equal there is none, and the smallest stands in for it.
   bool found = false;
+  // Kept a loop, not ten copies of its body: every copy's branches and cache lines would be the
+  // pass's to run through.
+#pragma GCC unroll 1
   for (double element : elements) {
     double magnitude = std::fabs(element);
     if (magnitude == result.smallest) continue;
@@ -36,16 +39,14 @@ namespace {
 
 void ReportSmallestMagnitudes(const Elements& elements) {
   const SmallestMagnitudes magnitudes = FindSmallestMagnitudes(elements);
-  PutResultLine({LineText("minimalnye po modulu elementy: "), LineField(magnitudes.smallest),
-                 LineText(", "), LineField(magnitudes.second)});
+  PutResultLine(LineText("minimalnye po modulu elementy: "), LineField(magnitudes.smallest),
+                LineText(", "), LineField(magnitudes.second));
 
   // Added in the extended format; storing the sum traps when it passes the double range.
   const double sum =
       fpu::StoreDouble(fpu::LoadDouble(magnitudes.smallest) + fpu::LoadDouble(magnitudes.second));
-  static constexpr char kPlus = '+';
-  static constexpr char kEquals = '=';
-  PutResultLine({LineText("summa minimalyh po modulu elementov: "), LineField(magnitudes.smallest),
-                 LineChar(kPlus), LineField(magnitudes.second), LineChar(kEquals), LineField(sum)});
+  PutResultLine(LineText("summa minimalyh po modulu elementov: "), LineField(magnitudes.smallest),
+                LineChar('+'), LineField(magnitudes.second), LineChar('='), LineField(sum));
 }
 
 }  // namespace

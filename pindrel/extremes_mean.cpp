@@ -32,15 +32,15 @@ constexpr float kTwo = 2.0f;
 
 void ReportExtremesMean(const Elements& elements) {
   const double largest = LargestElement(elements);
-  PutResultLine({LineText("max="), LineField(largest)});
+  PutResultLine(LineText("max="), LineField(largest));
 
   const double smallest = SmallestElement(elements);
-  PutResultLine({LineText("min="), LineField(smallest)});
+  PutResultLine(LineText("min="), LineField(smallest));
 
   // Formed in the extended format; +Inf with -Inf is an invalid operation and traps.
   const double mean = fpu::StoreDouble((fpu::LoadDouble(largest) + fpu::LoadDouble(smallest)) /
                                        fpu::LoadFloat(kTwo));
-  PutResultLine({LineText("srednee arifmeti4eskoe ravno: "), LineField(mean)});
+  PutResultLine(LineText("srednee arifmeti4eskoe ravno: "), LineField(mean));
 }
 
 }  // namespace

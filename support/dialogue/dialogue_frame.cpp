@@ -36,18 +36,7 @@ void ReadElements(Elements& elements) {
     PutLineEnd(ConsoleOutput);
   }
   CheckIo();
-  // A line that takes the word number's way and ends right after the number leaves no error
-  // pending, so its check would find none, and the way may be taken on as long as no other has
-  // run. (The rest of a line read on may run into a refill that fails.)
-  bool word_way = WordNumberLinesApply(ConsoleInput);
-  for (double& element : elements) {
-    const WordLine taken =
-        word_way ? TakeWordNumberLineWhereItApplies(ConsoleInput, element) : WordLine::kDeclined;
-    if (taken == WordLine::kDone) continue;
-    if (taken == WordLine::kDeclined) element = ReadDeclinedRealLine(ConsoleInput);
-    CheckIo();
-    word_way = WordNumberLinesApply(ConsoleInput);
-  }
+  ReadRealLines(ConsoleInput, elements);
 }
 
 void PutResultField(double value) {
@@ -128,15 +117,6 @@ void PutLineAnotherWay(std::span<const LinePiece> pieces, const MadeLine& line, 
 }
 
 }  // namespace dialogue_internal
-
-void PutResultLine(std::span<const LinePiece> pieces) {
-  using namespace dialogue_internal;
-  MadeLine line;
-  line.made = pieces.size() <= kMostMadePieces;
-  for (std::size_t i = 0; i < pieces.size() && line.made; ++i) MakePiece(line, pieces[i], i);
-  PutMadeLine(pieces.size(), line,
-              [&](bool accepted) { PutLineAnotherWay(pieces, line, accepted); });
-}
 
 namespace {
 

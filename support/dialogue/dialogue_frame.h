@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "support/runtime/console_stream.h"
@@ -60,9 +61,11 @@ constexpr std::uint32_t MadeFieldKey(std::uint16_t control) {
 }
 inline constexpr std::size_t kMadeFieldCount = 4;
 
-// The longest result line made at once, and its most pieces.
-inline constexpr std::size_t kMadeLineCapacity = 128;
+// A result line's limits, checked where the line is written (PutResultLine): its most pieces,
+// and the most bytes its texts, characters and fields can take (each field its longest short
+// text). A line beyond them does not build.
 inline constexpr std::size_t kMostMadePieces = 8;
+inline constexpr std::size_t kMadeLineCapacity = 256;
 
 // The dialogue frame's process-wide state: the fields made last, in turn, and the result line
 // being made (in static storage, so that a dialogue's statements take little stack).
@@ -80,22 +83,31 @@ extern DialogueState ProcessDialogue;
 // Writes a number in a field of 5 columns with 2 decimals.
 void PutResultField(double value);
 
-// A piece of a result line: a text, one character, or a number in a result field.
-struct LinePiece {
-  enum class Kind : std::uint8_t { kText, kChar, kField };
-  Kind kind;
-  std::string_view text;
-  double field = 0;
+// The pieces of a result line, each of a kind and a size known where the line is written: a
+// text (a string literal), one character, or a number in a result field.
+namespace line_pieces {
+template <std::size_t N>
+struct Text {
+  const char* chars;
 };
-constexpr LinePiece LineText(std::string_view text) {
-  return LinePiece{LinePiece::Kind::kText, text};
+struct Char {
+  char character;
+};
+struct Field {
+  double value;
+};
+}  // namespace line_pieces
+template <std::size_t N>
+constexpr line_pieces::Text<N - 1> LineText(const char (&text)[N]) {
+  return {text};
 }
-constexpr LinePiece LineChar(const char& character) {
-  return LinePiece{LinePiece::Kind::kChar, std::string_view(&character, 1)};
+constexpr line_pieces::Char LineChar(char character) {
+  return {character};
 }
-constexpr LinePiece LineField(double value) {
-  return LinePiece{LinePiece::Kind::kField, {}, value};
+constexpr line_pieces::Field LineField(double value) {
+  return {value};
 }
+
 namespace dialogue_internal {
 
 // A field not kept: made at `out` (kShortFieldCapacity characters) with its flags raised on
@@ -126,33 +138,70 @@ TENREALS_AT_THE_CALL std::uint32_t MakeShortField(double value, FloatEnv& trial,
   return made.length;
 }
 
-// The line made so far: its bytes, each piece's end, which pieces are characters, whether every
-// piece was made, and the fields' flags.
+// A piece as the line's other ways take it, at run time.
+struct LinePiece {
+  enum class Kind : std::uint8_t { kText, kChar, kField };
+  Kind kind;
+  std::string_view text;
+  double field = 0;
+};
+template <std::size_t N>
+constexpr LinePiece ToLinePiece(const line_pieces::Text<N>& piece) {
+  return LinePiece{LinePiece::Kind::kText, std::string_view(piece.chars, N)};
+}
+constexpr LinePiece ToLinePiece(const line_pieces::Char& piece) {
+  return LinePiece{LinePiece::Kind::kChar, std::string_view(&piece.character, 1)};
+}
+constexpr LinePiece ToLinePiece(const line_pieces::Field& piece) {
+  return LinePiece{LinePiece::Kind::kField, {}, piece.value};
+}
+
+// The most bytes a piece takes in the line made, and whether it is a field.
+template <std::size_t N>
+constexpr std::size_t MostBytes(const line_pieces::Text<N>*) {
+  return N;
+}
+constexpr std::size_t MostBytes(const line_pieces::Char*) {
+  return 1;
+}
+constexpr std::size_t MostBytes(const line_pieces::Field*) {
+  return kShortFieldCapacity;
+}
+template <class Piece>
+inline constexpr bool kIsField = std::is_same_v<Piece, line_pieces::Field>;
+template <class Piece>
+inline constexpr bool kIsChar = std::is_same_v<Piece, line_pieces::Char>;
+
+// The line made so far: its bytes, each piece's end, whether every field was made, and the
+// fields' flags.
 struct MadeLine {
   char* const bytes = ProcessDialogue.line;
   std::uint32_t* const ends = ProcessDialogue.line_ends;
-  std::uint32_t char_pieces = 0;
   std::size_t length = 0;
   bool made = true;
   FloatEnv trial = TrialCopyOfUnit();
 };
 
-// Adds the piece `index` to the line.
-TENREALS_AT_THE_CALL void MakePiece(MadeLine& line, const LinePiece& piece, std::size_t index) {
-  if (piece.kind == LinePiece::Kind::kField) {
-    const std::uint32_t field =
-        line.length + kShortFieldCapacity <= kMadeLineCapacity
-            ? MakeShortField(piece.field, line.trial, line.bytes + line.length)
-            : 0;
-    line.made = line.made && field != 0;
+// Adds a piece to the line, the piece `index`: a text or a character is copied (in moves of its
+// size), a field made the short way; the fields after one not made are left alone.
+template <std::size_t N>
+TENREALS_AT_THE_CALL void MakePiece(MadeLine& line, const line_pieces::Text<N>& piece,
+                                    std::size_t index) {
+  __builtin_memcpy(line.bytes + line.length, piece.chars, N);
+  line.length += N;
+  line.ends[index] = static_cast<std::uint32_t>(line.length);
+}
+TENREALS_AT_THE_CALL void MakePiece(MadeLine& line, const line_pieces::Char& piece,
+                                    std::size_t index) {
+  line.bytes[line.length++] = piece.character;
+  line.ends[index] = static_cast<std::uint32_t>(line.length);
+}
+TENREALS_AT_THE_CALL void MakePiece(MadeLine& line, const line_pieces::Field& piece,
+                                    std::size_t index) {
+  if (line.made) {
+    const std::uint32_t field = MakeShortField(piece.value, line.trial, line.bytes + line.length);
+    line.made = field != 0;
     line.length += field;
-  } else {
-    const std::size_t size = piece.text.size();
-    const bool fits = line.length + size <= kMadeLineCapacity;
-    if (fits) __builtin_memcpy(line.bytes + line.length, piece.text.data(), size);
-    line.made = line.made && fits;
-    line.length += size;
-    if (piece.kind == LinePiece::Kind::kChar) line.char_pieces |= 1u << index;
   }
   line.ends[index] = static_cast<std::uint32_t>(line.length);
 }
@@ -166,12 +215,12 @@ void PutLineAnotherWay(std::span<const LinePiece> pieces, const MadeLine& line, 
 // is written in place, or from its texts piece by piece; otherwise the pieces go the general
 // way (`another_way(accepted)`, which calls PutLineAnotherWay). Then the check.
 template <class AnotherWay>
-TENREALS_AT_THE_CALL void PutMadeLine(std::size_t piece_count, const MadeLine& line,
-                                      AnotherWay another_way) {
+TENREALS_AT_THE_CALL void PutMadeLine(std::size_t piece_count, std::uint32_t char_pieces,
+                                      const MadeLine& line, AnotherWay another_way) {
   // The fields' flags count only when every field was made.
   const bool accepted = line.made && AcceptTrial(line.trial);
   if (!accepted || !PutPiecesAsLine(ConsoleOutput, line.bytes, line.length, line.ends, piece_count,
-                                    line.char_pieces)) [[unlikely]] {
+                                    char_pieces)) [[unlikely]] {
     another_way(accepted);
   }
   CheckIo();
@@ -181,45 +230,48 @@ TENREALS_AT_THE_CALL void PutMadeLine(std::size_t piece_count, const MadeLine& l
 // needs them, from the values the line was made of.
 template <std::size_t N>
 struct LinePieces {
-  LinePiece pieces[N];
+  // (One entry at least, which a line of no pieces leaves unused.)
+  LinePiece pieces[N == 0 ? 1 : N];
 };
 template <std::size_t N>
 [[gnu::noinline]] void PutLineAnotherWay(LinePieces<N> pieces, const MadeLine& line,
                                          bool accepted) {
-  PutLineAnotherWay(std::span<const LinePiece>(pieces.pieces), line, accepted);
+  PutLineAnotherWay(std::span<const LinePiece>(pieces.pieces, N), line, accepted);
 }
 
 }  // namespace dialogue_internal
 
 // Writes a result line, one statement: its pieces in turn (PutText, PutChar, PutResultField),
-// the line end, the check.
+// the line end, the check. The one route of a result line:
+//
+//   PutResultLine(LineText("max="), LineField(largest));
 //
 // Mostly every field takes the short way: the line is then made at once and written in place.
-// The pieces are written at the call, a list of a size known there: the function is inlined
-// with a step for each piece, so that each piece's kind and each text's size are known there
-// and a text is copied in fixed-size moves.
-template <std::size_t N>
-TENREALS_AT_THE_CALL void PutResultLine(const LinePiece (&pieces)[N]) {
+// Each piece's kind and each text's size are known at the call, where the line is made with a
+// step for each piece (a text copied in moves of its size). The line's limits are checked
+// there: at most kMostMadePieces pieces and kMadeFieldCount fields (so that a line's fields
+// never push each other out of the kept ones), and at most kMadeLineCapacity bytes with every
+// field at its longest short text.
+template <class... Pieces>
+TENREALS_AT_THE_CALL void PutResultLine(Pieces... pieces) {
   using namespace dialogue_internal;
+  constexpr std::size_t kPieces = sizeof...(Pieces);
+  static_assert(kPieces <= kMostMadePieces, "a result line has at most kMostMadePieces pieces");
+  static_assert((std::size_t{0} + ... + kIsField<Pieces>) <= kMadeFieldCount,
+                "a result line has at most kMadeFieldCount fields");
+  static_assert(
+      (std::size_t{0} + ... + MostBytes(static_cast<const Pieces*>(nullptr))) <= kMadeLineCapacity,
+      "a result line, its fields at their longest, fits in kMadeLineCapacity bytes");
   MadeLine line;
-  if constexpr (N > kMostMadePieces) {
-    line.made = false;
-    PutMadeLine(N, line, [&](bool accepted) { PutLineAnotherWay(pieces, line, accepted); });
-  } else {
-    [&]<std::size_t... I>(std::index_sequence<I...>) TENREALS_LAMBDA_AT_THE_CALL {
-      // The pieces copied first, before any call: what the call site wrote stays known.
-      const LinePiece copies[N] = {pieces[I]...};
-      // The pieces after one not made are left alone.
-      ((line.made ? MakePiece(line, copies[I], I) : void()), ...);
-      PutMadeLine(N, line, [&](bool accepted) {
-        PutLineAnotherWay(LinePieces<N>{{copies[I]...}}, line, accepted);
-      });
-    }
-    (std::make_index_sequence<N>());
+  [&]<std::size_t... I>(std::index_sequence<I...>) TENREALS_LAMBDA_AT_THE_CALL {
+    constexpr std::uint32_t kCharPieces = (0u | ... | (std::uint32_t{kIsChar<Pieces>} << I));
+    (MakePiece(line, pieces, I), ...);
+    PutMadeLine(kPieces, kCharPieces, line, [&](bool accepted) {
+      PutLineAnotherWay(LinePieces<kPieces>{{ToLinePiece(pieces)...}}, line, accepted);
+    });
   }
+  (std::index_sequence_for<Pieces...>());
 }
-// The same for pieces given at run time, any number of them.
-void PutResultLine(std::span<const LinePiece> pieces);
 
 // Writes the question "Exit?(y/n)", then reads the answer line, one statement: its first
 // character (or the end of input) and the rest of the line. True when another pass is asked for,

@@ -26,7 +26,7 @@ std::size_t GatherToken(TConsoleStream& stream, char* token, std::size_t length)
       std::size_t count = 0;
       const std::size_t most =
           std::min<std::size_t>(stream.end - stream.position, kRealTokenCapacity - length);
-      while (count < most && bytes[count] > ' ') ++count;
+      while (count < most && !IsBlank(bytes[count])) ++count;
       std::memcpy(token + length, bytes, count);
       length += count;
       stream.position += static_cast<std::uint32_t>(count);
@@ -35,7 +35,7 @@ std::size_t GatherToken(TConsoleStream& stream, char* token, std::size_t length)
     }
     const int c = TakeChar(stream);
     if (c == kEndOfInput) break;
-    if (c <= ' ') {
+    if (IsBlank(static_cast<unsigned char>(c))) {
       PutBackChar(stream);
       break;
     }
@@ -134,11 +134,11 @@ LineTaken TakeNumberLine(TConsoleStream& stream, double& value, std::uint32_t& p
   // The blanks and line ends before the number; a byte 26 among them ends the input. Mostly the
   // number starts right there.
   if (position == end) return LineTaken::kNot;
-  if (buffer[position] <= ' ') [[unlikely]] {
+  if (IsBlank(buffer[position])) [[unlikely]] {
     do {
       if (buffer[position] == kEndOfInput) return LineTaken::kNot;
       ++position;
-    } while (position < end && buffer[position] <= ' ');
+    } while (position < end && IsBlank(buffer[position]));
     if (position == end) return LineTaken::kNot;
   }
   // The token is scanned once, to its end or to the buffer's; a token the short way declines
@@ -279,13 +279,7 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
   PutText(stream, text.view(), width);
 }
 
-double ReadRealLine(TConsoleStream& stream) {
-  double value;
-  if (TakeWordNumberLine(stream, value)) return value;
-  return ReadDeclinedRealLine(stream);
-}
-
-double ReadDeclinedRealLine(TConsoleStream& stream) {
+double real_io_internal::ReadDeclinedRealLine(TConsoleStream& stream) {
   double value;
   std::uint32_t position;
   DecimalToken token;

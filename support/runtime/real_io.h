@@ -6,8 +6,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "support/runtime/console_stream.h"
+#include "support/runtime/run_time.h"
 #include "support/text/word_number.h"
 #include "support/x87/extended.h"
 #include "support/x87/float_unit.h"
@@ -26,10 +28,25 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
 // over the buffer.
 void DiscardLineAt(TConsoleStream& stream, std::uint32_t position);
 
+// One statement of the dialogues without its CheckIo, the one entry for a number line: ReadReal,
+// the value stored as a double (a finite value beyond the double range traps there, before the
+// line is read on), then DiscardLine. Mostly the number and its line end lie in the input
+// buffer: then it is all done in one pass over the buffer, with the same value, flags and stream
+// position. The ways it takes, from the commonest on, each declining what it does not take to
+// the next unchanged:
+// - a number of one word (real_io_internal::TakeWordNumberLine), with nothing kept in memory;
+// - a token scanned once where it lies in the buffer, with its short value (ShortTokenToDouble),
+//   or with the general steps from the token scanned;
+// - a token that runs past the buffer, gathered across the refill and scanned once;
+// - the statement in steps (ReadReal, the store, DiscardLine).
+[[gnu::always_inline]] inline double ReadRealLine(TConsoleStream& stream);
+
+namespace real_io_internal {
+
 // Whether a stream's number lines may take the way of TakeWordNumberLine: the stream is open
 // for input, the control word is the one the programs run with (64-bit precision, to nearest,
 // the precision condition masked) and no flag it leaves unmasked is raised. That way raises
-// nothing but the precision flag, so that this holds on until another way runs.
+// nothing but the precision flag.
 inline bool WordNumberLinesApply(const TConsoleStream& stream) {
   const FloatEnv unit = FloatUnit();
   return (stream.mode == StreamMode::kInput) &
@@ -37,17 +54,14 @@ inline bool WordNumberLinesApply(const TConsoleStream& stream) {
          (UnmaskedFlags(unit) == 0);
 }
 
-// How far TakeWordNumberLineWhereItApplies went: not at all; the statement done with the line
-// ending right after the number (nothing can be pending then); done with the rest of the line
-// read on in steps, which may leave an error of a refill pending.
+// The number line, where WordNumberLinesApply holds, for a line whose number lies at the
+// stream's position, with the blank after it, in one word of eight characters after its sign
+// (TakeWordNumber): all in one pass, with nothing kept in memory. The same value, flags and
+// stream position; kDeclined, with nothing changed, for any other line. kDone when the line ends
+// right after the number (nothing can be pending then), kDoneReadingOn when its rest was read on
+// in steps (which may leave an error of a refill pending).
 enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
-
-// The statement below, where WordNumberLinesApply holds, for a line whose number lies at the
-// stream's position, with the character after it, in one word of eight characters after its
-// sign (TakeWordNumber): all in one pass, with nothing kept in memory. The same value, flags
-// and stream position; kDeclined, with nothing changed, for any other line.
-[[gnu::always_inline]] inline WordLine TakeWordNumberLineWhereItApplies(TConsoleStream& stream,
-                                                                        double& value) {
+[[gnu::always_inline]] inline WordLine TakeWordNumberLine(TConsoleStream& stream, double& value) {
   if constexpr (std::endian::native != std::endian::little) return WordLine::kDeclined;
   const std::uint32_t position = stream.position;
   const unsigned char* const buffer = stream.buffer;
@@ -80,22 +94,35 @@ enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
   return WordLine::kDone;
 }
 
-// The statement below for a line that takes the way of TakeWordNumberLineWhereItApplies, where
-// WordNumberLinesApply holds; false, with nothing changed, otherwise.
-[[gnu::always_inline]] inline bool TakeWordNumberLine(TConsoleStream& stream, double& value) {
-  return WordNumberLinesApply(stream) &&
-         TakeWordNumberLineWhereItApplies(stream, value) != WordLine::kDeclined;
+// ReadRealLine for a line that TakeWordNumberLine declined or could not take.
+double ReadDeclinedRealLine(TConsoleStream& stream);
+
+}  // namespace real_io_internal
+
+[[gnu::always_inline]] inline double ReadRealLine(TConsoleStream& stream) {
+  using namespace real_io_internal;
+  double value;
+  if (WordNumberLinesApply(stream) && TakeWordNumberLine(stream, value) != WordLine::kDeclined) {
+    return value;
+  }
+  return ReadDeclinedRealLine(stream);
 }
 
-// One statement of the dialogues without its CheckIo: ReadReal, the value stored as a double (a
-// finite value beyond the double range traps there, before the line is read on), then
-// DiscardLine. Mostly the number and its line end lie in the input buffer and the number takes
-// the short way of TakeWordNumberLine or of ShortTokenToDouble: then it is all done in one pass
-// over the buffer, with the same value, flags and stream position.
-double ReadRealLine(TConsoleStream& stream);
-
-// ReadRealLine for a line that TakeWordNumberLine declined.
-double ReadDeclinedRealLine(TConsoleStream& stream);
+// The number lines of a dialogue, one statement each: ReadRealLine into each of `values` in
+// turn, then CheckIo. A line of one word that ends right after its number leaves no error
+// pending, so its check would find none; and whether the next line may take that way stays
+// known as long as no other way has run.
+[[gnu::always_inline]] inline void ReadRealLines(TConsoleStream& stream, std::span<double> values) {
+  using namespace real_io_internal;
+  bool word_way = WordNumberLinesApply(stream);
+  for (double& value : values) {
+    const WordLine taken = word_way ? TakeWordNumberLine(stream, value) : WordLine::kDeclined;
+    if (taken == WordLine::kDone) continue;
+    if (taken == WordLine::kDeclined) value = ReadDeclinedRealLine(stream);
+    CheckIo();
+    word_way = WordNumberLinesApply(stream);
+  }
+}
 
 // PutReal of a double widened to extended, where FormatDoubleShort gives its text and the text
 // fits in the output buffer: the same bytes and flags. False, with nothing written or changed,

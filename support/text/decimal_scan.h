@@ -1,12 +1,23 @@
-// The one scanner of the number syntax: [sign] digits ["." digits] [("E" | "e") [sign] digits].
+// The one scanner of the number syntax. Its contract, the grammar of a number:
+//
+//   number   = [sign] mantissa [exponent]     with at least one character after the sign
+//   mantissa = {digit} ["." {digit}]          either run may be empty, and so may both
+//   exponent = ("E" | "e") [sign] digit {digit}
+//   sign     = "+" | "-"
+//
+// So "." and "-." are zero, and so are a lone exponent part ("E5") and a sign with one ("-e7"),
+// negative after "-"; a sign alone ("-", "+") and an empty text are malformed, at the position
+// after their end. The exponent counts by its full value, however many digits it has; all digits
+// of the mantissa count. Any other character is malformed at its own position.
+//
 // A text is scanned once into a DecimalToken, and every conversion of it (the general steps and
 // the fast ones) takes its value from that: the sign, where the digit runs stand and how long
 // they are, their value as an integer while it fits, the decimal exponent and the pending error.
 //
 // Two ways to delimit what is scanned. A text (ParseReal) is all of [first, end), leading spaces
-// skipped. A token (read from a stream) starts at a character above blank and ends at the first
-// character of 32 or less or at `end`, whichever comes first; the caller sets `end` so that the
-// token has at most 64 characters.
+// skipped. A token (read from a stream) starts at a character above blank and ends at its first
+// blank (IsBlank, the token-end rule) or at `end`, whichever comes first; the caller sets `end`
+// so that the token has at most 64 characters.
 #pragma once
 
 #include <bit>
@@ -51,6 +62,13 @@ struct DecimalToken {
     return (index < integer_digits ? digits[index] : fraction[index - integer_digits]) - '0';
   }
 };
+
+// The token-end rule: a blank, a byte of 32 or less (space, tab, line ends and every other
+// control character), ends a token; every byte above 32 belongs to it. (BlankBytes below is the
+// same rule for each byte of a word.)
+constexpr bool IsBlank(unsigned char c) {
+  return c <= ' ';
+}
 
 namespace decimal_scan {
 
@@ -143,7 +161,7 @@ inline std::int32_t Position(const unsigned char* first, const unsigned char* c)
              : std::numeric_limits<std::int32_t>::max();
 }
 
-// The bytes of a word, the first in the low byte, that are at most blank: the top bit of each
+// The bytes of a word, the first in the low byte, that are blanks (IsBlank): the top bit of each
 // such byte, and no other bit. Each byte is looked at on its own (no borrow or carry crosses from
 // one byte to the next), so every byte's answer holds, not only the first's.
 inline constexpr std::uint64_t kByteTops = 0x8080808080808080ULL;
@@ -198,6 +216,28 @@ constexpr std::uint64_t RunsValue(const WordRuns& runs, std::uint32_t after_runs
   return EightDigitValue((joined & before_last) << ((64 - 8 * after_runs) & 63));
 }
 
+// The one acceptance rule of a number that lies in one word, which every way of reading one
+// takes: the characters after the token's sign, the first in the low byte of `word`, are digits
+// with at most one point and end at a blank that is not the first of them (the zeros past the
+// end of the bytes count as blanks; a caller that loads them must see that the blank lies before
+// the end). Such a token is a number with neither an exponent nor an error ("." and "-." among
+// them). `runs` is the word's classification, `after_runs` the index of the character after the
+// runs (7 when they fill the word) and `ends` whether the rule holds.
+struct WordToken {
+  WordRuns runs;
+  std::uint32_t after_runs;
+  bool ends;
+};
+[[gnu::always_inline]] inline WordToken ScanWord(std::uint64_t word) {
+  const WordRuns runs = FindRunsInWord(word);
+  // (When the runs fill the word, the character after them is taken as its last, a digit or the
+  // point, which is not a blank.)
+  const std::uint32_t after_runs = LowestByte(runs.last | kByteTops << 56);
+  const bool ends =
+      IsBlank(static_cast<unsigned char>(word >> (8 * after_runs))) & (after_runs != 0);
+  return WordToken{runs, after_runs, ends};
+}
+
 // The bytes from c on before c + available, at most eight, the first in the low byte and zeros
 // after the last; only these bytes are read.
 inline std::uint64_t LoadUpToEight(const unsigned char* c, std::size_t available) {
@@ -237,14 +277,14 @@ template <bool kToken>
   DecimalToken token;
   const unsigned char* c = first;
   // Where the scanned characters end: the end, or in a token a character of 32 or less.
-  auto at_end = [&] { return c == end || (kToken && *c <= ' '); };
+  auto at_end = [&] { return c == end || (kToken && IsBlank(*c)); };
   // The text is malformed at c; a token goes on to its end.
   auto fail = [&] {
     token.error_position = Position(first, c);
     // Saturated, so that a fast way's range check declines the token without a check of its own.
     token.decimal_exponent = kDecimalExponentLimit;
     if constexpr (kToken) {
-      while (c != end && *c > ' ') ++c;
+      while (c != end && !IsBlank(*c)) ++c;
     } else {
       c = end;
     }
@@ -267,14 +307,12 @@ template <bool kToken>
   bool runs_in_word = false;
   if constexpr (std::endian::native == std::endian::little && kToken) {
     const auto available = static_cast<std::size_t>(end - c);
-    const std::uint64_t word = LoadUpToEight(c, available);
-    // The bytes that end the token: those of 32 or less, the zeros past the end among them.
-    const std::uint64_t ending = BlankBytes(word);
-    const WordRuns runs = FindRunsInWord(word);
+    const WordToken in_word = ScanWord(LoadUpToEight(c, available));
+    const WordRuns runs = in_word.runs;
     if (runs.last != 0) {
       runs_in_word = true;
       const std::uint32_t integer_digits = LowestByte(runs.stop);
-      const std::uint32_t after_runs = LowestByte(runs.last);
+      const std::uint32_t after_runs = in_word.after_runs;
       const std::uint32_t fraction_first = integer_digits + (runs.point != 0);
       token.integer_digits = integer_digits;
       token.point = runs.point != 0;
@@ -282,8 +320,7 @@ template <bool kToken>
       token.fraction_digits = after_runs - fraction_first;
       token.whole = RunsValue(runs, after_runs);
       c += after_runs;
-      // `last` ends the token when it is not the first character.
-      if ((runs.last & ending & ~0x80ULL) != 0) {
+      if (in_word.ends) {
         // The number ends there with neither an exponent nor an error.
         token.decimal_exponent = -static_cast<std::int32_t>(token.fraction_digits);
         token.length = static_cast<std::uint32_t>(c - first);

@@ -187,21 +187,24 @@ bool AnyDigitAboveZero(const unsigned char* d, const unsigned char* end) {
   return LongSignificand{wide.Significand(), 63 + wide.Exponent(), wide.Inexact()};
 }
 
-// The value of a well-formed token of 1 to 64 digits, an exponent of at most 4 digits and a
-// decimal exponent below 512 in magnitude, as the general steps take it at 64-bit precision to
-// nearest; false for any other, a malformed one included.
+// The one rule of what the short ways decline: a token of no digit or more than `most_digits`,
+// an exponent of more than 4 digits or a decimal exponent of 512 or more in magnitude (a
+// malformed token's lies outside too). Each condition is a count that is 0 when it holds, so
+// that they make one test, the decimal exponent's range one unsigned comparison; 0 when the
+// token lies in the short range.
+inline std::uint32_t OutsideShortRange(const DecimalToken& token, std::uint32_t most_digits) {
+  return static_cast<std::uint32_t>(token.DigitCount() - 1 >= most_digits) |
+         static_cast<std::uint32_t>(token.exponent_digits > 4) |
+         static_cast<std::uint32_t>(
+             static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
+             2 * static_cast<std::uint32_t>(kShortExponentLimit - 1));
+}
+
+// The value of a well-formed token of 1 to 64 digits in the short range, as the general steps
+// take it at 64-bit precision to nearest; false for any other, a malformed one included.
 [[gnu::always_inline]] inline bool ShortValue(const DecimalToken& token, ShortNumber& number) {
+  if (OutsideShortRange(token, kRealTokenCapacity) != 0) return false;
   const std::uint32_t count = token.DigitCount();
-  // One branch for the three conditions (each a count that is 0 when it holds); the decimal
-  // exponent's range as one unsigned comparison. (A malformed token's decimal exponent lies
-  // outside it.)
-  const std::uint32_t declined =
-      static_cast<std::uint32_t>(count - 1 >= kRealTokenCapacity) |
-      static_cast<std::uint32_t>(token.exponent_digits > 4) |
-      static_cast<std::uint32_t>(
-          static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
-          2 * static_cast<std::uint32_t>(kShortExponentLimit - 1));
-  if (declined != 0) return false;
   number.negative = token.negative;
   number.inexact = false;
   if (count > kExactDigits) [[unlikely]] {
@@ -314,15 +317,9 @@ namespace {
   // Mostly a token of 1 to kExactDigits digits whose decimal exponent lies in the short range:
   // one branch decides it, and such a token takes no other than the scaling's and the zero's
   // on its way to the store.
-  const std::uint32_t count = token.DigitCount();
-  // (Each condition as a count that is 0 when it holds, so that they make one test.)
   const std::uint32_t not_plain =
       static_cast<std::uint32_t>(!NormalArithmeticApplies(env.control)) |
-      static_cast<std::uint32_t>(count - 1 >= kExactDigits) |
-      static_cast<std::uint32_t>(token.exponent_digits > 4) |
-      static_cast<std::uint32_t>(
-          static_cast<std::uint32_t>(token.decimal_exponent + kShortExponentLimit - 1) >
-          2 * static_cast<std::uint32_t>(kShortExponentLimit - 1));
+      OutsideShortRange(token, kExactDigits);
   if (not_plain == 0) [[likely]] {
     // (Zero shifts by 63 and stays zero; it is not scaled.)
     const bool zero = token.whole == 0;

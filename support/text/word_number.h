@@ -1,7 +1,7 @@
 // The commonest numbers of a number line in one word: a token of an optional minus sign and
-// digits with at most one point, which ends, with the character after it, within the eight
-// characters after the sign. Its runs are found by the scanner's classification of a word
-// (decimal_scan.h) and its value is the one the general steps give it at 64-bit precision to
+// digits with at most one point, which ends, with the blank after it, within the eight
+// characters after the sign. Whether a token is one is the scanner's rule (ScanWord,
+// decimal_scan.h); its value is the one the general steps give it at 64-bit precision to
 // nearest, stored as a double: an integer of up to eight digits exactly, a fraction W / 10^f
 // exactly where 5^f divides W, otherwise with the bits and flags of the quotient by the table's
 // 10^f rounded to 64 bits and then to 53 (InexactQuotientToDouble).
@@ -97,12 +97,12 @@ static_assert(kFractions[7].inverse * 78125 == 1 &&
 }
 
 // The token at the start of `word`, the bytes from a reader's position on (the first in the low
-// byte), when it is an optional '-' (`negative`), then digits with at most one point and one
-// digit at least, ended by a character of 32 or less that lies among the `available` bytes from
-// the position on: `length`, the index of that ending character, its byte and the one after it
-// (`ending`, 0 for the one after when it lies past the word), and the value stored as a double
-// with the flags its roundings raise, as DecimalFractionToDouble gives them. `word` holds the
-// eight bytes after the sign when there is one. False for any other token.
+// byte), when it is an optional '-' (`negative`) and then a number in one word by the scanner's
+// rule (ScanWord), whose ending blank lies among the `available` bytes from the position on:
+// `length`, the index of that blank, its byte and the one after it (`ending`, 0 for the one
+// after when it lies past the word), and the value stored as a double with the flags its
+// roundings raise, as DecimalFractionToDouble gives them. `word` holds the eight bytes after the
+// sign when there is one. False for any other token.
 struct WordNumber {
   double value;
   std::uint32_t length;
@@ -112,21 +112,15 @@ struct WordNumber {
 [[gnu::always_inline]] inline bool TakeWordNumber(std::uint64_t word, std::uint32_t negative,
                                                   std::uint32_t available, WordNumber& number) {
   using namespace decimal_scan;
-  const WordRuns runs = FindRunsInWord(word);
-  // (7 when the runs fill the word: the byte after them is then read as the last, a digit or
-  // the point.)
-  const std::uint32_t after_runs = LowestByte(runs.last | kByteTops << 56);
-  const std::uint64_t after = word >> (8 * after_runs);
-  const auto point = static_cast<std::uint32_t>(runs.point != 0);
-  // One branch: the runs end at a character of 32 or less among the bytes there, and there is a
-  // digit before it.
-  const bool taken =
-      ((after & 0xFF) <= ' ') & (after_runs > point) & (negative + after_runs < available);
-  if (!taken) return false;
+  const WordToken token = ScanWord(word);
+  const WordRuns runs = token.runs;
+  const std::uint32_t after_runs = token.after_runs;
+  // One branch: the scanner's rule, and the blank lies among the bytes there.
+  if (!(token.ends & (negative + after_runs < available))) return false;
   const std::uint32_t integer_digits = LowestByte(runs.stop);
-  const std::uint32_t fraction_digits = point != 0 ? after_runs - integer_digits - 1 : 0;
+  const std::uint32_t fraction_digits = runs.point != 0 ? after_runs - integer_digits - 1 : 0;
   number.length = negative + after_runs;
-  number.ending = static_cast<std::uint32_t>(after & 0xFFFF);
+  number.ending = static_cast<std::uint32_t>(word >> (8 * after_runs) & 0xFFFF);
   number.value = DecimalFractionToDouble(negative != 0, RunsValue(runs, after_runs),
                                          fraction_digits, number.raised);
   return true;

@@ -755,7 +755,7 @@ TEST(ProcessStateTest, OneResetStartsEveryLayerOver) {
   ScopedFakePlatform fake;
   fake->modules = {FakeModule{0x400000, 0x100000, "/usr/bin/prog"}};
   ProgramStartup(StandardModuleTable());  // the utilities fetch their texts and fill the hooks
-  PutResultLine({LineText("kept: "), LineField(1.5)});  // the field made is kept for the pass
+  PutResultLine(LineText("kept: "), LineField(1.5));  // the field made is kept for the pass
   ASSERT_EQ(
       std::string_view(ProcessDialogue.made_fields[0].text, ProcessDialogue.made_fields[0].length),
       " 1.50");

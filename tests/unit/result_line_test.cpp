@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -43,23 +45,47 @@ using ResultLineTest = testing::DefaultFloatUnitTest;
 
 // --- a result line written ---
 
+// A piece as the steps write it.
+struct ModelPiece {
+  enum class Kind : std::uint8_t { kText, kChar, kField };
+  Kind kind;
+  std::string text;
+  double field = 0;
+};
+template <std::size_t N>
+ModelPiece Model(const line_pieces::Text<N>& piece) {
+  return {ModelPiece::Kind::kText, std::string(piece.chars, N)};
+}
+ModelPiece Model(const line_pieces::Char& piece) {
+  return {ModelPiece::Kind::kChar, std::string(1, piece.character)};
+}
+ModelPiece Model(const line_pieces::Field& piece) {
+  return {ModelPiece::Kind::kField, {}, piece.value};
+}
+
+// A line as its pieces for the steps, and the call that writes it at once.
 struct LineCase {
   const char* name;
-  std::vector<LinePiece> pieces;
+  std::vector<ModelPiece> pieces;
+  std::function<void()> at_once;
 };
+template <class... Pieces>
+LineCase Line(const char* name, Pieces... pieces) {
+  return {name, {Model(pieces)...}, [pieces...] { PutResultLine(pieces...); }};
+}
 
 // The line piece by piece: PutText, PutChar, the field as PutReal writes the double widened to
 // extended, then the line end.
-void PutLineStepByStep(const std::vector<LinePiece>& pieces) {
-  for (const LinePiece& piece : pieces) {
+void PutLineStepByStep(const std::vector<ModelPiece>& pieces) {
+  for (const ModelPiece& piece : pieces) {
     switch (piece.kind) {
-      case LinePiece::Kind::kText:
+      case ModelPiece::Kind::kText:
         PutText(ConsoleOutput, piece.text);
         break;
-      case LinePiece::Kind::kChar:
+      case ModelPiece::Kind::kChar:
         PutChar(ConsoleOutput, piece.text[0]);
         break;
-      case LinePiece::Kind::kField: {
+      case ModelPiece::Kind::kField: {
         FloatEnv& unit = FloatUnit();
         FloatEnv load{unit.control, unit.status};
         const Extended value = ExtendedFromDouble(piece.field, load);
@@ -72,66 +98,41 @@ void PutLineStepByStep(const std::vector<LinePiece>& pieces) {
   PutLineEnd(ConsoleOutput);
 }
 
-// PutResultLine takes its pieces as a list written at the call.
-void PutLineAtOnce(const std::vector<LinePiece>& p) {
-  switch (p.size()) {
-    case 0:
-      PutResultLine({});
-      break;
-    case 1:
-      PutResultLine({p[0]});
-      break;
-    case 2:
-      PutResultLine({p[0], p[1]});
-      break;
-    case 3:
-      PutResultLine({p[0], p[1], p[2]});
-      break;
-    case 4:
-      PutResultLine({p[0], p[1], p[2], p[3]});
-      break;
-    case 6:
-      PutResultLine({p[0], p[1], p[2], p[3], p[4], p[5]});
-      break;
-    case 10:
-      PutResultLine({p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9]});
-      break;
-    default:
-      FAIL() << "no list of " << p.size() << " pieces";
-  }
+// A text of N times `c`, as a piece.
+template <std::size_t N, char C>
+constexpr auto kRepeated = [] {
+  std::array<char, N> chars{};
+  chars.fill(C);
+  return chars;
+}();
+template <std::size_t N, char C>
+constexpr line_pieces::Text<N> Repeated() {
+  return {kRepeated<N, C>.data()};
 }
-
-constexpr char kPlus = '+';
-constexpr char kEquals = '=';
-constexpr char kBlank = ' ';
-const std::string kLongText(100, 'w');
-const std::string kLongestText(126, 'z');
 
 std::vector<LineCase> LineCases() {
   const double inf = std::numeric_limits<double>::infinity();
   return {
-      {"max", {LineText("max="), LineField(3.25)}},
-      {"min", {LineText("min="), LineField(-0.005)}},
-      {"mean", {LineText("srednee arifmeti4eskoe ravno: "), LineField(123456.789)}},
-      {"two fields",
-       {LineText("minimalnye po modulu elementy: "), LineField(0.125), LineText(", "),
-        LineField(-0.0)}},
-      {"sum",
-       {LineText("summa minimalyh po modulu elementov: "), LineField(9.999), LineChar(kPlus),
-        LineField(99.995), LineChar(kEquals), LineField(109.994)}},
-      {"exponent form", {LineText("max="), LineField(1e300)}},
-      {"infinity", {LineText("min="), LineField(-inf)}},
-      {"nan", {LineField(std::numeric_limits<double>::quiet_NaN())}},
-      {"twenty digits", {LineText("max="), LineField(1e20), LineChar(kBlank), LineField(1)}},
-      {"subnormal", {LineText("min="), LineField(4.9e-324)}},
-      {"empty", {}},
-      {"char only", {LineChar(kEquals)}},
-      {"long text", {LineText(kLongText), LineField(2.675), LineChar(kBlank), LineField(1.005)}},
-      {"longest text", {LineText(kLongestText)}},
-      {"ten fields",
-       {LineField(1234567.891), LineField(-1234567.891), LineField(0.995), LineField(1e15),
-        LineField(1e14), LineField(99999999999999.99), LineField(-2.5), LineField(0.015),
-        LineField(1e17), LineField(12.5)}},
+      Line("max", LineText("max="), LineField(3.25)),
+      Line("min", LineText("min="), LineField(-0.005)),
+      Line("mean", LineText("srednee arifmeti4eskoe ravno: "), LineField(123456.789)),
+      Line("two fields", LineText("minimalnye po modulu elementy: "), LineField(0.125),
+           LineText(", "), LineField(-0.0)),
+      Line("sum", LineText("summa minimalyh po modulu elementov: "), LineField(9.999),
+           LineChar('+'), LineField(99.995), LineChar('='), LineField(109.994)),
+      Line("exponent form", LineText("max="), LineField(1e300)),
+      Line("infinity", LineText("min="), LineField(-inf)),
+      Line("nan", LineField(std::numeric_limits<double>::quiet_NaN())),
+      Line("twenty digits", LineText("max="), LineField(1e20), LineChar(' '), LineField(1)),
+      Line("subnormal", LineText("min="), LineField(4.9e-324)),
+      Line("empty"),
+      Line("char only", LineChar('=')),
+      Line("long text", Repeated<100, 'w'>(), LineField(2.675), LineChar(' '), LineField(1.005)),
+      Line("longest text", Repeated<126, 'z'>()),
+      // As many pieces and fields as a line may have, the fields long: the line made passes the
+      // buffer's end at most offsets, or by a buffer or more.
+      Line("most pieces", LineField(99999999999999.99), LineChar(' '), LineField(-1234567.891),
+           LineText(" and "), LineField(1e17), LineChar(' '), LineField(0.015), LineText(".")),
   };
 }
 
@@ -171,16 +172,16 @@ Written WriteAfterFill(int offset, bool device, bool failing, Write write) {
 
 // A result line at once or step by step after the fill, from the default control word with
 // `flags` raised.
-Written WriteLine(const std::vector<LinePiece>& pieces, int offset, bool device, bool at_once,
+Written WriteLine(const LineCase& line, int offset, bool device, bool at_once,
                   std::uint16_t flags) {
   return WriteAfterFill(offset, device, false, [&] {
     FloatControlWord = kDefaultFloatControlWord;
     ResetFloatUnit();
     FloatUnit().status = flags;
     if (at_once) {
-      PutLineAtOnce(pieces);
+      line.at_once();
     } else {
-      PutLineStepByStep(pieces);
+      PutLineStepByStep(line.pieces);
     }
   });
 }
@@ -193,14 +194,14 @@ TEST_F(ResultLineTest, PutResultLineWritesWhatThePiecesWriteAtEveryOffset) {
         const std::uint16_t flags = kStartingFlags[offset & 1];
         SCOPED_TRACE(::testing::Message() << line.name << " device " << device << " offset "
                                           << offset << " flags " << flags);
-        const Written at_once = WriteLine(line.pieces, offset, device, true, flags);
-        const Written steps = WriteLine(line.pieces, offset, device, false, flags);
+        const Written at_once = WriteLine(line, offset, device, true, flags);
+        const Written steps = WriteLine(line, offset, device, false, flags);
         ASSERT_EQ(at_once, steps);
         ++compared;
       }
     }
   }
-  EXPECT_EQ(compared, 15 * 2 * 129);
+  EXPECT_EQ(compared, static_cast<int>(LineCases().size()) * 2 * 129);
 }
 
 // A line written in a program frame after `offset` bytes, at once (way 0) or piece by piece
@@ -212,21 +213,21 @@ struct FrameOutcome {
   std::vector<std::string> writes;
 };
 
-FrameOutcome WriteLineInFrame(const std::vector<LinePiece>& pieces, bool device, int offset,
-                              int way, bool failing_write, std::uint16_t control) {
+FrameOutcome WriteLineInFrame(const LineCase& line, bool device, int offset, int way,
+                              bool failing_write, std::uint16_t control) {
   ScopedFakePlatform fake;
   fake->output.file_type = device ? platform::kFileTypeChar : platform::kFileTypeDisk;
   // The fill writes nothing out: the first write-out is the line's.
   if (failing_write) fake->output.write_errors = {platform::kErrorDiskFull};
   FrameOutcome outcome;
-  outcome.status = RunFrame(kCoreOnlyTable, [&pieces, offset, way, control] {
+  outcome.status = RunFrame(kCoreOnlyTable, [&line, offset, way, control] {
     PutText(ConsoleOutput, std::string(static_cast<std::size_t>(offset), 'a'));
     FloatControlWord = control;
     ResetFloatUnit();
     if (way == 0) {
-      PutLineAtOnce(pieces);
+      line.at_once();
     } else {
-      PutLineStepByStep(pieces);
+      PutLineStepByStep(line.pieces);
       CheckIo();
     }
     PutText(ConsoleOutput, "after");
@@ -241,11 +242,10 @@ FrameOutcome WriteLineInFrame(const std::vector<LinePiece>& pieces, bool device,
 
 // The line written both ways in a frame: the two must end alike and leave the same bytes at the
 // handle. Returns the exit status.
-int BothWaysInFrame(const std::vector<LinePiece>& pieces, bool device, int offset,
-                    bool failing_write, std::uint16_t control) {
-  const FrameOutcome at_once = WriteLineInFrame(pieces, device, offset, 0, failing_write, control);
-  const FrameOutcome in_pieces =
-      WriteLineInFrame(pieces, device, offset, 1, failing_write, control);
+int BothWaysInFrame(const LineCase& line, bool device, int offset, bool failing_write,
+                    std::uint16_t control) {
+  const FrameOutcome at_once = WriteLineInFrame(line, device, offset, 0, failing_write, control);
+  const FrameOutcome in_pieces = WriteLineInFrame(line, device, offset, 1, failing_write, control);
   EXPECT_EQ(at_once.status, in_pieces.status);
   EXPECT_EQ(at_once.writes, in_pieces.writes);
   return at_once.status;
@@ -260,13 +260,12 @@ TEST_F(ResultLineTest, PutResultLineWithAFailingWriteLeavesWhatThePiecesLeave) {
       for (int offset = 0; offset < static_cast<int>(kStreamBufferSize); ++offset) {
         SCOPED_TRACE(::testing::Message()
                      << line.name << " device " << device << " offset " << offset);
-        failed_runs +=
-            BothWaysInFrame(line.pieces, device, offset, true, kDefaultFloatControlWord) != 0;
+        failed_runs += BothWaysInFrame(line, device, offset, true, kDefaultFloatControlWord) != 0;
       }
     }
   }
   // Every device line fails at its line end; a file line only where it passes the buffer's end.
-  EXPECT_GE(failed_runs, 15 * 128);
+  EXPECT_GE(failed_runs, static_cast<int>(LineCases().size()) * 128);
 }
 
 // Under a control word that leaves more conditions unmasked, a field that raises one traps: the
@@ -283,13 +282,13 @@ TEST_F(ResultLineTest, PutResultLineTrapsWhereThePiecesTrap) {
           SCOPED_TRACE(::testing::Message()
                        << line.name << " control " << std::hex << control << std::dec << " device "
                        << device << " offset " << offset);
-          trapped += BothWaysInFrame(line.pieces, device, offset, false, control) != 0;
+          trapped += BothWaysInFrame(line, device, offset, false, control) != 0;
         }
       }
     }
   }
   // Under the first two control words at least the lines with an inexact field trap: min, mean,
-  // sum, exponent form, long text and ten fields, on both kinds of handle at every offset.
+  // sum, exponent form, long text and most pieces, on both kinds of handle at every offset.
   EXPECT_GE(trapped, 2 * 6 * 2 * 5);
 }
 
@@ -298,9 +297,8 @@ TEST_F(ResultLineTest, PutResultLineTrapsWhereThePiecesTrap) {
 TEST_F(ResultLineTest, PutResultLineMakesAFieldAgainUnderAnotherControlWord) {
   // Just below 0.005: its digits round up to nearest, down when the rounding is directed down.
   const double below_half = std::nextafter(0.005, 0.0);
-  const std::vector<LinePiece> line = {LineField(below_half),  LineChar(kBlank),
-                                       LineField(-below_half), LineChar(kBlank),
-                                       LineField(2.675),       LineField(1.0 / 3)};
+  const LineCase line = Line("fields", LineField(below_half), LineChar(' '), LineField(-below_half),
+                             LineChar(' '), LineField(2.675), LineField(1.0 / 3));
   const std::uint16_t others[] = {kRoundUp, kRoundDown, kRoundTowardZero, kPrecision53,
                                   kPrecision24};
   int differing = 0;
@@ -313,14 +311,14 @@ TEST_F(ResultLineTest, PutResultLineMakesAFieldAgainUnderAnotherControlWord) {
     fake->output.file_type = platform::kFileTypeDisk;
     FloatControlWord = kDefaultFloatControlWord;
     ResetFloatUnit();
-    PutLineAtOnce(line);
-    PutLineAtOnce(line);  // the same values again: copied
+    line.at_once();
+    line.at_once();  // the same values again: copied
     FloatControlWord = control;
     ResetFloatUnit();
-    PutLineAtOnce(line);
+    line.at_once();
     const std::uint16_t at_once_status = FloatUnit().status;
     ResetFloatUnit();
-    PutLineStepByStep(line);
+    PutLineStepByStep(line.pieces);
     EXPECT_EQ(FloatUnit().status, at_once_status);
     FlushStream(ConsoleOutput);
     std::string written;
