@@ -64,6 +64,7 @@ TestedSystem Describe() {
     system.wasi = true;
     system.faults_caught = false;
     system.closed_descriptors_seen = false;
+    system.message_links_leave_the_folder = false;
   }
   if (system.under_wine) {
     system.gone_reader_code = kWineGoneReaderCode;

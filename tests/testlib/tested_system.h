@@ -44,6 +44,10 @@ struct TestedSystem {
   bool file_size_limits = true;
   // Whether the programs are WebAssembly modules, run by node's WASI through the runner.
   bool wasi = false;
+  // Whether a message file beside the program that is a symbolic link to a file outside the
+  // program's folder is read. Under node it is not: the program reaches only its own folder, and
+  // node's WASI follows no link out of it; the candidate is passed over as unreadable.
+  bool message_links_leave_the_folder = true;
   // Whether a processor fault (an access violation, a stack overflow, an illegal instruction, an
   // integer division by zero) reaches the program's trap. Under WebAssembly it does not: the
   // fault ends the instance in the host (platform::kFaultsCanBeCaught), and address 0 is
