@@ -104,27 +104,36 @@ TEST_F(StartProcessTest, ALongArgumentListKeepsTheProgramsName) {
 
 // Every value of the locale variables reaches the program as the user set it, also one that the
 // runner itself could not take as its own locale (node ends with a crash on a language of twelve
-// letters or more, before any script runs).
+// letters or more, before any script runs). The cases marked `own_reading` follow the programs'
+// own reading of the environment; a Windows program gets its thread's language from the system
+// instead (under wine from LC_ALL alone, as MessageLocaleEnvironment gives it), which takes a
+// value it cannot use as no language at all.
 TEST_F(StartProcessTest, TheLocaleVariablesReachTheProgramWhateverTheirValues) {
   const std::string long_word(20, 'x');
   const struct {
     const char* name;
     std::vector<std::string> environment;
     bool german;
+    bool own_reading;
   } cases[] = {
-      {"a language of 20 letters in LANG", {"LANG=" + long_word}, false},
-      {"a language of 20 letters in LC_ALL", {"LC_ALL=" + long_word, "LANG=de_DE.UTF-8"}, false},
+      {"a language of 20 letters in LANG", {"LANG=" + long_word}, false, false},
+      {"a language of 20 letters in LC_ALL",
+       {"LC_ALL=" + long_word, "LANG=de_DE.UTF-8"},
+       false,
+       false},
       {"a language of 20 letters in LC_MESSAGES",
        {"LC_MESSAGES=" + long_word, "LANG=de_DE"},
+       false,
        false},
-      {"a language of 12 letters", {"LANG=" + std::string(12, 'q') + ".UTF-8"}, false},
-      {"German with a territory of 20 letters", {"LANG=de_" + long_word + ".UTF-8"}, true},
-      {"an empty LC_ALL before LANG", {"LC_ALL=", "LANG=de_DE.UTF-8"}, true},
-      {"German in LC_MESSAGES alone", {"LC_MESSAGES=de_DE.UTF-8"}, true},
+      {"a language of 12 letters", {"LANG=" + std::string(12, 'q') + ".UTF-8"}, false, false},
+      {"German with a territory of 20 letters", {"LANG=de_" + long_word + ".UTF-8"}, true, true},
+      {"an empty LC_ALL before LANG", {"LC_ALL=", "LANG=de_DE.UTF-8"}, true, true},
+      {"German in LC_MESSAGES alone", {"LC_MESSAGES=de_DE.UTF-8"}, true, false},
   };
   const std::string program = PlaceKelvarn();
   WriteMessages("kelvarn.DE", kGermanFile);
   for (const auto& c : cases) {
+    if (c.own_reading && Tested().windows) continue;
     const std::string module = ProgramFile("kelvarn");
     ExpectReport(RunOnMalformedNumber(program, c.environment),
                  c.german ? GermanReport(module) : OwnReport(module), c.name);

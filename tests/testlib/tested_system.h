@@ -99,7 +99,8 @@ void WriteMessageFile(const std::string& path, const std::string& text);
 void NoteTerminalCaseSkipped();
 
 // `text` without the diagnostic lines of the runner itself: under wine the lines wine writes to
-// standard error of its own ("wine: Unhandled page fault ...", "0024:err:..."), and only those.
+// standard error of its own ("wine: Unhandled page fault ...", "0024:err:...", and the warnings
+// of the fontconfig library it loads), and only those.
 std::string WithoutRunnerDiagnostics(const std::string& text);
 
 }  // namespace tenreals::testing
