@@ -94,7 +94,7 @@ WINEPREFIX="$PWD/build/windows-x86/wineprefix" wineserver -k 2>/dev/null || true
 
 # --- WebAssembly: the wasi preset (Debian's clang 16 with wasi-libc and libc++ for wasm32), its
 # unit tests under node's WASI, its process tests host-built running the modules through
-# cmake/wasi-run.mjs; then the terminal page's browser tests in headless Chromium (Debian's
+# cmake/wasi-run.sh; then the terminal page's browser tests in headless Chromium (Debian's
 # chromium, driven by puppeteer-core as web/package-lock.json pins it; it downloads no browser).
 cmake/install-packages.sh clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 \
   libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32 nodejs chromium
