@@ -80,11 +80,10 @@ cmake --preset windows-x86 -DTENREALS_WERROR=ON >/dev/null
 cmake --build --preset windows-x86 -j "$jobs"
 echo "=== windows-x86: unit tests under wine, process tests running the 32-bit programs under wine"
 # Under 32-bit wine, with many test processes at once, a unit-test process now and then ends with
-# a segmentation fault after it has printed that its test passed (about 1 in 150 runs of the
-# real-text tests, the same before and after the conversions' short ways; never when the same
-# test runs alone). It is wine's own process that is killed (status 139), with no Windows
-# exception raised before (WINEDEBUG=+seh shows none). Such a test runs once more; a test that
-# fails twice fails the suite.
+# a segmentation fault after it has printed that its test passed (about 1 in 300 runs of the
+# real-text tests). It is wine's own signal handler that faults, on GoogleTest's watcher thread as
+# wine ends it at the process's exit (docs/platform.md, "What fails under wine"). Such a test runs
+# once more; a test that fails twice fails the suite.
 ctest --preset windows-x86 -j "$jobs" --repeat until-pass:2
 echo "=== windows-x86: the ZIP package, its programs in English, German and Russian under wine"
 tests/install/check_windows_zip.sh build/windows-x86
@@ -94,7 +93,7 @@ WINEPREFIX="$PWD/build/windows-x86/wineprefix" wineserver -k 2>/dev/null || true
 
 # --- WebAssembly: the wasi preset (Debian's clang 16 with wasi-libc and libc++ for wasm32), its
 # unit tests under node's WASI, its process tests host-built running the modules through
-# cmake/wasi-run.mjs; then the terminal page's browser tests in headless Chromium (Debian's
+# cmake/wasi-run.sh; then the terminal page's browser tests in headless Chromium (Debian's
 # chromium, driven by puppeteer-core as web/package-lock.json pins it; it downloads no browser).
 cmake/install-packages.sh clang-16 lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 \
   libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32 nodejs chromium

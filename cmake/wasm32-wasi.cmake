@@ -57,8 +57,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # node, through the runner that maps the standard handles, the environment, the program's folder
-# and the exit status.
+# and the exit status; started by its wrapper, which keeps the user's locale away from node's own.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(TENREALS_NODE node REQUIRED)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TENREALS_NODE} ${CMAKE_CURRENT_LIST_DIR}/wasi-run.mjs)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wasi-run.sh --node=${TENREALS_NODE})
+endif()
+# A build folder configured before the wrapper keeps the runner itself, started by node, as the
+# process tests' runner (tests/CMakeLists.txt): that default is made anew.
+if("$CACHE{TENREALS_PROGRAM_RUNNER}" MATCHES "/wasi-run\\.mjs$")
+  unset(TENREALS_PROGRAM_RUNNER CACHE)
 endif()

@@ -88,21 +88,42 @@ std::uint32_t Transfer(__wasi_fd_t fd, __wasi_eventtype_t wait_type, std::uint32
   }
 }
 
-// The program's arguments, read once: the first is the program's own file name.
+// The program's own file name, its first argument, read once at start-up. WASI hands the
+// arguments over only all at once: a list that does not fit the space kept for it (the programs
+// take no arguments, so this is rare) is read into memory taken for the moment, so that no length
+// of the list loses the name. Only a list that memory cannot hold does.
 constexpr std::size_t kArgumentSpace = 4096;
+constexpr std::size_t kArgumentSlots = 64;
 char g_argument_bytes[kArgumentSpace];
-char* g_arguments[64];
+char* g_arguments[kArgumentSlots];
+// The name from a longer list: one character more than a module's name holds, so that a name too
+// long for it is still seen to be cut.
+char g_own_file_name[sizeof(ModuleInfo::path) + 1];
 
 const char* OwnFileName() {
   __wasi_size_t count = 0;
   __wasi_size_t size = 0;
   if (__wasi_args_sizes_get(&count, &size) != __WASI_ERRNO_SUCCESS || count == 0) return nullptr;
-  if (count > sizeof g_arguments / sizeof g_arguments[0] || size > kArgumentSpace) return nullptr;
-  if (__wasi_args_get(reinterpret_cast<std::uint8_t**>(g_arguments),
-                      reinterpret_cast<std::uint8_t*>(g_argument_bytes)) != __WASI_ERRNO_SUCCESS) {
-    return nullptr;
+  if (count <= kArgumentSlots && size <= kArgumentSpace) {
+    if (__wasi_args_get(reinterpret_cast<std::uint8_t**>(g_arguments),
+                        reinterpret_cast<std::uint8_t*>(g_argument_bytes)) !=
+        __WASI_ERRNO_SUCCESS) {
+      return nullptr;
+    }
+    return g_arguments[0];
   }
-  return g_arguments[0];
+  char** pointers = static_cast<char**>(std::calloc(count, sizeof(char*)));
+  char* bytes = static_cast<char*>(std::malloc(size));
+  const char* name = nullptr;
+  if (pointers != nullptr && bytes != nullptr &&
+      __wasi_args_get(reinterpret_cast<std::uint8_t**>(pointers),
+                      reinterpret_cast<std::uint8_t*>(bytes)) == __WASI_ERRNO_SUCCESS) {
+    std::strncpy(g_own_file_name, pointers[0], sizeof g_own_file_name - 1);
+    name = g_own_file_name;
+  }
+  std::free(bytes);
+  std::free(pointers);
+  return name;
 }
 
 // The environment and the whole-file reads of the message files are POSIX's, through wasi-libc's

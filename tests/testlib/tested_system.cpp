@@ -64,6 +64,7 @@ TestedSystem Describe() {
     system.wasi = true;
     system.faults_caught = false;
     system.closed_descriptors_seen = false;
+    system.message_links_leave_the_folder = false;
   }
   if (system.under_wine) {
     system.gone_reader_code = kWineGoneReaderCode;
@@ -73,9 +74,12 @@ TestedSystem Describe() {
   return system;
 }
 
-// "wine: ..." or a debug channel line "0024:err:module:...".
+// "wine: ..." or a debug channel line "0024:err:module:...", or a warning of the fontconfig
+// library that wine loads ("Fontconfig warning: ignoring xx_YY: not a valid region tag", for a
+// locale variable it cannot take).
 bool IsWineDiagnostic(std::string_view line) {
   if (line.substr(0, 6) == "wine: ") return true;
+  if (line.substr(0, 20) == "Fontconfig warning: ") return true;
   std::size_t i = 0;
   while (i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i]))) ++i;
   if (i == 0 || i >= line.size() || line[i] != ':') return false;

@@ -44,6 +44,10 @@ struct TestedSystem {
   bool file_size_limits = true;
   // Whether the programs are WebAssembly modules, run by node's WASI through the runner.
   bool wasi = false;
+  // Whether a message file beside the program that is a symbolic link to a file outside the
+  // program's folder is read. Under node it is not: the program reaches only its own folder, and
+  // node's WASI follows no link out of it; the candidate is passed over as unreadable.
+  bool message_links_leave_the_folder = true;
   // Whether a processor fault (an access violation, a stack overflow, an illegal instruction, an
   // integer division by zero) reaches the program's trap. Under WebAssembly it does not: the
   // fault ends the instance in the host (platform::kFaultsCanBeCaught), and address 0 is
@@ -95,7 +99,8 @@ void WriteMessageFile(const std::string& path, const std::string& text);
 void NoteTerminalCaseSkipped();
 
 // `text` without the diagnostic lines of the runner itself: under wine the lines wine writes to
-// standard error of its own ("wine: Unhandled page fault ...", "0024:err:..."), and only those.
+// standard error of its own ("wine: Unhandled page fault ...", "0024:err:...", and the warnings
+// of the fontconfig library it loads), and only those.
 std::string WithoutRunnerDiagnostics(const std::string& text);
 
 }  // namespace tenreals::testing
