@@ -79,9 +79,9 @@ if(CMAKE_CROSSCOMPILING)
   endif()
 endif()
 
-# The Debian package's true Installed-Size and its Built-Using field (see cmake/deb_fixup.cmake).
+# The Debian package's true Installed-Size and its Built-Using field (see cmake/scripts/deb_fixup.cmake).
 if(NOT WIN32)
-  set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/deb_fixup.cmake")
+  set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/scripts/deb_fixup.cmake")
   set(CPACK_TENREALS_STRIP "${CMAKE_STRIP}")
 endif()
 
@@ -104,9 +104,9 @@ if(NOT WIN32)
     OUTPUT "${changelog}.gz"
     COMMAND "${CMAKE_COMMAND}" "-DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md" "-DOUTPUT=${changelog}"
             "-DPACKAGE=${PROJECT_NAME}" "-DMAINTAINER=${TENREALS_PACKAGE_MAINTAINER}"
-            -P "${CMAKE_CURRENT_LIST_DIR}/deb_changelog.cmake"
+            -P "${CMAKE_CURRENT_LIST_DIR}/scripts/deb_changelog.cmake"
     COMMAND "${TENREALS_GZIP}" -9nf "${changelog}"
-    DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CMAKE_CURRENT_LIST_DIR}/deb_changelog.cmake"
+    DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CMAKE_CURRENT_LIST_DIR}/scripts/deb_changelog.cmake"
     COMMENT "Debian changelog from CHANGELOG.md"
     VERBATIM)
   add_custom_target(tenreals_changelog ALL DEPENDS "${changelog}.gz")
