@@ -33,8 +33,16 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 std::uintptr_t FaultingInstruction(const ucontext_t* context) {
 #if defined(__x86_64__)
   return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_EIP]);
 #elif defined(__aarch64__)
   return static_cast<std::uintptr_t>(context->uc_mcontext.pc);
+#elif defined(__arm__)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.arm_pc);
+#elif defined(__riscv)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.__gregs[REG_PC]);
+#elif defined(__s390x__)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.psw.addr);
 #else
   (void)context;
   return 0;
@@ -44,19 +52,31 @@ std::uintptr_t FaultingInstruction(const ucontext_t* context) {
 std::uintptr_t StackPointer(const ucontext_t* context) {
 #if defined(__x86_64__)
   return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RSP]);
+#elif defined(__i386__)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_ESP]);
 #elif defined(__aarch64__)
   return static_cast<std::uintptr_t>(context->uc_mcontext.sp);
+#elif defined(__arm__)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.arm_sp);
+#elif defined(__riscv)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.__gregs[REG_SP]);
+#elif defined(__s390x__)
+  return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[15]);
 #else
   (void)context;
   return 0;
 #endif
 }
 
-// Whether the faulting access was a write, where the kernel tells it.
+// Whether the faulting access was a write, where the kernel tells it (on riscv64 and s390x it
+// does not: every access reads as a read).
 bool FaultWasWrite(const ucontext_t* context) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   // Bit 1 of the page-fault error code is set for a write.
   return (context->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+#elif defined(__arm__)
+  // The error code is the data abort's fault status; WnR (bit 11) marks a write.
+  return (context->uc_mcontext.error_code & (1u << 11)) != 0;
 #elif defined(__aarch64__)
   // The kernel appends the exception syndrome to the signal frame; WnR (bit 6) marks a write.
   const unsigned char* p = reinterpret_cast<const unsigned char*>(context->uc_mcontext.__reserved);
@@ -79,10 +99,10 @@ bool FaultWasWrite(const ucontext_t* context) {
 #endif
 }
 
-// On x86-64 a privileged instruction in user mode raises a general-protection fault, which
-// Linux delivers as SIGSEGV from the kernel; the instruction byte tells it from a bad address.
+// On x86 a privileged instruction in user mode raises a general-protection fault, which Linux
+// delivers as SIGSEGV from the kernel; the instruction byte tells it from a bad address.
 bool IsPrivilegedInstructionAt(std::uintptr_t position) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   if (position == 0) return false;
   unsigned char opcode;
   std::memcpy(&opcode, reinterpret_cast<const void*>(position), 1);
@@ -113,6 +133,12 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
   FaultRecord fault;
   fault.position = FaultingInstruction(context);
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+#if defined(__s390x__)
+  // An s390x program interruption that completes or suppresses its instruction (an undefined
+  // operation code, a division) leaves the instruction address after it; the signal's address is
+  // the instruction's own.
+  if (signal_number != SIGSEGV && signal_number != SIGBUS) fault.position = address;
+#endif
   switch (signal_number) {
     case SIGSEGV:
     case SIGBUS: {
@@ -143,7 +169,8 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
           info->si_code == ILL_PRVOPC ? kStatusPrivilegedInstruction : kStatusIllegalInstruction;
       break;
     case SIGTRAP:
-      // A breakpoint instruction (int3, brk; the compiler's trap on aarch64).
+      // A breakpoint instruction (int3, brk, bkpt, ebreak; brk is also the compiler's trap on
+      // aarch64).
       fault.code = kStatusBreakpoint;
       break;
     case SIGFPE:
@@ -172,6 +199,17 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
         case FPE_FLTSUB:
           fault.code = kStatusArrayBoundsExceeded;
           break;
+#if defined(__arm__)
+        case SI_TKILL:
+          // 32-bit ARM has no dividing instruction that traps: the run-time library's division
+          // routines raise SIGFPE in the process itself for a division by zero.
+          if (info->si_pid == getpid()) {
+            fault.code = kStatusIntegerDivideByZero;
+            break;
+          }
+          fault.code = kStatusFloatInvalidOperation;
+          break;
+#endif
         default:
           fault.code = kStatusFloatInvalidOperation;
           break;
