@@ -68,9 +68,9 @@ std::uintptr_t StackPointer(const ucontext_t* context) {
 #endif
 }
 
-// Whether the faulting access was a write, where the kernel tells it (on riscv64 and s390x it
-// does not: every access reads as a read).
-bool FaultWasWrite(const ucontext_t* context) {
+// Whether the faulting access was a write, where the kernel or the instruction tells it (on s390x
+// neither does: every access reads as a read). `address` is the address the access faulted at.
+bool FaultWasWrite(const ucontext_t* context, [[maybe_unused]] std::uintptr_t address) {
 #if defined(__x86_64__) || defined(__i386__)
   // Bit 1 of the page-fault error code is set for a write.
   return (context->uc_mcontext.gregs[REG_ERR] & 2) != 0;
@@ -93,6 +93,32 @@ bool FaultWasWrite(const ucontext_t* context) {
     p += header.size;
   }
   return false;
+#elif defined(__riscv)
+  // The signal frame holds no cause: the faulting instruction tells. An instruction that could
+  // not be fetched (its own address is the faulting one) is no write and cannot be read.
+  const auto position = static_cast<std::uintptr_t>(context->uc_mcontext.__gregs[REG_PC]);
+  if (position == 0 || position == address) return false;
+  std::uint16_t low;
+  std::memcpy(&low, reinterpret_cast<const void*>(position), sizeof low);
+  if ((low & 3) != 3) {
+    // A compressed instruction: the stores are functions 5 to 7 of quadrants 0 and 2 (c.fsd,
+    // c.sw, c.sd and their stack-pointer forms).
+    const unsigned quadrant = low & 3u;
+    return (quadrant == 0 || quadrant == 2) && (low >> 13) >= 5;
+  }
+  switch (low & 0x7Fu) {
+    case 0x23:  // STORE
+    case 0x27:  // STORE-FP
+      return true;
+    case 0x2F: {
+      // AMO: every atomic operation writes, except the load-reserved (function 00010).
+      std::uint16_t high;
+      std::memcpy(&high, reinterpret_cast<const void*>(position + 2), sizeof high);
+      return (high >> 11) != 0b00010;
+    }
+    default:
+      return false;
+  }
 #else
   (void)context;
   return false;
@@ -160,7 +186,7 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
       }
       fault.code = kStatusAccessViolation;
       fault.parameter_count = 2;
-      fault.parameters[0] = FaultWasWrite(context) ? 1 : 0;
+      fault.parameters[0] = FaultWasWrite(context, address) ? 1 : 0;
       fault.parameters[1] = address;
       break;
     }

@@ -46,9 +46,8 @@ TEST(FailuresProcessTest, ANullPointerAccessReportsTheAccessViolation) {
   const bool tells_writes = FaultContextTellsWrites();
   if (!tells_writes) {
     std::cout << "note: the fault context here does not tell a write from a read (no fault "
-                 "syndrome or status in the signal frame, as under qemu-user and on riscv64 and "
-                 "s390x), so the access word of the null write is not checked; the rest of its "
-                 "report is\n";
+                 "syndrome or status in the signal frame, as under qemu-user and on s390x), so "
+                 "the access word of the null write is not checked; the rest of its report is\n";
   }
   struct Case {
     const char* fault;

@@ -9,10 +9,11 @@ bool FaultContextTellsWrites() {
   // On hardware the signal frame holds the fault's syndrome or status; qemu-user, the runner of a
   // cross build, leaves it out.
   return ProgramRunner().empty();
-#elif defined(__riscv) || defined(__s390x__)
+#elif defined(__s390x__)
   return false;
 #else
-  // The page-fault error code on x86; the fault record itself on Windows.
+  // The page-fault error code on x86; the faulting instruction on riscv64; the fault record
+  // itself on Windows.
   return true;
 #endif
 }

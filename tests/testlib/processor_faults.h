@@ -35,8 +35,8 @@ inline constexpr bool kBreakpointInstructionIsABreakpoint = true;
 // fault record. On Linux for aarch64 it is the fault syndrome record of the signal frame and on
 // 32-bit ARM the fault status in the frame's error code, which the hardware supplies and
 // qemu-user leaves out: the programs of a build whose programs run behind a runner (the emulator)
-// cannot tell, those run directly on the processor always can. On riscv64 and s390x the signal
-// frame holds nothing that tells them apart.
+// cannot tell, those run directly on the processor always can. On riscv64 the signal frame holds
+// no cause, and the platform reads the faulting instruction instead; on s390x nothing tells.
 bool FaultContextTellsWrites();
 
 }  // namespace tenreals::testing
