@@ -161,9 +161,11 @@ void OnFault(int signal_number, siginfo_t* info, void* raw_context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
 #if defined(__s390x__)
   // An s390x program interruption that completes or suppresses its instruction (an undefined
-  // operation code, a division) leaves the instruction address after it; the signal's address is
-  // the instruction's own.
-  if (signal_number != SIGSEGV && signal_number != SIGBUS) fault.position = address;
+  // operation code, a division) leaves the instruction address after it; the address of a signal
+  // the kernel sends for it (a positive code) is the instruction's own.
+  if (signal_number != SIGSEGV && signal_number != SIGBUS && info->si_code > 0) {
+    fault.position = address;
+  }
 #endif
   switch (signal_number) {
     case SIGSEGV:
