@@ -46,7 +46,7 @@ if(WIN32)
 else()
   set(TENREALS_PROGRAM_DESTINATION "${TENREALS_PRIVATE_DIR}")
 endif()
-set(TENREALS_MESSAGE_MODULE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/message_module.cmake")
+set(TENREALS_MESSAGE_MODULE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/scripts/message_module.cmake")
 
 # The translations of the failure texts: messages/<CODE>.txt for each code, in the message-file
 # format of docs/message-files.md. A program's file for a code is named <program>.<CODE>.

@@ -1,7 +1,7 @@
 # Message texts. Each table has one text source in the message-file format (docs/message-files.md);
 # the build turns it into what each system takes: the compiled-in own table (every system) and,
 # for Windows, a string-table resource that each program carries.
-set(TENREALS_MESSAGE_TEXT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/message_text.cmake)
+set(TENREALS_MESSAGE_TEXT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/scripts/message_text.cmake)
 set(TENREALS_OWN_MESSAGES_TEXT ${PROJECT_SOURCE_DIR}/support/messages/own_messages.txt)
 set(TENREALS_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(TENREALS_OWN_MESSAGES_INC ${TENREALS_GENERATED_DIR}/own_message_table.inc)

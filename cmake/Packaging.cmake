@@ -76,12 +76,16 @@ if(CMAKE_CROSSCOMPILING)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(riscv64|s390x)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
   endif()
 endif()
 
-# The Debian package's true Installed-Size and its Built-Using field (see cmake/deb_fixup.cmake).
+# The Debian package's true Installed-Size and its Built-Using field (see cmake/scripts/deb_fixup.cmake).
 if(NOT WIN32)
-  set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/deb_fixup.cmake")
+  set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/scripts/deb_fixup.cmake")
   set(CPACK_TENREALS_STRIP "${CMAKE_STRIP}")
 endif()
 
@@ -104,9 +108,9 @@ if(NOT WIN32)
     OUTPUT "${changelog}.gz"
     COMMAND "${CMAKE_COMMAND}" "-DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md" "-DOUTPUT=${changelog}"
             "-DPACKAGE=${PROJECT_NAME}" "-DMAINTAINER=${TENREALS_PACKAGE_MAINTAINER}"
-            -P "${CMAKE_CURRENT_LIST_DIR}/deb_changelog.cmake"
+            -P "${CMAKE_CURRENT_LIST_DIR}/scripts/deb_changelog.cmake"
     COMMAND "${TENREALS_GZIP}" -9nf "${changelog}"
-    DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CMAKE_CURRENT_LIST_DIR}/deb_changelog.cmake"
+    DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${CMAKE_CURRENT_LIST_DIR}/scripts/deb_changelog.cmake"
     COMMENT "Debian changelog from CHANGELOG.md"
     VERBATIM)
   add_custom_target(tenreals_changelog ALL DEPENDS "${changelog}.gz")

@@ -29,6 +29,22 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
   FaultRecord fault;
   fault.position = FaultingInstruction(context);
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+#if defined(__s390x__)
+  // An s390x program interruption that completes or suppresses its instruction (an undefined
+  // operation code, a division) leaves the instruction address after it; the address of a signal
+  // the kernel sends for it (a positive code) is the instruction's own.
+  if (signal_number != SIGSEGV && signal_number != SIGBUS && info->si_code > 0) {
+    fault.position = address;
+  }
+#endif
+#if defined(__s390x__)
+  // An s390x program interruption that completes or suppresses its instruction (an undefined
+  // operation code, a division) leaves the instruction address after it; the address of a signal
+  // the kernel sends for it (a positive code) is the instruction's own.
+  if (signal_number != SIGSEGV && signal_number != SIGBUS && info->si_code > 0) {
+    fault.position = address;
+  }
+#endif
   switch (signal_number) {
     case SIGSEGV:
     case SIGBUS: {
@@ -49,7 +65,7 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
       }
       fault.code = kStatusAccessViolation;
       fault.parameter_count = 2;
-      fault.parameters[0] = FaultWasWrite(context) ? 1 : 0;
+      fault.parameters[0] = FaultWasWrite(context, address) ? 1 : 0;
       fault.parameters[1] = address;
       break;
     }
@@ -58,7 +74,8 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
           info->si_code == ILL_PRVOPC ? kStatusPrivilegedInstruction : kStatusIllegalInstruction;
       break;
     case SIGTRAP:
-      // A breakpoint instruction (int3, brk; the compiler's trap on aarch64).
+      // A breakpoint instruction (int3, brk, bkpt, ebreak; brk is also the compiler's trap on
+      // aarch64).
       fault.code = kStatusBreakpoint;
       break;
     case SIGFPE:
@@ -87,6 +104,17 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
         case FPE_FLTSUB:
           fault.code = kStatusArrayBoundsExceeded;
           break;
+#if defined(__arm__)
+        case SI_TKILL:
+          // 32-bit ARM has no dividing instruction that traps: the run-time library's division
+          // routines raise SIGFPE in the process itself for a division by zero.
+          if (info->si_pid == getpid()) {
+            fault.code = kStatusIntegerDivideByZero;
+            break;
+          }
+          fault.code = kStatusFloatInvalidOperation;
+          break;
+#endif
         default:
           fault.code = kStatusFloatInvalidOperation;
           break;

@@ -41,10 +41,11 @@ class PosixPlatform final : public PosixFilesPlatform {
 // --- what the system's kernel tells (linux_system.cpp) ---
 
 // From the machine context of a fault signal (a ucontext_t): the faulting instruction, the stack
-// pointer, and whether the faulting access was a write (false where the kernel does not tell).
+// pointer, and whether the faulting access at `address` was a write (false where neither the
+// kernel nor the instruction tells).
 std::uintptr_t FaultingInstruction(const void* context);
 std::uintptr_t StackPointer(const void* context);
-bool FaultWasWrite(const void* context);
+bool FaultWasWrite(const void* context, std::uintptr_t address);
 // Whether a SIGSEGV with this code at this instruction is a privileged instruction that the
 // kernel reports as a fault of its own.
 bool IsPrivilegedInstructionFault(int signal_code, std::uintptr_t position);

@@ -46,8 +46,8 @@ TEST(FailuresProcessTest, ANullPointerAccessReportsTheAccessViolation) {
   const bool tells_writes = FaultContextTellsWrites();
   if (!tells_writes) {
     std::cout << "note: the fault context here does not tell a write from a read (no fault "
-                 "syndrome record, as under qemu-user), so the access word of the null write is "
-                 "not checked; the rest of its report is\n";
+                 "syndrome or status in the signal frame, as under qemu-user and on s390x), so "
+                 "the access word of the null write is not checked; the rest of its report is\n";
   }
   struct Case {
     const char* fault;
@@ -150,16 +150,23 @@ TEST(FailuresProcessTest, ProcessorFaultsReportTheirFailures) {
       {"stack-overflow", "EStackOverflow", "Stack overflow"},
       // Codes that the fault map does not list: the message names the code.
       {"illegal", "EExternalException", "External exception C000001D"},
-      {"breakpoint", "EExternalException", "External exception 80000003"},
   };
+  if (kBreakpointInstructionIsABreakpoint) {
+    cases.push_back({"breakpoint", "EExternalException", "External exception 80000003"});
+  } else {
+    std::cout << "note: this processor has no breakpoint instruction of its own outside a "
+                 "debugger: the probe's is an illegal instruction here\n";
+    cases.push_back({"breakpoint", "EExternalException", "External exception C000001D"});
+  }
   if (kIntegerDivisionByZeroTraps) {
     cases.push_back({"divide-by-zero", "EDivByZero", "Division by zero"});
   } else {
     std::cout << "note: an integer division by zero does not trap on this processor; the probe "
-                 "ends normally with the quotient 0 as its status\n";
+                 "ends normally with the quotient "
+              << kIntegerDivisionByZeroQuotient << " as its status\n";
     const RunResult result = RunTestProgram(kFaultProbe, {"--report", "divide-by-zero"});
     ASSERT_TRUE(result.exited) << result.Describe();
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, kIntegerDivisionByZeroQuotient & 0xFF);
     EXPECT_EQ(result.output, "") << Printable(result.output);
     EXPECT_EQ(result.error, "") << Printable(result.error);
   }

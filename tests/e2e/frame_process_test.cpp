@@ -87,7 +87,7 @@ TEST(FrameProcessTest, RunTimeErrorsAndFaultsEndWithTheirNumbers) {
       {{"foreign"}, 255},                             // a C++ exception that is no failure
   };
   if (kIntegerDivisionByZeroTraps) faults.push_back({{"divide-by-zero"}, 200});
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
   faults.push_back({{"privileged"}, 218});
 #endif
   if (Tested().faults_caught) {
@@ -104,10 +104,11 @@ TEST(FrameProcessTest, RunTimeErrorsAndFaultsEndWithTheirNumbers) {
   }
   if (!kIntegerDivisionByZeroTraps && Tested().faults_caught) {
     std::cout << "note: an integer division by zero does not trap on this processor; the probe "
-                 "ends normally with the quotient 0 as its status\n";
+                 "ends normally with the quotient "
+              << kIntegerDivisionByZeroQuotient << " as its status\n";
     const RunResult result = RunProbe({"divide-by-zero"});
     ASSERT_TRUE(result.exited) << result.Describe();
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, kIntegerDivisionByZeroQuotient & 0xFF);
     EXPECT_EQ(result.output, "") << Printable(result.output);
   }
 }

@@ -64,8 +64,12 @@ __attribute__((noinline, no_sanitize("undefined"))) int DivideByZero() {
 [[gnu::noinline]] void IllegalInstruction() {
 #if defined(__x86_64__) || defined(__i386__)
   asm volatile("ud2");
-#elif defined(__aarch64__)
-  asm volatile("udf #0");
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("udf #0");  // in A32 and T32 alike, an encoding kept undefined for ever
+#elif defined(__riscv)
+  asm volatile("unimp");
+#elif defined(__s390x__)
+  asm volatile(".short 0x0000");  // no operation code 00
 #elif defined(__wasm__)
   __builtin_trap();  // WebAssembly's one trapping instruction, `unreachable`
 #else
@@ -78,6 +82,14 @@ __attribute__((noinline, no_sanitize("undefined"))) int DivideByZero() {
   asm volatile("int3");
 #elif defined(__aarch64__)
   asm volatile("brk #0");
+#elif defined(__arm__)
+  asm volatile("bkpt #0");
+#elif defined(__riscv)
+  asm volatile("ebreak");
+#elif defined(__s390x__)
+  // The breakpoint debuggers write: an undefined operation code that Linux reports as a breakpoint
+  // only to a process being traced, and as an illegal instruction otherwise.
+  asm volatile(".short 0x0001");
 #elif defined(__wasm__)
   __builtin_trap();  // WebAssembly has no breakpoint instruction: `unreachable` traps as well
 #else

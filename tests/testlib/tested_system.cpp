@@ -22,7 +22,7 @@ namespace {
 #define TENREALS_PROGRAM_RUNNER ""
 #endif
 // The command (words joined by "|") that builds a message module from a text: cmake with
-// cmake/message_module.cmake, the resource compiler and the linker of the tested build. Empty
+// cmake/scripts/message_module.cmake, the resource compiler and the linker of the tested build. Empty
 // where message files are text.
 #ifndef TENREALS_MESSAGE_MODULE_COMMAND
 #define TENREALS_MESSAGE_MODULE_COMMAND ""

@@ -4,8 +4,9 @@
 # machine under node's WASI, through cmake/wasi-run.mjs (see docs/platform.md).
 set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
-# Platform/WASI.cmake: the ".wasm" suffix.
-list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+# cmake/Platform/WASI.cmake: the ".wasm" suffix.
+get_filename_component(TENREALS_CMAKE_MODULES ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+list(APPEND CMAKE_MODULE_PATH ${TENREALS_CMAKE_MODULES})
 
 set(TENREALS_WASI_LLVM /usr/lib/llvm-16)
 set(CMAKE_C_COMPILER ${TENREALS_WASI_LLVM}/bin/clang)
@@ -60,7 +61,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # and the exit status; started by its wrapper, which keeps the user's locale away from node's own.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(TENREALS_NODE node REQUIRED)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wasi-run.sh --node=${TENREALS_NODE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TENREALS_CMAKE_MODULES}/wasi-run.sh --node=${TENREALS_NODE})
 endif()
 # A build folder configured before the wrapper keeps the runner itself, started by node, as the
 # process tests' runner (tests/CMakeLists.txt): that default is made anew.

@@ -174,7 +174,7 @@ while(position LESS content_length)
 endwhile()
 list(SORT entries)
 
-set(generated_note "Generated from ${INPUT} by cmake/message_text.cmake; do not edit.")
+set(generated_note "Generated from ${INPUT} by cmake/scripts/message_text.cmake; do not edit.")
 if(DEFINED OUTPUT_CPP)
   # The entries of the table, one initializer each, for support/messages/own_messages.cpp.
   set(cpp "// ${generated_note}\n")
