@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/testlib/dialogue_lines.h"
+#include "tests/testlib/german_messages.h"
 #include "tests/testlib/module_builder.h"
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
@@ -23,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using tenreals::testing::GermanReport;
+using tenreals::testing::kGermanMessageFile;
 using tenreals::testing::RunResult;
 using tenreals::testing::Step;
 
@@ -56,11 +59,6 @@ class MessageFilesProcessTest : public tenreals::testing::TemporaryFolderTest {}
 const std::string kProbe =
     std::string(TENREALS_TEST_PROGRAM_DIR) + "/" + tenreals::testing::ProgramFile("message_probe");
 
-// A German file with the report format and the malformed-number text; the escapes decode to CR LF.
-const std::string kGermanFile =
-    "# German\n"
-    "65511=Ausnahme %s in Modul %s bei %p.\\r\\n%s%s\\r\\n\n"
-    "65528=Ungueltige Eingabe (DE)\n";
 const std::string kGermanFormat = "Ausnahme %s in Modul %s bei %p.\r\n%s%s\r\n";
 
 TEST_F(MessageFilesProcessTest, ProbeChoosesTheFileBesideTheExecutable) {
@@ -75,12 +73,12 @@ TEST_F(MessageFilesProcessTest, ProbeChoosesTheFileBesideTheExecutable) {
       {"two-letter file",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
-       {{"kelvarn.DE", kGermanFile}},
+       {{"kelvarn.DE", kGermanMessageFile}},
        Line(65511, kGermanFormat) + Line(65528, "Ungueltige Eingabe (DE)")},
       {"three-letter file wins",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
-       {{"kelvarn.DE", kGermanFile}, {"kelvarn.DEU", "65511=DEU %s\n65528=DEU\n"}},
+       {{"kelvarn.DE", kGermanMessageFile}, {"kelvarn.DEU", "65511=DEU %s\n65528=DEU\n"}},
        Line(65511, "DEU %s") + Line(65528, "DEU")},
       {"missing number gives the empty text",
        "kelvarn",
@@ -90,37 +88,37 @@ TEST_F(MessageFilesProcessTest, ProbeChoosesTheFileBesideTheExecutable) {
       {"malformed file passed over",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
-       {{"kelvarn.DEU", "65511=x\n65528=\\q\n"}, {"kelvarn.DE", kGermanFile}},
+       {{"kelvarn.DEU", "65511=x\n65528=\\q\n"}, {"kelvarn.DE", kGermanMessageFile}},
        Line(65511, kGermanFormat) + Line(65528, "Ungueltige Eingabe (DE)")},
       {"LC_ALL=C uses the own table",
        "kelvarn",
        {"LC_ALL=C", "LANG=de_DE.UTF-8"},
-       {{"kelvarn.DE", kGermanFile}, {"kelvarn.DEU", kGermanFile}},
+       {{"kelvarn.DE", kGermanMessageFile}, {"kelvarn.DEU", kGermanMessageFile}},
        Line(65511, kOwnFormat) + Line(65528, kOwnInvalidInput)},
       {"no locale uses the own table",
        "kelvarn",
        {},
-       {{"kelvarn.DE", kGermanFile}},
+       {{"kelvarn.DE", kGermanMessageFile}},
        Line(65511, kOwnFormat) + Line(65528, kOwnInvalidInput)},
       {"de_AT finds DE after DEA fails",
        "kelvarn",
        {"LC_MESSAGES=de_AT.UTF-8"},
-       {{"kelvarn.DEA", "65528=a\n65528=b\n"}, {"kelvarn.DE", kGermanFile}},
+       {{"kelvarn.DEA", "65528=a\n65528=b\n"}, {"kelvarn.DE", kGermanMessageFile}},
        Line(65511, kGermanFormat) + Line(65528, "Ungueltige Eingabe (DE)")},
       {"a program with an extension",
        "k.bin",
        {"LANG=de_DE"},
-       {{"k.bin.DE", "65528=wrong\n"}, {"k.DE", kGermanFile}},
+       {{"k.bin.DE", "65528=wrong\n"}, {"k.DE", kGermanMessageFile}},
        Line(65511, kGermanFormat) + Line(65528, "Ungueltige Eingabe (DE)")},
       {"a dot in the directory is not used",
        "v1.2/kelvarn",
        {"LANG=de_DE"},
-       {{"v1.DE", "65528=wrong\n"}, {"v1.2/kelvarn.DE", kGermanFile}},
+       {{"v1.DE", "65528=wrong\n"}, {"v1.2/kelvarn.DE", kGermanMessageFile}},
        Line(65511, kGermanFormat) + Line(65528, "Ungueltige Eingabe (DE)")},
       {"no file beside the program",
        "kelvarn",
        {"LANG=fr_FR.UTF-8"},
-       {{"kelvarn.DE", kGermanFile}},
+       {{"kelvarn.DE", kGermanMessageFile}},
        Line(65511, kOwnFormat) + Line(65528, kOwnInvalidInput)},
   };
   for (const auto& c : cases) {
@@ -201,10 +199,6 @@ std::string OwnReport(const std::string& module) {
   return tenreals::testing::FailureReport(module, {106, "EInOutError", "Invalid numeric input"});
 }
 // The report in the German file's texts, with any offset.
-std::string GermanReport(const std::string& module, const std::string& message) {
-  return "Ausnahme EInOutError in Modul " + module + " bei ########.\r\n" + message + "\r\n\r\n";
-}
-
 TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
   struct Case {
     const char* name;
@@ -217,12 +211,12 @@ TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
       {"two-letter file",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
-       {{"kelvarn.DE", kGermanFile}},
+       {{"kelvarn.DE", kGermanMessageFile}},
        GermanReport(kKelvarnModule, "Ungueltige Eingabe (DE).")},
       {"three-letter file wins",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
-       {{"kelvarn.DE", kGermanFile},
+       {{"kelvarn.DE", kGermanMessageFile},
         {"kelvarn.DEU", "65511=DEU %s %s %p.\\r\\n%s%s|\n65528=Falsche Zahl.\n"}},
        "DEU EInOutError " + kKelvarnModule + " ########.\r\nFalsche Zahl.|\r\n"},
       {"missing number leaves the second line empty",
@@ -233,28 +227,28 @@ TEST_F(MessageFilesProcessTest, MalformedNumberReportComesFromTheMessageFile) {
       {"malformed file passed over",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
-       {{"kelvarn.DEU", "65511=x\n65511=y\n"}, {"kelvarn.DE", kGermanFile}},
+       {{"kelvarn.DEU", "65511=x\n65511=y\n"}, {"kelvarn.DE", kGermanMessageFile}},
        GermanReport(kKelvarnModule, "Ungueltige Eingabe (DE).")},
       {"LC_ALL=C uses the own table",
        "kelvarn",
        {"LC_ALL=C", "LANG=de_DE.UTF-8"},
-       {{"kelvarn.DE", kGermanFile}, {"kelvarn.DEU", kGermanFile}},
+       {{"kelvarn.DE", kGermanMessageFile}, {"kelvarn.DEU", kGermanMessageFile}},
        OwnReport(kKelvarnModule)},
       {"de_AT finds DE after DEA fails",
        "kelvarn",
        {"LANG=de_AT.UTF-8"},
-       {{"kelvarn.DEA", "65528=\\z\n"}, {"kelvarn.DE", kGermanFile}},
+       {{"kelvarn.DEA", "65528=\\z\n"}, {"kelvarn.DE", kGermanMessageFile}},
        GermanReport(kKelvarnModule, "Ungueltige Eingabe (DE).")},
       {"a program named k.bin uses k.DE",
        "k.bin",
        {"LANG=de_DE.UTF-8"},
-       {{"k.DE", kGermanFile}, {"k.bin.DE", "65528=wrong\n"}},
+       {{"k.DE", kGermanMessageFile}, {"k.bin.DE", "65528=wrong\n"}},
        GermanReport("k.bin", "Ungueltige Eingabe (DE).")},
       {"no file", "kelvarn", {"LANG=de_DE.UTF-8"}, {}, OwnReport(kKelvarnModule)},
       {"an empty file is passed over",
        "kelvarn",
        {"LANG=de_DE.UTF-8"},
-       {{"kelvarn.DEU", ""}, {"kelvarn.DE", kGermanFile}},
+       {{"kelvarn.DEU", ""}, {"kelvarn.DE", kGermanMessageFile}},
        GermanReport(kKelvarnModule, "Ungueltige Eingabe (DE).")},
       {"files of comments only are passed over",
        "kelvarn",
@@ -363,7 +357,7 @@ TEST_F(MessageFilesProcessTest, AFileThatIsNoWholeModuleIsPassedOver) {
   };
   if (tenreals::testing::Tested().windows) {
     // A real module, cut, and with its first string block pointing past the file's end.
-    WriteFile("whole.DEU", kGermanFile);
+    WriteFile("whole.DEU", kGermanMessageFile);
     const std::string whole = ReadBytes(directory_ / "whole.DEU");
     const std::size_t entry = StringBlockEntry(whole);
     // Inside the headers, inside the sections and in the middle of the string block's entry.
@@ -429,7 +423,7 @@ TEST_F(MessageFilesProcessTest, AFileThatIsNoWholeModuleIsPassedOver) {
     SetUp();
     const std::string program = PlaceProgram(kKelvarn, "kelvarn");
     WriteBytes(directory_ / "kelvarn.DEU", c.three_letter);
-    if (c.two_letter) WriteFile("kelvarn.DE", kGermanFile);
+    if (c.two_letter) WriteFile("kelvarn.DE", kGermanMessageFile);
     const tenreals::testing::RunOptions options{
         .script = tenreals::testing::WholeInput("abc\n"),
         .clear_environment = true,
@@ -463,7 +457,7 @@ TEST_F(MessageFilesProcessTest, AProgramPathOfMoreThan260CharactersUsesTheOwnTex
   // The cut name, as a path of this machine.
   const std::string cut = tenreals::testing::HostFileName(system_name.substr(0, 260));
   ASSERT_EQ(cut.substr(0, directory_.string().size() + 1), directory_.string() + "/");
-  WriteFile(cut.substr(directory_.string().size() + 1) + ".DEU", kGermanFile);
+  WriteFile(cut.substr(directory_.string().size() + 1) + ".DEU", kGermanMessageFile);
   tenreals::testing::RunOptions options;
   options.clear_environment = true;
   options.environment = tenreals::testing::MessageLocaleEnvironment({"LANG=de_DE.UTF-8"});
@@ -479,7 +473,7 @@ TEST_F(MessageFilesProcessTest, AProgramPathOfMoreThan260CharactersUsesTheOwnTex
 
 TEST_F(MessageFilesProcessTest, PindrelReadsTheFileNamedAfterItself) {
   const std::string program = PlaceProgram(TENREALS_PINDREL, "pindrel");
-  WriteFile("pindrel.DE", kGermanFile);
+  WriteFile("pindrel.DE", kGermanMessageFile);
   WriteFile("kelvarn.DE", "65528=wrong\n");
   tenreals::testing::RunOptions options;
   options.clear_environment = true;
@@ -502,8 +496,8 @@ TEST_F(MessageFilesProcessTest, MessageFileCreatedAfterStartUpChangesNothing) {
   const RunResult result =
       RunWithEnvironment(program, {}, {"LANG=de_DE.UTF-8"},
                          {Step::Write(pass), Step::WaitForBytes(1), Step::Call([&] {
-                            WriteFile("kelvarn.DEU", kGermanFile);
-                            WriteFile("kelvarn.DE", kGermanFile);
+                            WriteFile("kelvarn.DEU", kGermanMessageFile);
+                            WriteFile("kelvarn.DE", kGermanMessageFile);
                           }),
                           Step::Write("n\nabc\n")});
   EXPECT_EQ(result.exit_status, 1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testlib/german_messages.h"
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
 #include "tests/testlib/temporary_folder.h"
@@ -19,15 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A German message file: the report format and the malformed-number text.
-const std::string kGermanFile =
-    "65511=Ausnahme %s in Modul %s bei %p.\\r\\n%s%s\\r\\n\n"
-    "65528=Ungueltige Eingabe (DE)\n";
-
-std::string GermanReport(const std::string& module) {
-  return "Ausnahme EInOutError in Modul " + module +
-         " bei ########.\r\nUngueltige Eingabe (DE).\r\n\r\n";
-}
 std::string OwnReport(const std::string& module) {
   return FailureReport(module, {106, "EInOutError", "Invalid numeric input"});
 }
@@ -77,7 +69,7 @@ TEST_F(RunConditionsProcessTest, WithoutProcTheReportAndTheMessageFileStillFindT
     TearDown();
     SetUp();
     const std::string program = PlaceProgram(TENREALS_KELVARN, "kelvarn");
-    if (c.message_file) WriteFile("kelvarn.DE", kGermanFile);
+    if (c.message_file) WriteFile("kelvarn.DE", kGermanMessageFile);
     RunOptions options;
     options.use_runner = false;
     options.clear_environment = true;
@@ -189,7 +181,7 @@ TEST_F(RunConditionsProcessTest, BothProgramsRunToTheirEndWithASmallStack) {
     TearDown();
     SetUp();
     const std::string program = PlaceProgram(source, name);
-    WriteFile(name + ".DE", kGermanFile);
+    WriteFile(name + ".DE", kGermanMessageFile);
     RunOptions options;
     options.clear_environment = true;
     options.environment = {"LANG=de_DE.UTF-8"};

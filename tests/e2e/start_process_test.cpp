@@ -9,8 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/testlib/dialogue_lines.h"
+#include "tests/testlib/german_messages.h"
 #include "tests/testlib/process_harness.h"
 #include "tests/testlib/run_ending.h"
+#include "tests/testlib/temporary_folder.h"
 #include "tests/testlib/tested_system.h"
 
 namespace tenreals::testing {
@@ -18,45 +21,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A German message file: the report format and the malformed-number text.
-const std::string kGermanFile =
-    "65511=Ausnahme %s in Modul %s bei %p.\\r\\n%s%s\\r\\n\n"
-    "65528=Ungueltige Eingabe (DE)\n";
-const std::string kPrompt = "vvedite 10 elementov massiva\r\n";
+const std::string kPrompt = std::string(kPromptLine) + "\r\n";
 
-std::string GermanReport(const std::string& module) {
-  return "Ausnahme EInOutError in Modul " + module +
-         " bei ########.\r\nUngueltige Eingabe (DE).\r\n\r\n";
-}
 std::string OwnReport(const std::string& module) {
   return FailureReport(module, {106, "EInOutError", "Invalid numeric input"});
 }
 
-// A temporary directory with a copy of kelvarn in it.
-class StartProcessTest : public ::testing::Test {
+// A temporary folder with a copy of kelvarn in it.
+class StartProcessTest : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tenreals-start-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+  // Copies kelvarn to `folder` (inside the temporary folder) under its own name.
+  std::string PlaceKelvarn(const std::string& folder = "") {
+    return PlaceProgram(TENREALS_KELVARN, folder.empty() ? "kelvarn" : folder + "/kelvarn");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
-  // Copies kelvarn to `folder` (inside the temporary directory) under its own name.
-  std::string PlaceKelvarn(const std::string& folder = ".") {
-    const fs::path target = directory_ / folder / ProgramFile("kelvarn");
-    fs::create_directories(target.parent_path());
-    fs::copy_file(TENREALS_KELVARN, target, fs::copy_options::overwrite_existing);
-    return target.string();
-  }
-  void WriteMessages(const std::string& name, const std::string& text) {
-    fs::create_directories((directory_ / name).parent_path());
-    WriteMessageFile((directory_ / name).string(), text);
-  }
-
-  fs::path directory_;
 };
 
 // kelvarn on a malformed number, with exactly `environment` (given as on Linux) and `arguments`.
@@ -95,7 +72,7 @@ TEST_F(StartProcessTest, ALongArgumentListKeepsTheProgramsName) {
       {"an empty argument", {""}},
   };
   const std::string program = PlaceKelvarn();
-  WriteMessages("kelvarn.DE", kGermanFile);
+  WriteFile("kelvarn.DE", kGermanMessageFile);
   for (const auto& c : cases) {
     ExpectReport(RunOnMalformedNumber(program, {"LANG=de_DE.UTF-8"}, c.arguments),
                  GermanReport(ProgramFile("kelvarn")), c.name);
@@ -131,7 +108,7 @@ TEST_F(StartProcessTest, TheLocaleVariablesReachTheProgramWhateverTheirValues) {
       {"German in LC_MESSAGES alone", {"LC_MESSAGES=de_DE.UTF-8"}, true, false},
   };
   const std::string program = PlaceKelvarn();
-  WriteMessages("kelvarn.DE", kGermanFile);
+  WriteFile("kelvarn.DE", kGermanMessageFile);
   for (const auto& c : cases) {
     if (c.own_reading && Tested().windows) continue;
     const std::string module = ProgramFile("kelvarn");
@@ -145,8 +122,8 @@ TEST_F(StartProcessTest, TheLocaleVariablesReachTheProgramWhateverTheirValues) {
 // the whole file system, and passed over under node, where it reaches its own folder only.
 TEST_F(StartProcessTest, AMessageFileThatIsALinkIsReadWhereTheProgramMayReachItsTarget) {
   const std::string program = PlaceKelvarn("bin");
-  WriteMessages("bin/german.txt", kGermanFile);
-  WriteMessages("elsewhere/german.txt", kGermanFile);
+  WriteFile("bin/german.txt", kGermanMessageFile);
+  WriteFile("elsewhere/german.txt", kGermanMessageFile);
   const std::string module = ProgramFile("kelvarn");
   const std::string outside =
       Tested().message_links_leave_the_folder ? GermanReport(module) : OwnReport(module);
