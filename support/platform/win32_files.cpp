@@ -1,6 +1,6 @@
 // The environment and whole-file reads of the Win32 layer. The message source of Windows takes
-// its texts from resource modules and the thread's locale, so the programs make none of these
-// calls there; they are the system calls every layer offers, made for real.
+// its texts from resource modules and the thread's locale: it asks for no variable, and the
+// whole-file reads are made by the layer itself, to read a satellite module into memory.
 #include <cstdint>
 
 #include "support/platform/win32_platform.h"

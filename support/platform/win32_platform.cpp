@@ -126,36 +126,23 @@ struct LoadedModule {
   unsigned char* Data() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
 
-// Reads a whole file of at most kMessageModuleSizeLimit bytes into a new block; nullptr when it
-// is no disk file, larger, or cannot be read whole.
-LoadedModule* ReadWholeModule(const char* name) {
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
-  LoadedModule* module = nullptr;
-  LARGE_INTEGER size;
-  // Only a disk file: a pipe or device of that name could hold the program up.
-  if (::GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
-      static_cast<unsigned long long>(size.QuadPart) <= kMessageModuleSizeLimit) {
-    const auto length = static_cast<std::size_t>(size.QuadPart);
-    module = static_cast<LoadedModule*>(std::malloc(sizeof(LoadedModule) + length));
-    std::size_t done = 0;
-    while (module != nullptr && done < length) {
-      DWORD count = 0;
-      if (!::ReadFile(file, module->Data() + done, static_cast<DWORD>(length - done), &count,
-                      nullptr) ||
-          count == 0) {
-        break;
-      }
-      done += count;
-    }
-    if (module != nullptr && done != length) {
-      std::free(module);
-      module = nullptr;
-    }
-    if (module != nullptr) module->size = length;
+// Reads a whole file of at most kMessageModuleSizeLimit bytes into a new block, through the
+// layer's own whole-file calls (which read only a disk file); nullptr when it is empty, larger,
+// or cannot be read whole.
+LoadedModule* ReadWholeModule(Platform& system, const char* name) {
+  std::size_t length = 0;
+  if (system.GetFileSize(name, length) != 0 || length == 0 || length > kMessageModuleSizeLimit) {
+    return nullptr;
   }
-  ::CloseHandle(file);
+  auto* module = static_cast<LoadedModule*>(std::malloc(sizeof(LoadedModule) + length));
+  if (module == nullptr) return nullptr;
+  std::size_t read = 0;
+  if (system.ReadWholeFile(name, reinterpret_cast<char*>(module->Data()), length, read) != 0 ||
+      read != length) {
+    std::free(module);
+    return nullptr;
+  }
+  module->size = length;
   return module;
 }
 
@@ -341,7 +328,7 @@ MessageModule Win32Platform::LoadMessageModule(const char* name) {
   // A file that is no module, a module cut short or one whose texts cannot all be read does not
   // load; nor does one without a string table, which holds no text, as a message file without
   // entries does not load.
-  LoadedModule* module = ReadWholeModule(name);
+  LoadedModule* module = ReadWholeModule(*this, name);
   if (module == nullptr) return kNoMessageModule;
   if (!CheckMessageModule(module->Data(), module->size, module->layout)) {
     std::free(module);
