@@ -4,6 +4,8 @@
 // of support/x87/normal_arithmetic.h where they apply. For the files of support/text/ only.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "support/text/decimal_scan.h"
@@ -124,16 +126,36 @@ std::int32_t Normalize(Extended& x, const Arithmetic& arithmetic) {
 // then stay far from either end of the range.
 inline constexpr std::int32_t kShortExponentLimit = 512;
 
+// The wide reciprocal of each entry's significand (WideReciprocal), for the quotients of the
+// short scaling; none for 10^0, a power of two, by which no step divides.
+inline constexpr auto PowerOfTenWideReciprocals = [] {
+  std::array<WideInteger, kPowerOfTenTableSize> reciprocals{};
+  for (int i = 1; i < kPowerOfTenTableSize; ++i) {
+    reciprocals[static_cast<std::size_t>(i)] = WideReciprocal(PowerOfTenTable[i].significand);
+  }
+  return reciprocals;
+}();
+
 // One scaling step by the table's entry `index`, as MultiplyNormal and DivideNormalByReciprocal
 // take it. (Its result comes back in registers: where the step is not inlined, no flag of the
 // caller's has to stand in memory for it.)
 template <bool kMultiply>
 Rounded64 ScaleStep(Unpacked x, int index) {
   const PowerOfTenFactor& f = PowerOfTenFactors[static_cast<std::size_t>(index)];
-  // (The quotient's exponents are differences, so the unbiased ones serve as the biased.)
-  return kMultiply ? RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126)
-                   : QuotientByReciprocal(x.significand, x.exponent, f.significand, f.exponent,
-                                          f.reciprocal);
+  if constexpr (kMultiply) {
+    return RoundProduct(x.significand, f.significand, x.exponent + f.exponent - 126);
+  } else {
+    // (The quotient's exponents are differences, so the unbiased ones serve as the biased.)
+    // Mostly the product with the wide reciprocal decides; the rare quotient it does not decide
+    // takes the reciprocal.
+    Rounded64 quotient;
+    if (QuotientByWideReciprocal(x.significand, x.exponent, f.exponent,
+                                 PowerOfTenWideReciprocals[static_cast<std::size_t>(index)],
+                                 quotient)) [[likely]] {
+      return quotient;
+    }
+    return QuotientByReciprocal(x.significand, x.exponent, f.significand, f.exponent, f.reciprocal);
+  }
 }
 
 // x * 10^m or x / 10^m, 0 < m < 512: the low factor, then the middle one.

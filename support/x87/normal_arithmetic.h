@@ -103,6 +103,50 @@ inline Rounded64 QuotientByReciprocal(std::uint64_t a, std::int32_t a_exponent, 
                     });
 }
 
+// The reciprocal of a divisor b with its top bit set that is not a power of two, to 128 bits:
+// ceil(2^191 / b), which lies in (2^127, 2^128), for QuotientByWideReciprocal.
+constexpr WideInteger WideReciprocal(std::uint64_t b) {
+  // floor((2^191 - 1) / b) + 1, word by word: 2^63 - 1, the top word, is below b.
+  std::uint64_t remainder = 0;
+  const std::uint64_t high =
+      wide_portable::DivideWords(WideInteger{(1ULL << 63) - 1, ~0ULL}, b, remainder);
+  const std::uint64_t low = wide_portable::DivideWords(WideInteger{remainder, ~0ULL}, b, remainder);
+  return WideInteger{high + (low == ~0ULL ? 1U : 0U), low + 1};
+}
+
+// QuotientByReciprocal with the quotient's bits taken from the product of a and b's wide
+// reciprocal r (WideReciprocal(b); the scaling's table of them is decimal_scaling.h's): its two
+// multiplications go side by side, where QuotientByReciprocal's second waits for the first. The
+// product's top two words are a * 2^191 / b within less than 2^64 either way (the reciprocal's
+// excess times a is below 2^64, and so is the lowest word left out), so they decide the rounding
+// unless their bits below the 64 kept are all 0 (an exact quotient, or one as close to it) or all
+// 0 but the half bit: false then, with nothing taken. (a = b gives 2^191 there, which declines.)
+// Otherwise the quotient is inexact, with the bits and exponent QuotientByReciprocal gives.
+inline bool QuotientByWideReciprocal(std::uint64_t a, std::int32_t a_exponent,
+                                     std::int32_t b_exponent, WideInteger r, Rounded64& quotient) {
+  const WideInteger upper = MultiplyWords(a, r.high);
+  const std::uint64_t lower = MultiplyWords(a, r.low).high;
+  // The product's top two words: a/b lies in (1/2, 2), so the product in (2^190, 2^192).
+  const std::uint64_t middle = upper.low + lower;
+  const std::uint64_t top = upper.high + (middle < lower ? 1U : 0U);
+  // One place more is kept when the top bit is clear (a below b); without a branch.
+  const std::uint64_t shift = (top >> 63) ^ 1;
+  std::uint64_t kept = top << shift | (middle >> 63 & shift);
+  // The bits below the kept ones, but for the product's lowest word, aligned at the top.
+  const std::uint64_t rest = middle << shift;
+  if ((rest << 1) == 0) [[unlikely]] {
+    return false;
+  }
+  std::int32_t exponent = a_exponent - b_exponent - static_cast<std::int32_t>(shift);
+  kept += rest >> 63;
+  if (kept == 0) {
+    kept = kExtendedIntegerBit;
+    ++exponent;
+  }
+  quotient = Rounded64{kept, exponent, true};
+  return true;
+}
+
 // The rounded product or quotient of a and b as the result, when its exponent is well inside the
 // normal range, raising the precision flag as the operation does; false where the operation has
 // more to decide. The smallest normal exponent is left to the operation, which decides what is

@@ -1,4 +1,6 @@
 // Scaling by powers of ten and the normalization that formatting starts from.
+#include "support/text/decimal_scaling.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +40,22 @@ using namespace real_text_cases;
 using DecimalScalingTest = testing::DefaultFloatUnitTest;
 
 // --- scaling ---
+
+// Each entry's wide reciprocal is ceil(2^191 / significand): its product with the significand,
+// three words, lies in [2^191, 2^191 + significand). 10^0 has none.
+TEST(DecimalScalingTableTest, TheWideReciprocalsAreTheEntriesReciprocalsRoundedUp) {
+  EXPECT_EQ(decimal_scaling::PowerOfTenWideReciprocals[0], WideInteger{});
+  for (int index = 1; index < kPowerOfTenTableSize; ++index) {
+    SCOPED_TRACE(index);
+    const std::uint64_t significand = PowerOfTenTable[index].significand;
+    const WideInteger wide = decimal_scaling::PowerOfTenWideReciprocals[index];
+    const WideInteger low = MultiplyWords(wide.low, significand);
+    const WideInteger middle = MultiplyWords(wide.high, significand) + WideFromWord(low.high);
+    EXPECT_EQ(middle.high, 1ULL << 63);
+    EXPECT_EQ(middle.low, 0U);
+    EXPECT_LT(low.low, significand);
+  }
+}
 
 TEST_F(DecimalScalingTest, ScaleByPowerOfTenSaturatesAndKeepsZeroExponent) {
   FloatEnv env;

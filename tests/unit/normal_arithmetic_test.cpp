@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 
@@ -111,6 +112,73 @@ TEST(NormalArithmeticTest, ProductsAndQuotientsMatchTheX87) {
               taken, mismatches);
   EXPECT_EQ(mismatches, 0);
   EXPECT_GT(taken, 100000);
+}
+
+// The quotient by a wide reciprocal against the division: random significands, and those where
+// the product cannot decide, which it must decline (the exact quotients, a = b, a divisor that is
+// a power of two) or may decline (within a hair of half a unit or of an exact quotient); where it
+// takes a case, the bits and the flag are the division's.
+TEST(NormalArithmeticTest, TheQuotientByAWideReciprocalIsTheDivisionWhereItDecides) {
+  oracle::Entropy random(0x452821E638D01377ULL);
+  constexpr std::int32_t kBias = kExtendedExponentBias;
+  long taken = 0;
+  long declined_near = 0;
+  // Whether the quotient took the case, and then that it is the division's.
+  auto check = [&](std::uint64_t a, std::uint64_t b, const char* kind) {
+    const std::int32_t a_exponent = static_cast<std::int32_t>(random.Below(200)) - 100;
+    const std::int32_t b_exponent = static_cast<std::int32_t>(random.Below(200)) - 100;
+    Rounded64 quotient{};
+    const bool took = QuotientByWideReciprocal(
+        a, a_exponent, b_exponent, b == 1ULL << 63 ? WideInteger{} : WideReciprocal(b), quotient);
+    if (!took) return false;
+    FloatEnv env{kNearest64, 0};
+    const Extended expected =
+        Divide(MakeExtended(false, static_cast<std::uint16_t>(kBias + a_exponent), a),
+               MakeExtended(false, static_cast<std::uint16_t>(kBias + b_exponent), b), env);
+    EXPECT_EQ(MakeExtended(false, static_cast<std::uint16_t>(kBias + quotient.exponent),
+                           quotient.significand),
+              expected)
+        << kind << std::hex << " a " << a << " b " << b;
+    EXPECT_TRUE(quotient.inexact && (env.status & kFloatPrecision) != 0)
+        << kind << std::hex << " a " << a << " b " << b;
+    ++taken;
+    return true;
+  };
+  auto significand = [&] { return oracle::GenerateSignificand(random) | 1ULL << 63; };
+  for (int round = 0; round < 300000; ++round) {
+    const std::uint64_t a = significand();
+    const std::uint64_t b = significand();
+    check(a, b, "random");
+    EXPECT_FALSE(check(b, b, "a = b"));
+    EXPECT_FALSE(check(a, 1ULL << 63, "a power of two"));
+    // q * b and (q + 1/2) * b over 2^64, the quotient's 64 bits q (or q and a half) with one more
+    // place when a is below b; a off by one either way.
+    const std::uint64_t q = significand();
+    const WideInteger product = MultiplyWords(q, b);
+    for (const WideInteger point : {product, product + WideFromWord(b >> 1)}) {
+      for (const std::uint64_t off : {~0ULL, 0ULL, 1ULL}) {
+        const std::uint64_t near = point.high + off;
+        if (near >> 63 == 0) continue;
+        if (!check(near, b, "near a unit or half of one")) ++declined_near;
+      }
+    }
+  }
+  // The exact quotients of the divisions the scaling takes: k * 5^m over 10^m, whose
+  // significand is that of 5^m (up to 10^27, where the powers are exact).
+  std::uint64_t five = 1;
+  for (int m = 1; m <= 27; ++m) {
+    five *= 5;
+    const std::uint64_t power = five << std::countl_zero(five);
+    for (std::uint64_t k = 1; k < 2000 && k <= ~0ULL / five; ++k) {
+      const std::uint64_t whole = k * five;
+      EXPECT_FALSE(check(whole << std::countl_zero(whole), power, "exact"))
+          << "k " << k << " m " << m;
+    }
+  }
+  std::printf("quotients by a wide reciprocal: %ld taken, %ld near cases declined\n", taken,
+              declined_near);
+  EXPECT_GT(taken, 1000000);
+  EXPECT_GT(declined_near, 10000);
 }
 
 TEST(NormalArithmeticTest, OperandsThatAreNotNormalAreLeftToTheOperation) {
