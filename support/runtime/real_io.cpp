@@ -37,10 +37,14 @@ double StoreDouble(Extended value) {
   // ended after them.
   std::uint32_t before_block = 0;
   bool ended = false;
-  DecimalToken token;
   for (;;) {
-    token = ScanDecimal<true>(first, first + limit);
-    if (ended || token.length < limit || token.length == kRealTokenCapacity) break;
+    const DecimalToken token = ScanDecimal<true>(first, first + limit);
+    if (ended || token.length < limit || token.length == kRealTokenCapacity) {
+      stream.position += token.length - before_block;
+      const RealParse parsed = ConvertDecimalToken(token);
+      if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
+      return parsed.value;
+    }
     if (first != gathered) {
       for (std::uint32_t i = 0; i < token.length; ++i) gathered[i] = first[i];
     }
@@ -55,10 +59,6 @@ double StoreDouble(Extended value) {
     }
     first = gathered;
   }
-  stream.position += token.length - before_block;
-  const RealParse parsed = ConvertDecimalToken(token);
-  if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
-  return parsed.value;
 }
 
 }  // namespace
@@ -83,10 +83,13 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
 
 double real_io_internal::NumberLineInSteps(TConsoleStream& stream) {
   const double value = StoreDouble(ReadRealHere(stream));
-  // Mostly the line ends right there, with a LF in the buffer.
+  // Mostly the line ends right there, with LF or CR LF in the buffer.
   const std::uint32_t at = stream.position;
-  if (at < stream.end && stream.buffer[at] == '\n') {
+  const unsigned char* const bytes = stream.buffer;
+  if (at < stream.end && bytes[at] == '\n') {
     stream.position = at + 1;
+  } else if (at + 1 < stream.end && bytes[at] == '\r' && bytes[at + 1] == '\n') {
+    stream.position = at + 2;
   } else {
     DiscardLine(stream);
   }

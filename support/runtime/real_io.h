@@ -77,12 +77,14 @@ enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
   // The line end right after the number, LF or CR LF; the LF of a CR LF counts only when it lies
   // before the end.
   const std::uint32_t at = position + number.length;
-  const auto line_end = static_cast<std::uint32_t>(
-      ((number.ending & 0xFF) == '\n') | ((number.ending == 0x0A0D) & (at + 1 < stream.end)) << 1);
-  if (line_end == 0) [[unlikely]] {
-    stream.position = at;
-    DiscardLine(stream);
-    return WordLine::kDoneReadingOn;
+  std::uint32_t line_end = 1;
+  if ((number.ending & 0xFF) != '\n') {
+    line_end = 2;
+    if ((number.ending != 0x0A0D) | (at + 1 >= stream.end)) [[unlikely]] {
+      stream.position = at;
+      DiscardLine(stream);
+      return WordLine::kDoneReadingOn;
+    }
   }
   stream.position = at + line_end;
   return WordLine::kDone;
