@@ -21,20 +21,21 @@ double StoreDouble(Extended value) {
 
 // ReadReal, in the line of its callers. The token is scanned where it stands in the buffer, at
 // most 64 characters of it. Only one that runs to the end of the bytes there with fewer than 64
-// may go on after them: its characters are copied to `gathered`, the next block is read as the
+// may go on after them: the bytes up to its end go to `gathered`, the next block is read as the
 // next character taken reads it (the end of input, a byte 26, the end of the data or a failed
-// read, ends the token there), its first 64 bytes are copied behind them, and the token is
-// scanned there once more, all of it, to its end or the block's. Either way the stream then
-// stands at its ending blank or byte 26, or just after its 64th character, as if each character
-// had been taken.
+// read, ends the token there), its first 64 bytes are copied right behind the token's
+// characters, and the token is scanned there once more, all of it, to its end or the block's.
+// Either way the stream then stands at its ending blank or byte 26, or just after its 64th
+// character, as if each character had been taken.
 [[gnu::always_inline]] inline Extended ReadRealHere(TConsoleStream& stream) {
   if (SkipBlanks(stream)) return kExtendedPositiveZero;
   // (Once SkipBlanks found a character, the stream is open for input and stands at it.)
-  unsigned char gathered[2 * kRealTokenCapacity];
+  // Room for the 64 bytes up to the token's end and a block's first 64 bytes behind them, twice.
+  unsigned char gathered[3 * kRealTokenCapacity];
   const unsigned char* first = stream.buffer + stream.position;
   std::uint32_t limit = std::min<std::uint32_t>(stream.end - stream.position, kRealTokenCapacity);
-  // The token's characters in `gathered` before the block in the buffer; whether the input
-  // ended after them.
+  bool in_place = true;
+  // The token's characters before the block in the buffer; whether the input ended after them.
   std::uint32_t before_block = 0;
   bool ended = false;
   for (;;) {
@@ -45,19 +46,25 @@ double StoreDouble(Extended value) {
       if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
       return parsed.value;
     }
-    if (first != gathered) {
-      for (std::uint32_t i = 0; i < token.length; ++i) gathered[i] = first[i];
+    // It runs to the end of the bytes there with fewer than 64 characters.
+    if (in_place) {
+      // The 64 bytes of the buffer up to the end of its data, or its first 64 when it holds
+      // fewer: the token's characters stand at their end.
+      const std::uint32_t kept = std::min<std::uint32_t>(stream.end, kRealTokenCapacity);
+      std::memcpy(gathered, stream.buffer + stream.end - kept, kRealTokenCapacity);
+      first = gathered + kept - token.length;
+      in_place = false;
     }
     before_block = token.length;
     stream.position = stream.end;
     ended = TakeChar(stream) == kEndOfInput;
     limit = before_block;
     if (!ended) {
-      PutBackChar(stream);
-      std::memcpy(gathered + before_block, stream.buffer, kRealTokenCapacity);
+      // The character taken put back: the refill started the buffer over at 0.
+      stream.position = 0;
+      std::memcpy(gathered + (first - gathered) + before_block, stream.buffer, kRealTokenCapacity);
       limit += std::min<std::uint32_t>(kRealTokenCapacity - before_block, stream.end);
     }
-    first = gathered;
   }
 }
 
