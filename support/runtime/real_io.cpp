@@ -28,8 +28,13 @@ double StoreDouble(Extended value) {
 // Either way the stream then stands at its ending blank or byte 26, or just after its 64th
 // character, as if each character had been taken.
 [[gnu::always_inline]] inline Extended ReadRealHere(TConsoleStream& stream) {
-  if (SkipBlanks(stream)) return kExtendedPositiveZero;
-  // (Once SkipBlanks found a character, the stream is open for input and stands at it.)
+  // (Mostly the number starts right there, in the buffer: one test sees it. SkipBlanks finds it
+  // otherwise. Once a character is found, the stream is open for input and stands at it.)
+  const unsigned char next = stream.buffer[stream.position & (kStreamBufferSize - 1)];
+  if (static_cast<int>(stream.position < stream.end) + static_cast<int>(next > ' ') != 2 &&
+      SkipBlanks(stream)) {
+    return kExtendedPositiveZero;
+  }
   // Room for the 64 bytes up to the token's end and a block's first 64 bytes behind them, twice.
   unsigned char gathered[3 * kRealTokenCapacity];
   const unsigned char* first = stream.buffer + stream.position;
@@ -40,13 +45,16 @@ double StoreDouble(Extended value) {
   bool ended = false;
   for (;;) {
     const DecimalToken token = ScanDecimal<true>(first, first + limit);
-    if (ended || token.length < limit || token.length == kRealTokenCapacity) {
+    // It ends inside the bytes scanned, at its 64th character or where the input ended; else it
+    // ran to their end, and may go on in the next block.
+    const std::uint32_t open_end =
+        limit + static_cast<std::uint32_t>((limit == kRealTokenCapacity) | ended);
+    if (token.length != open_end) {
       stream.position += token.length - before_block;
       const RealParse parsed = ConvertDecimalToken(token);
       if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
       return parsed.value;
     }
-    // It runs to the end of the bytes there with fewer than 64 characters.
     if (in_place) {
       // The 64 bytes of the buffer up to the end of its data, or its first 64 when it holds
       // fewer: the token's characters stand at their end.
@@ -58,13 +66,12 @@ double StoreDouble(Extended value) {
     before_block = token.length;
     stream.position = stream.end;
     ended = TakeChar(stream) == kEndOfInput;
-    limit = before_block;
-    if (!ended) {
-      // The character taken put back: the refill started the buffer over at 0.
-      stream.position = 0;
-      std::memcpy(gathered + (first - gathered) + before_block, stream.buffer, kRealTokenCapacity);
-      limit += std::min<std::uint32_t>(kRealTokenCapacity - before_block, stream.end);
-    }
+    // The character taken put back, or none taken: either way the refill started the buffer
+    // over at 0. The block's bytes count only when the input goes on.
+    stream.position = 0;
+    std::memcpy(gathered + (first - gathered) + before_block, stream.buffer, kRealTokenCapacity);
+    limit = before_block +
+            (ended ? 0 : std::min<std::uint32_t>(kRealTokenCapacity - before_block, stream.end));
   }
 }
 

@@ -117,7 +117,9 @@ enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
     if (taken == WordLine::kDone) continue;
     if (taken == WordLine::kDeclined) value = NumberLineInSteps(stream);
     CheckIo();
-    word_way = WordNumberLinesApply(stream);
+    // A number line leaves a stream open for input as it is and the control word as it is: then
+    // only a flag it raised can change the answer.
+    word_way = word_way ? UnmaskedFlags(FloatUnit()) == 0 : WordNumberLinesApply(stream);
   }
 }
 
