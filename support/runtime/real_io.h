@@ -26,10 +26,10 @@ void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::in
 
 // One statement of the dialogues without its CheckIo, the one entry for a number line: ReadReal,
 // the value stored as a double (a finite value beyond the double range traps there, before the
-// line is read on), then DiscardLine. The commonest line, a number of one word followed by its
-// rest of its line, is taken in one pass over the buffer (TakeWordNumberLine); every other line
-// goes the one general way, those steps one after the other (NumberLineInSteps). Both give
-// the same value, flags, stream position and pending error.
+// line is read on), then DiscardLine. The commonest line, a number of one word and the rest of
+// its line, is taken in one pass over the buffer (TakeWordNumberLine); every other line goes the
+// one general way, those steps one after the other (NumberLineInSteps). Both give the same
+// value, flags, stream position and pending error.
 [[gnu::always_inline]] inline double ReadRealLine(TConsoleStream& stream);
 
 namespace real_io_internal {
