@@ -13,10 +13,15 @@ namespace tenreals {
 
 namespace {
 
-// Stores a number as a double: a finite value beyond the double range traps here.
+// Stores a number as a double: a finite value beyond the double range traps here. (The trial
+// accepted as AcceptTrial takes it; its flags are written back whether or not they changed,
+// which leaves the same unit without a branch on it.)
 double StoreDouble(Extended value) {
-  return OnTrialCopy([&](FloatEnv& env) { return StoreDoubleOn(value, env); },
-                     [&] { return FpuStoreDouble(value); });
+  FloatEnv trial = TrialCopyOfUnit();
+  const double stored = StoreDoubleOn(value, trial);
+  if (UnmaskedFlags(trial) != 0) return FpuStoreDouble(value);
+  FloatUnit().status = trial.status;
+  return stored;
 }
 
 // ReadReal, in the line of its callers. The token is scanned where it stands in the buffer, at

@@ -115,11 +115,8 @@ struct WordNumber {
   const WordToken token = ScanWord(word);
   const WordRuns runs = token.runs;
   const std::uint32_t after_runs = token.after_runs;
-  // One branch: the scanner's rule, and the blank lies among the bytes there (the two counted,
-  // so that they make one test).
-  if (static_cast<int>(token.ends) + static_cast<int>(negative + after_runs < available) != 2) {
-    return false;
-  }
+  // One branch: the scanner's rule, and the blank lies among the bytes there.
+  if (!(token.ends & (negative + after_runs < available))) return false;
   const std::uint32_t integer_digits = LowestByte(runs.stop);
   const std::uint32_t fraction_digits = runs.point != 0 ? after_runs - integer_digits - 1 : 0;
   number.length = negative + after_runs;
