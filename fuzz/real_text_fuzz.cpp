@@ -6,10 +6,10 @@
 //         for FormatReal, NormalizeDecimal and MakeDigitString.
 // All floating-point conditions are masked, so nothing traps; the checked operations on the
 // process's unit must agree with the plain ones on an environment, and both with the checked
-// operations taken one by one. The short ways (a token stored as a double, a number of one word
-// stored as a double, a double formatted) must give the bits, the text and the flags of the
-// general steps whenever they take a case; bit 1 of the first byte chooses whether the precision
-// flag is already raised for them.
+// operations taken one by one. A token read in place and stored as a double must give the bits
+// and flags of the general steps, and the short ways (a number of one word stored as a double, a
+// double formatted) whenever they take a case; bit 1 of the first byte chooses whether the
+// precision flag is already raised for them.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "support/text/decimal_scan.h"
 #include "support/text/real_text.h"
 #include "support/text/word_number.h"
 #include "support/x87/double_transfer.h"
@@ -94,33 +95,32 @@ void CheckParse(std::string_view text) {
   }
 }
 
-// The short way of a token read and stored as a double, on the text as a reader's buffer holds
-// it: when it takes the token at the text's start, the token must end at a blank inside the
-// text, be well-formed, and give the bits and flags of ParseReal and the double store.
-void CheckShortToken(std::string_view text, std::uint16_t flags) {
+// A token read where it stands in a reader's buffer, as a number line reads one that the word
+// way does not take: scanned to its first blank within 64 characters, converted on the unit and
+// stored as a double. The scan must end there, and the value, its error position and the flags
+// must be those of ParseReal's general steps on those characters and the double store.
+void CheckTokenInPlace(std::string_view text, std::uint16_t flags) {
   if (text.empty() || static_cast<unsigned char>(text[0]) <= ' ') return;
   const auto* first = reinterpret_cast<const unsigned char*>(text.data());
-  FloatEnv short_env{kDefaultFloatControlWord, flags};
-  double value = 0;
-  std::uint32_t length = 0;
-  if (!ShortTokenToDouble(first, first + text.size(), value, length, short_env)) return;
-  Check(length >= 1 && length <= kRealTokenCapacity && length < text.size(),
-        "the short token way took a token that does not end inside the text");
-  Check(static_cast<unsigned char>(text[length]) <= ' ',
-        "the short token way took a token that does not end at a blank");
-  for (std::uint32_t i = 0; i < length; ++i) {
-    Check(static_cast<unsigned char>(text[i]) > ' ', "the short token way took a blank");
-  }
-  FloatEnv general_env{kDefaultFloatControlWord, flags};
-  const RealParse parsed = ParseReal(text.substr(0, length), general_env);
-  Check(parsed.error_position == 0, "the short token way took a malformed token");
-  const double stored = ExtendedToDouble(parsed.value, general_env);
+  const std::size_t limit = std::min(text.size(), kRealTokenCapacity);
+  std::size_t length = 0;
+  while (length<limit&& static_cast<unsigned char>(text[length])> ' ') ++length;
+  const DecimalToken token = ScanDecimal<true>(first, first + limit);
+  Check(token.length == length, "the token's scan does not end at its first blank or its limit");
+  FreshUnit();
+  FloatUnit().status = flags;
+  const RealParse parsed = ConvertDecimalToken(token);
+  FloatEnv store_env = FloatUnit();
+  const double value = StoreDoubleOn(parsed.value, store_env);
+  FloatEnv general_env{kAllMasked, flags};
+  const RealParse general = ParseReal(text.substr(0, length), general_env);
+  Check(parsed.value == general.value && parsed.error_position == general.error_position,
+        "a token converted in place and its text converted by the general steps differ");
+  const double stored = ExtendedToDouble(general.value, general_env);
   Check(std::bit_cast<std::uint64_t>(stored) == std::bit_cast<std::uint64_t>(value),
-        "the short token way and the general one give other bits");
-  Check(short_env.status == general_env.status,
-        "the short token way and the general one raise other flags");
-  Check(std::fpclassify(stored) == FP_ZERO || std::fpclassify(stored) == FP_NORMAL,
-        "the short token way took a value beyond the normal doubles");
+        "a token stored in place and by the general steps give other bits");
+  Check(store_env.status == general_env.status,
+        "a token stored in place and by the general steps raise other flags");
 }
 
 // The number of one word on the text as a reader's buffer holds it: when it takes the token at
@@ -294,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((data[0] & 1) == 0) {
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     CheckParse(text);
-    CheckShortToken(text, short_flags);
+    CheckTokenInPlace(text, short_flags);
     CheckWordNumber(text, short_flags);
     return 0;
   }

@@ -175,13 +175,16 @@ void DiscardLine(TConsoleStream& stream) {
     const std::uint32_t end = stream.end;
     for (; position < end; ++position) {
       const unsigned char byte = stream.buffer[position];
-      if (byte == '\n') {
-        stream.position = position + 1;
-        return;
-      }
-      if (byte == kEndOfInput) {
-        stream.position = position;
-        return;
+      // (Both ends, LF and 26, lie below 27: one test passes every other byte above it.)
+      if (byte <= kEndOfInput) [[unlikely]] {
+        if (byte == '\n') {
+          stream.position = position + 1;
+          return;
+        }
+        if (byte == kEndOfInput) {
+          stream.position = position;
+          return;
+        }
       }
     }
     stream.position = position;

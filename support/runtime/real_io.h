@@ -24,21 +24,12 @@ Extended ReadReal(TConsoleStream& stream);
 // Writes FormatReal(value, width, decimals) with `width` as field width.
 void PutReal(TConsoleStream& stream, Extended value, std::int32_t width, std::int32_t decimals);
 
-// DiscardLine from `position` in the buffer of an input stream, a byte there, in the same pass
-// over the buffer.
-void DiscardLineAt(TConsoleStream& stream, std::uint32_t position);
-
 // One statement of the dialogues without its CheckIo, the one entry for a number line: ReadReal,
 // the value stored as a double (a finite value beyond the double range traps there, before the
-// line is read on), then DiscardLine. Mostly the number and its line end lie in the input
-// buffer: then it is all done in one pass over the buffer, with the same value, flags and stream
-// position. The ways it takes, from the commonest on, each declining what it does not take to
-// the next unchanged:
-// - a number of one word (real_io_internal::TakeWordNumberLine), with nothing kept in memory;
-// - a token scanned once where it lies in the buffer, with its short value (ShortTokenToDouble),
-//   or with the general steps from the token scanned;
-// - a token that runs past the buffer, gathered across the refill and scanned once;
-// - the statement in steps (ReadReal, the store, DiscardLine).
+// line is read on), then DiscardLine. The commonest line, a number of one word and the rest of
+// its line, is taken in one pass over the buffer (TakeWordNumberLine); every other line goes the
+// one general way, those steps one after the other (NumberLineInSteps). Both give the same
+// value, flags, stream position and pending error.
 [[gnu::always_inline]] inline double ReadRealLine(TConsoleStream& stream);
 
 namespace real_io_internal {
@@ -54,15 +45,15 @@ inline bool WordNumberLinesApply(const TConsoleStream& stream) {
          (UnmaskedFlags(unit) == 0);
 }
 
-// The number line, where WordNumberLinesApply holds, for a line whose number lies at the
-// stream's position, with the blank after it, in one word of eight characters after its sign
-// (TakeWordNumber): all in one pass, with nothing kept in memory. The same value, flags and
-// stream position; kDeclined, with nothing changed, for any other line. kDone when the line ends
-// right after the number (nothing can be pending then), kDoneReadingOn when its rest was read on
-// in steps (which may leave an error of a refill pending).
+// The number line, where WordNumberLinesApply holds, for a line whose number starts at the
+// stream's position and lies, with the blank after it, in one word of eight characters after
+// its sign (TakeWordNumber): the value stored and its flags raised in one pass over the buffer,
+// with nothing kept in memory, then the line end. kDeclined, with nothing changed, for any
+// other line. kDone when the line ends right after the number, LF or CR LF in the buffer:
+// nothing was read then, so nothing can be pending; kDoneReadingOn when the rest of the line
+// was taken by DiscardLine, which may leave an error of a refill pending.
 enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
 [[gnu::always_inline]] inline WordLine TakeWordNumberLine(TConsoleStream& stream, double& value) {
-  if constexpr (std::endian::native != std::endian::little) return WordLine::kDeclined;
   const std::uint32_t position = stream.position;
   const unsigned char* const buffer = stream.buffer;
   // (The position of a used-up buffer is its size.)
@@ -76,6 +67,8 @@ enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
   const std::uint32_t base = std::min<std::uint32_t>(start, kStreamBufferSize - 8);
   std::uint64_t word;
   std::memcpy(&word, buffer + base, sizeof word);
+  // The first character in the low byte, whatever the bytes' order.
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   word >>= 8 * ((start - base) & 7);
   WordNumber number;
   if (!TakeWordNumber(word, negative, available, number)) return WordLine::kDeclined;
@@ -84,18 +77,22 @@ enum class WordLine : std::uint8_t { kDeclined, kDone, kDoneReadingOn };
   // The line end right after the number, LF or CR LF; the LF of a CR LF counts only when it lies
   // before the end.
   const std::uint32_t at = position + number.length;
-  const auto line_end = static_cast<std::uint32_t>(
-      ((number.ending & 0xFF) == '\n') | ((number.ending == 0x0A0D) & (at + 1 < stream.end)) << 1);
-  if (line_end == 0) [[unlikely]] {
-    DiscardLineAt(stream, at);
-    return WordLine::kDoneReadingOn;
+  std::uint32_t line_end = 1;
+  if ((number.ending & 0xFF) != '\n') {
+    line_end = 2;
+    if ((number.ending != 0x0A0D) | (at + 1 >= stream.end)) [[unlikely]] {
+      stream.position = at;
+      DiscardLine(stream);
+      return WordLine::kDoneReadingOn;
+    }
   }
   stream.position = at + line_end;
   return WordLine::kDone;
 }
 
-// ReadRealLine for a line that TakeWordNumberLine declined or could not take.
-double ReadDeclinedRealLine(TConsoleStream& stream);
+// The number line in steps, out of line: ReadReal, the store as a double, DiscardLine. What
+// every line takes that TakeWordNumberLine does not.
+[[gnu::noinline]] double NumberLineInSteps(TConsoleStream& stream);
 
 }  // namespace real_io_internal
 
@@ -105,7 +102,7 @@ double ReadDeclinedRealLine(TConsoleStream& stream);
   if (WordNumberLinesApply(stream) && TakeWordNumberLine(stream, value) != WordLine::kDeclined) {
     return value;
   }
-  return ReadDeclinedRealLine(stream);
+  return NumberLineInSteps(stream);
 }
 
 // The number lines of a dialogue, one statement each: ReadRealLine into each of `values` in
@@ -118,9 +115,11 @@ double ReadDeclinedRealLine(TConsoleStream& stream);
   for (double& value : values) {
     const WordLine taken = word_way ? TakeWordNumberLine(stream, value) : WordLine::kDeclined;
     if (taken == WordLine::kDone) continue;
-    if (taken == WordLine::kDeclined) value = ReadDeclinedRealLine(stream);
+    if (taken == WordLine::kDeclined) value = NumberLineInSteps(stream);
     CheckIo();
-    word_way = WordNumberLinesApply(stream);
+    // A number line leaves a stream open for input as it is and the control word as it is: then
+    // only a flag it raised can change the answer.
+    word_way = word_way ? UnmaskedFlags(FloatUnit()) == 0 : WordNumberLinesApply(stream);
   }
 }
 

@@ -294,80 +294,8 @@ RealParse ParseReal(std::string_view text, FloatEnv& env) {
   return Convert(ScanText(text), EnvArithmetic{env});
 }
 
-bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealParse& parsed,
-                      std::uint32_t& length) {
-  const std::uint32_t limit =
-      available < kRealTokenCapacity ? available : static_cast<std::uint32_t>(kRealTokenCapacity);
-  const DecimalToken token = ScanDecimal<true>(first, first + limit);
-  // A token that runs to the end of the bytes may go on after them.
-  if (token.length == available && token.length < kRealTokenCapacity) return false;
-  length = token.length;
-  parsed = ConvertOnUnit(token);
-  return true;
-}
-
 RealParse ConvertDecimalToken(const DecimalToken& token) {
   return ConvertOnUnit(token);
-}
-
-namespace {
-
-[[gnu::always_inline]] inline bool TokenToDouble(const DecimalToken& token, double& value,
-                                                 FloatEnv& env) {
-  // Mostly a token of 1 to kExactDigits digits whose decimal exponent lies in the short range:
-  // one branch decides it, and such a token takes no other than the scaling's and the zero's
-  // on its way to the store.
-  const std::uint32_t not_plain =
-      static_cast<std::uint32_t>(!NormalArithmeticApplies(env.control)) |
-      OutsideShortRange(token, kExactDigits);
-  if (not_plain == 0) [[likely]] {
-    // (Zero shifts by 63 and stays zero; it is not scaled.)
-    const bool zero = token.whole == 0;
-    const int shift = std::countl_zero(token.whole | 1);
-    Unpacked x{token.whole << shift, 63 - shift};
-    bool inexact = false;
-    const std::int32_t exponent = zero ? 0 : token.decimal_exponent;
-    if (exponent != 0) x = ScaleShort(x, exponent, inexact);
-    env.status |= static_cast<std::uint16_t>(kFloatPrecision * inexact);
-    if (zero) {
-      value = std::bit_cast<double>(token.negative ? 1ULL << 63 : 0);
-      return true;
-    }
-    return StoreNormalDouble(token.negative, x.exponent, x.significand, value, env);
-  }
-  if (!NormalArithmeticApplies(env.control)) return false;
-  ShortNumber number;
-  if (!ShortValue(token, number)) return false;
-  // The store as a double, as StoreDoubleDirect takes it; a result beyond the normal doubles
-  // takes the long way.
-  // (On a decline the caller drops env, flags and all.)
-  env.status |= static_cast<std::uint16_t>(kFloatPrecision * number.inexact);
-  if (number.zero) {
-    value = std::bit_cast<double>(number.negative ? 1ULL << 63 : 0);
-    return true;
-  }
-  return StoreNormalDouble(number.negative, number.x.exponent, number.x.significand, value, env);
-}
-
-}  // namespace
-
-bool DecimalTokenToDouble(const DecimalToken& token, double& value, FloatEnv& env) {
-  return TokenToDouble(token, value, env);
-}
-
-bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
-                        std::uint32_t& length, FloatEnv& env, DecimalToken* declined) {
-  const DecimalToken token = ScanDecimal<true>(first, end);
-  // The token ends at a blank before end, within its 64 characters (a longer one would be cut):
-  // its length is below both the bytes there and 65, as one comparison.
-  const std::size_t bound =
-      std::min(static_cast<std::size_t>(end - first), kRealTokenCapacity + std::size_t{1});
-  if (token.length >= bound || !TokenToDouble(token, value, env)) [[unlikely]] {
-    if (declined != nullptr) *declined = token;
-    return false;
-  }
-  length = token.length;
-  return true;
 }
 
 }  // namespace tenreals

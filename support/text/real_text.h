@@ -90,33 +90,17 @@ RealText FormatReal(Extended value, std::int32_t width, std::int32_t decimals, F
 // FormatReal with the checked operations one by one, as FormatReal falls back to.
 RealText FormatRealStepwise(Extended value, std::int32_t width, std::int32_t decimals);
 
-// A token converted where it stands in a reader's buffer: `first` holds the `available` bytes
-// not yet taken, the token starts at first[0] (a character above blank). When the token ends
-// inside them (at a blank or byte 26 before the last byte, or after its 64th character) it is
-// converted as ParseReal converts it and `length` is its length; false, with nothing converted,
-// when it runs to the end of the bytes.
-bool ParseRealInPlace(const unsigned char* first, std::uint32_t available, RealParse& parsed,
-                      std::uint32_t& length);
+// ParseReal of a token scanned already (ScanDecimal, decimal_scan.h) where it stands, on the
+// process's unit: the value and error position ParseReal gives the token's characters. Out of
+// the conversion's fast way, it takes the general steps on a trial copy of the unit's
+// environment, and the checked operations one by one when a condition would trap.
+RealParse ConvertDecimalToken(const DecimalToken& token);
 
-// The short ways of the dialogues' two conversions, for the values most numbers have. Each gives
+// The short way of the dialogues' result fields, for the values most numbers have. It gives
 // the bits and flags of the long way it stands for, on `env` (whose control word must select
 // 64-bit precision, to nearest), and declines every other case, having changed nothing but
 // perhaps env's flags: the caller then drops that environment and takes the long way.
 //
-// ParseReal of a token followed by the store of its value as a double: for a token in [first,
-// end) (first < end, first[0] above blank) of at most 64 characters with an exponent of at most 4
-// digits, a decimal exponent below 512 in magnitude and a value that stores as zero or a normal
-// double, when the token ends at a blank or byte 26 before `end`. `length` is then its length.
-// On a decline the token as scanned goes to `declined`, when given.
-bool ShortTokenToDouble(const unsigned char* first, const unsigned char* end, double& value,
-                        std::uint32_t& length, FloatEnv& env, DecimalToken* declined = nullptr);
-// The same two steps for a token scanned already (decimal_scan.h) where it stands; whether it
-// ends inside the bytes is the caller's to see.
-bool DecimalTokenToDouble(const DecimalToken& token, double& value, FloatEnv& env);
-// ParseReal of a token scanned already, on the process's unit: its value and error position as
-// ParseRealInPlace gives them for a token that ends inside its bytes within 64 characters.
-RealParse ConvertDecimalToken(const DecimalToken& token);
-
 // FormatReal of a double widened to extended, with 0 to 16 decimals and a width up to
 // kShortFieldCapacity: for zero and the normal doubles whose text has at most
 // kShortFieldCapacity characters. The text goes to `out`, which holds that many; its length is

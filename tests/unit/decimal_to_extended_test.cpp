@@ -1,6 +1,6 @@
 // From decimal text to the extended format: what each text converts to, the steps' rounding
-// under every control word, and the short way of a token stored as a double against the general
-// steps it stands for.
+// under every control word, and a token read by a number line and stored as a double against
+// the general steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -343,205 +343,177 @@ TEST_F(DecimalToExtendedTest, ParseRealGivesTheStepsValuesAndFlagsUnderEveryCont
 
 // --- a token read and stored as a double ---
 
-enum class Expect : std::uint8_t {
-  kTakes,     // the short way takes it (and agrees)
-  kDeclines,  // outside the short way's range, or malformed
-  kAgrees,    // either, but when taken it agrees
-};
-
-struct TokenResult {
-  bool accepted = false;
-  bool must_decline = false;
-};
-
-// Runs the short way on the token followed by `after` (all of it in a buffer of its own size, so
-// that a read past its end shows) and the general way on the token: ParseReal, then the store as
-// a double. Checks that they agree when the short way takes it and that it declines what lies
-// outside its range.
-TokenResult CheckToken(std::string_view token, std::string_view after, std::uint16_t flags) {
+// A number line over the token followed by `after`, in one read: the value the dialogue stores,
+// the flags and the pending error, against the general steps on the characters the token is
+// (up to its first blank, at most 64 of them): ParseReal, then the store as a double. Every
+// condition is masked, so that a value beyond the double range stores as an infinity instead of
+// trapping. Returns whether the token was well-formed.
+bool CheckToken(std::string_view token, std::string_view after, std::uint16_t flags) {
   SCOPED_TRACE(::testing::Message() << "token \"" << Printable(token) << "\" then \""
                                     << Printable(after) << "\" flags " << flags);
-  std::vector<unsigned char> buffer(token.begin(), token.end());
-  buffer.insert(buffer.end(), after.begin(), after.end());
-  FloatEnv short_env{kControl, flags};
-  double value = -1234.5;
-  std::uint32_t length = 9999;
-  TokenResult result;
-  result.accepted =
-      ShortTokenToDouble(buffer.data(), buffer.data() + buffer.size(), value, length, short_env);
-
-  FloatEnv general_env{kControl, flags};
-  const RealParse parsed = ParseReal(token, general_env);
+  const std::string input = std::string(token) + std::string(after);
+  std::size_t collected = 0;
+  while (collected < input.size() &&
+         collected<kRealTokenCapacity&& static_cast<unsigned char>(input[collected])> ' ') {
+    ++collected;
+  }
+  constexpr std::uint16_t kMasked = kControl | kFloatAllExceptions;
+  FloatEnv general_env{kMasked, flags};
+  const RealParse parsed = ParseReal(std::string_view(input).substr(0, collected), general_env);
   const double stored = ExtendedToDouble(parsed.value, general_env);
-  const std::uint16_t raised = general_env.status & ~flags;
 
-  const bool ends_at_blank =
-      !after.empty() && static_cast<unsigned char>(after[0]) <= ' ' && token.size() <= 64;
-  result.must_decline = !ends_at_blank || parsed.error_position != 0 ||
-                        std::fpclassify(stored) == FP_SUBNORMAL || std::isinf(stored) ||
-                        (raised & ~kFloatPrecision) != 0;
-  if (!result.must_decline) {
-    const TokenShape shape = ShapeOf(token);
-    // An empty mantissa, five exponent digits or more, a decimal exponent of 512 or more in
-    // magnitude.
-    result.must_decline = shape.mantissa_digits == 0 || shape.exponent_digits > 4 ||
-                          shape.decimal_exponent >= 512 || shape.decimal_exponent <= -512;
-  }
-  if (result.accepted) {
-    EXPECT_FALSE(result.must_decline) << "taken outside the short way's range: value " << value;
-    EXPECT_EQ(Bits(value), Bits(stored)) << value << " against " << stored;
-    EXPECT_EQ(short_env.status, general_env.status);
-    EXPECT_EQ(length, token.size());
-  }
-  return result;
+  testing::ScopedFakePlatform fake;
+  fake->input.reads = {testing::ReadStep{input}};
+  FloatControlWord = kMasked;
+  ResetFloatUnit();
+  FloatUnit().status = flags;
+  PendingIoError = 0;
+  const double value = ReadRealLine(ConsoleInput);
+  EXPECT_EQ(Bits(value), Bits(stored)) << value << " against " << stored;
+  EXPECT_EQ(FloatUnit().status, general_env.status);
+  EXPECT_EQ(PendingIoError, parsed.error_position != 0 ? kIoErrorInvalidNumber : 0);
+  FloatControlWord = kControl;
+  ResetFloatUnit();
+  return parsed.error_position == 0;
 }
 
-TEST_F(DecimalToExtendedTest, ShortTokenToDoubleAgreesOnTheEdgesAndDeclinesWhatItDoesNotCover) {
+// The edges of the conversions a number line takes: every kind of blank and byte 26 after the
+// token, signs and points alone, long digit strings, the ends of the double range, decimal
+// exponents around 512 (where the conversion's fast way ends), malformed tokens, tokens that run
+// to the end of the data and tokens of 64 characters and more.
+TEST_F(DecimalToExtendedTest, ANumberLineStoresTheTokensValueAsTheGeneralStepsOnTheEdges) {
   struct Case {
     std::string token;
     std::string after;
-    Expect expect;
+    bool well_formed;
   };
   const std::string sixty_four_digits =
       "1234567890123456789012345678901234567890123456789012345678901234";
   const Case cases[] = {
       // Plain numbers, ended by every kind of blank and by byte 26.
-      {"1", " ", Expect::kTakes},
-      {"-2.5", "\r\n", Expect::kTakes},
-      {"0.005", "\n", Expect::kTakes},
-      {"123456.789", "\t", Expect::kTakes},
-      {"3.5", "\x1a", Expect::kTakes},
-      {"3.5", std::string(1, '\0'), Expect::kTakes},
+      {"1", " ", true},
+      {"-2.5", "\r\n", true},
+      {"0.005", "\n", true},
+      {"123456.789", "\t", true},
+      {"3.5", "\x1a", true},
+      {"3.5", std::string(1, '\0'), true},
       {"7",
        "\x1a"
        "12",
-       Expect::kTakes},
-      {"+1.5", " ", Expect::kTakes},
-      {"+.5", " ", Expect::kTakes},
-      {"+0", " ", Expect::kTakes},
-      {"+1e+2", " ", Expect::kTakes},
-      {"1E5", " ", Expect::kTakes},
-      {"1e-5", " ", Expect::kTakes},
-      {"5.", " ", Expect::kTakes},
-      {".5", " ", Expect::kTakes},
-      {"-.5e1", " ", Expect::kTakes},
-      {"-0", " ", Expect::kTakes},
-      {"-000.000", " ", Expect::kTakes},
-      {"007", " ", Expect::kTakes},
-      {"0000000000000000000000000001.5", " ", Expect::kAgrees},
-      {"1e0001", " ", Expect::kTakes},
-      {"1e+0005", " ", Expect::kTakes},
-      {"12345678901234567890", " ", Expect::kAgrees},
-      {"18446744073709551615", " ", Expect::kAgrees},
-      {"18446744073709551616", " ", Expect::kAgrees},
-      {"18446744073709551617", " ", Expect::kAgrees},
-      {"184467440737095516150", " ", Expect::kAgrees},
-      {"0.1000000000000000055511151231257827021181583404541015625", " ", Expect::kAgrees},
-      {"1.00000000000000011102230246251565404236316680908203125", " ", Expect::kAgrees},
-      {"9007199254740993", " ", Expect::kTakes},  // a tie at the double rounding: to even
-      {"9007199254740995", " ", Expect::kTakes},
-      {"9007199254740993e-16", " ", Expect::kTakes},
-      {"900719925474099.3e1", " ", Expect::kTakes},
+       true},
+      {"+1.5", " ", true},
+      {"+.5", " ", true},
+      {"+0", " ", true},
+      {"+1e+2", " ", true},
+      {"1E5", " ", true},
+      {"1e-5", " ", true},
+      {"5.", " ", true},
+      {".5", " ", true},
+      {"-.5e1", " ", true},
+      {"-0", " ", true},
+      {"-000.000", " ", true},
+      {"007", " ", true},
+      {"0000000000000000000000000001.5", " ", true},
+      {"1e0001", " ", true},
+      {"1e+0005", " ", true},
+      {"12345678901234567890", " ", true},
+      {"18446744073709551615", " ", true},
+      {"18446744073709551616", " ", true},
+      {"18446744073709551617", " ", true},
+      {"184467440737095516150", " ", true},
+      {"0.1000000000000000055511151231257827021181583404541015625", " ", true},
+      {"1.00000000000000011102230246251565404236316680908203125", " ", true},
+      {"9007199254740993", " ", true},  // a tie at the double rounding: to even
+      {"9007199254740995", " ", true},
+      {"9007199254740993e-16", " ", true},
+      {"900719925474099.3e1", " ", true},
       // The ends of the double range.
-      {"2.2250738585072014e-308", " ", Expect::kTakes},
-      {"2.2250738585072016e-308", " ", Expect::kTakes},
-      {"2.2250738585072011e-308", " ", Expect::kAgrees},
-      {"2.2250738585072012e-308", " ", Expect::kAgrees},
-      {"2.225073858507201e-308", " ", Expect::kDeclines},
-      {"4.9e-324", " ", Expect::kDeclines},
-      {"1e-320", " ", Expect::kDeclines},
-      {"1e-400", " ", Expect::kDeclines},
-      {"-1e-400", " ", Expect::kDeclines},
-      {"1.7976931348623157e308", " ", Expect::kTakes},
-      {"1.7976931348623158e308", " ", Expect::kTakes},
-      {"-1.7976931348623158e308", " ", Expect::kTakes},
-      {"1.797693134862315807e308", " ", Expect::kAgrees},
-      {"1.7976931348623159e308", " ", Expect::kDeclines},
-      {"1e309", " ", Expect::kDeclines},
-      {"-1e400", " ", Expect::kDeclines},
+      {"2.2250738585072014e-308", " ", true},
+      {"2.2250738585072016e-308", " ", true},
+      {"2.2250738585072011e-308", " ", true},
+      {"2.2250738585072012e-308", " ", true},
+      {"2.225073858507201e-308", " ", true},
+      {"4.9e-324", " ", true},
+      {"1e-320", " ", true},
+      {"1e-400", " ", true},
+      {"-1e-400", " ", true},
+      {"1.7976931348623157e308", " ", true},
+      {"1.7976931348623158e308", " ", true},
+      {"-1.7976931348623158e308", " ", true},
+      {"1.797693134862315807e308", " ", true},
+      {"1.7976931348623159e308", " ", true},
+      {"1e309", " ", true},
+      {"-1e400", " ", true},
       // Decimal exponents around 512, zero mantissas among them.
-      {"1e511", " ", Expect::kDeclines},
-      {"1e-511", " ", Expect::kDeclines},
-      {"0e511", " ", Expect::kAgrees},
-      {"0e-511", " ", Expect::kAgrees},
-      {"-0e511", " ", Expect::kAgrees},
-      {"0.0e512", " ", Expect::kAgrees},
-      {"0e512", " ", Expect::kDeclines},
-      {"0e-512", " ", Expect::kDeclines},
-      {"1e512", " ", Expect::kDeclines},
-      {"1e-512", " ", Expect::kDeclines},
-      {"1.5e512", " ", Expect::kDeclines},
-      {"0.00000000000000000000000000000000000000000000000001e-461", " ", Expect::kDeclines},
-      {"1e5120", " ", Expect::kDeclines},
-      {"0e5120", " ", Expect::kDeclines},
-      {"1e00001", " ", Expect::kDeclines},  // five exponent digits
-      {"1e+00001", " ", Expect::kDeclines},
-      {"1e99999", " ", Expect::kDeclines},
+      {"1e511", " ", true},
+      {"1e-511", " ", true},
+      {"0e511", " ", true},
+      {"0e-511", " ", true},
+      {"-0e511", " ", true},
+      {"0.0e512", " ", true},
+      {"0e512", " ", true},
+      {"0e-512", " ", true},
+      {"1e512", " ", true},
+      {"1e-512", " ", true},
+      {"1.5e512", " ", true},
+      {"0.00000000000000000000000000000000000000000000000001e-461", " ", true},
+      {"1e5120", " ", true},
+      {"0e5120", " ", true},
+      {"1e00001", " ", true},  // five exponent digits
+      {"1e+00001", " ", true},
+      {"1e99999", " ", true},
       // Malformed, and the empty mantissas that the short way leaves to the general one.
-      {".", " ", Expect::kDeclines},
-      {"-.", " ", Expect::kDeclines},
-      {"+.", " ", Expect::kDeclines},
-      {"e5", " ", Expect::kDeclines},
-      {"-E2", " ", Expect::kDeclines},
-      {".e1", " ", Expect::kDeclines},
-      {"+", " ", Expect::kDeclines},
-      {"-", " ", Expect::kDeclines},
-      {"1e", " ", Expect::kDeclines},
-      {"1e+", " ", Expect::kDeclines},
-      {"1e-", "\r\n", Expect::kDeclines},
-      {"1x", " ", Expect::kDeclines},
-      {"1,5", " ", Expect::kDeclines},
-      {"0x10", " ", Expect::kDeclines},
-      {"--1", " ", Expect::kDeclines},
-      {"+-1", " ", Expect::kDeclines},
-      {"1.5.3", " ", Expect::kDeclines},
-      {"1e5.5", " ", Expect::kDeclines},
-      {"1e5e5", " ", Expect::kDeclines},
-      {"1\x7f", " ", Expect::kDeclines},
-      {"1\xe9", " ", Expect::kDeclines},
-      {"12-", " ", Expect::kDeclines},
+      {".", " ", true},
+      {"-.", " ", true},
+      {"+.", " ", true},
+      {"e5", " ", true},
+      {"-E2", " ", true},
+      {".e1", " ", true},
+      {"+", " ", false},
+      {"-", " ", false},
+      {"1e", " ", false},
+      {"1e+", " ", false},
+      {"1e-", "\r\n", false},
+      {"1x", " ", false},
+      {"1,5", " ", false},
+      {"0x10", " ", false},
+      {"--1", " ", false},
+      {"+-1", " ", false},
+      {"1.5.3", " ", false},
+      {"1e5.5", " ", false},
+      {"1e5e5", " ", false},
+      {"1\x7f", " ", false},
+      {"1\xe9", " ", false},
+      {"12-", " ", false},
       // A token that runs to the end of the bytes, or on past them.
-      {"1.5", "", Expect::kDeclines},
-      {"1e", "", Expect::kDeclines},
-      {"1", "x", Expect::kDeclines},
+      {"1.5", "", true},
+      {"1e", "", false},
+      {"1", "x", false},
       // 64 characters and more.
-      {sixty_four_digits, " ", Expect::kAgrees},
-      {sixty_four_digits, "\x1a", Expect::kAgrees},
-      {"1" + std::string(63, '0'), " ", Expect::kAgrees},
-      {"0." + std::string(61, '0') + "7", " ", Expect::kAgrees},
-      {"." + std::string(63, '9'), " ", Expect::kAgrees},
-      {std::string(60, '9') + "e-10", " ", Expect::kAgrees},
-      {sixty_four_digits + "5", " ", Expect::kDeclines},
-      {std::string(65, '1'), "\r\n", Expect::kDeclines},
-      {std::string(63, '1') + "x", " ", Expect::kDeclines},
+      {sixty_four_digits, " ", true},
+      {sixty_four_digits, "\x1a", true},
+      {"1" + std::string(63, '0'), " ", true},
+      {"0." + std::string(61, '0') + "7", " ", true},
+      {"." + std::string(63, '9'), " ", true},
+      {std::string(60, '9') + "e-10", " ", true},
+      {sixty_four_digits + "5", " ", true},
+      {std::string(65, '1'), "\r\n", true},
+      {std::string(63, '1') + "x", " ", false},
   };
   for (const Case& c : cases) {
     for (const std::uint16_t flags : kStartingFlags) {
-      const TokenResult result = CheckToken(c.token, c.after, flags);
-      SCOPED_TRACE(::testing::Message() << "\"" << Printable(c.token) << "\" flags " << flags);
-      switch (c.expect) {
-        case Expect::kTakes:
-          EXPECT_TRUE(result.accepted);
-          break;
-        case Expect::kDeclines:
-          EXPECT_FALSE(result.accepted);
-          EXPECT_TRUE(result.must_decline);
-          break;
-        case Expect::kAgrees:
-          break;
-      }
+      EXPECT_EQ(CheckToken(c.token, c.after, flags), c.well_formed);
     }
   }
 }
 
-TEST_F(DecimalToExtendedTest, ShortTokenToDoubleAgreesWithTheGeneralWayOnARandomMix) {
+// Printed numbers, long digit strings and random tokens, with what follows them in the buffer.
+TEST_F(DecimalToExtendedTest, ANumberLineStoresTheTokensValueAsTheGeneralStepsOnARandomMix) {
   static constexpr const char* kAfter[] = {" ", "\r\n", "\n", "\t", "\x1a", "\x01", "", "5"};
   Random random(0x5DEECE66DULL);
   int tokens = 0;
-  int in_range = 0;        // those the short way is meant for
-  int taken_in_range = 0;  // and took
-  int taken = 0;
-  int long_taken = 0;
+  int well_formed = 0;
+  int long_well_formed = 0;
   for (int i = 0; i < 200000; ++i) {
     std::string token;
     switch (random.Below(4)) {
@@ -564,26 +536,19 @@ TEST_F(DecimalToExtendedTest, ShortTokenToDoubleAgreesWithTheGeneralWayOnARandom
         after += kTail[random.Below(sizeof kTail - 1)];
       }
     }
-    const TokenResult result = CheckToken(token, after, kStartingFlags[i & 1]);
     ++tokens;
-    if (result.accepted) {
-      ++taken;
-      if (token.size() > 20) ++long_taken;
-    }
-    if (!result.must_decline) {
-      ++in_range;
-      if (result.accepted) ++taken_in_range;
+    if (CheckToken(token, after, kStartingFlags[i & 1])) {
+      ++well_formed;
+      if (token.size() > 20) ++long_well_formed;
     }
     if (::testing::Test::HasFailure()) break;  // the first disagreement is enough
   }
-  std::printf(
-      "[          ] %d tokens, %d in the short way's range, %d of those taken (%d over "
-      "20 characters); %d taken in all\n",
-      tokens, in_range, taken_in_range, long_taken, taken);
-  EXPECT_GE(in_range, tokens / 2);
-  // The short way must go on taking the numbers it is meant for.
-  EXPECT_GE(taken_in_range, in_range * 90 / 100);
-  EXPECT_GE(long_taken, tokens / 20);
+  std::printf("[          ] %d tokens, %d of them well-formed (%d over 20 characters)\n", tokens,
+              well_formed, long_well_formed);
+  // The mix holds numbers of every length and malformed tokens.
+  EXPECT_GE(well_formed, tokens / 2);
+  EXPECT_LT(well_formed, tokens);
+  EXPECT_GE(long_well_formed, tokens / 20);
 }
 
 }  // namespace

@@ -334,10 +334,30 @@ std::ostream& operator<<(std::ostream& out, const Statement& s) {
              << s.status << " next " << s.next << " reads " << s.reads << "}";
 }
 
-// The statement step by step: ReadReal, the store as a double through the unit (a finite value
-// beyond the double range traps there), the rest of the line.
+// ReadReal as it is defined, a character at a time: the blanks skipped, up to 64 characters
+// taken, a blank ending the token put back (a byte 26 stays unread), the token's text converted
+// by ParseReal. Nothing of the number line's own reading is shared with it.
+Extended ReadRealByCharacters(TConsoleStream& stream) {
+  if (SkipBlanks(stream)) return kExtendedPositiveZero;
+  std::string token;
+  while (token.size() < kRealTokenCapacity) {
+    const int c = TakeChar(stream);
+    if (c == kEndOfInput) break;
+    if (c <= ' ') {
+      PutBackChar(stream);
+      break;
+    }
+    token += static_cast<char>(c);
+  }
+  const RealParse parsed = ParseReal(token);
+  if (parsed.error_position != 0) PendingIoError = kIoErrorInvalidNumber;
+  return parsed.value;
+}
+
+// The statement step by step: ReadReal a character at a time, the store as a double through the
+// unit (a finite value beyond the double range traps there), the rest of the line.
 double NumberLineStepByStep() {
-  const Extended value = ReadReal(ConsoleInput);
+  const Extended value = ReadRealByCharacters(ConsoleInput);
   FloatEnv& unit = FloatUnit();
   FloatEnv trial{unit.control, unit.status};
   const double stored = ExtendedToDouble(value, trial);
@@ -633,6 +653,54 @@ TEST_F(RealIoTest, ReadRealLineAgreesOnTokensCrossingABlockAtEveryOffset) {
     }
   }
   EXPECT_EQ(statements_compared, 14 * 4 * 64 * 7 * 4);
+}
+
+// A token across a refill whose first block holds fewer bytes than a token's 64, after a full
+// block of digits, so that bytes of the earlier block stand after the data; and a token that runs
+// through a second short block into a third. The statement against the statement step by step.
+TEST_F(RealIoTest, ReadRealLineAgreesOnTokensCrossingShortBlocks) {
+  const std::string tokens[] = {"12.5",
+                                "-1.5831e-25",
+                                std::string(30, '7') + ".5",
+                                std::string(63, '1'),
+                                std::string(64, '2'),
+                                std::string(65, '4'),
+                                "1x5",
+                                "+.5",
+                                "9e-4950",
+                                "-0.125"};
+  const std::string endings[] = {"\r\n", " tail\n", "\x1a", ""};
+  const ReadStep failed{"", platform::kErrorAccessDenied};
+  // A block of digits first: a long number line that leaves its digits in the buffer.
+  const ReadStep digits{std::string(kStreamBufferSize - 1, '9') + "\n"};
+  int statements_compared = 0;
+  for (const std::string& token : tokens) {
+    for (const std::string& ending : endings) {
+      const std::string line = "  " + token + ending;
+      const std::string rest = "2\n3\n";
+      for (std::size_t first = 3; first < std::min<std::size_t>(line.size(), 70); ++first) {
+        const std::string head = line.substr(0, first);
+        const std::string tail = line.substr(first) + rest;
+        std::vector<std::vector<ReadStep>> scripts = {
+            {digits, ReadStep{head}, ReadStep{tail}},
+            {digits, ReadStep{head}, failed, ReadStep{tail}},
+            {digits, ReadStep{head}},
+        };
+        // The rest in short blocks: a token runs through one into the next.
+        std::vector<ReadStep> short_blocks{digits, ReadStep{head}};
+        for (const ReadStep& step : InChunks(tail, 3)) short_blocks.push_back(step);
+        scripts.push_back(short_blocks);
+        for (const std::vector<ReadStep>& reads : scripts) {
+          SCOPED_TRACE(::testing::Message() << "line \"" << Printable(line) << "\" first block "
+                                            << first << " reads " << reads.size());
+          const std::vector<Statement> short_way = ReadLines(reads, 4, true);
+          ASSERT_EQ(short_way, ReadLines(reads, 4, false));
+          statements_compared += 4;
+        }
+      }
+    }
+  }
+  EXPECT_GT(statements_compared, 4000);
 }
 
 // A finite number beyond the double range traps at its store, before the rest of its line is
