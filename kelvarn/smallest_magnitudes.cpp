@@ -1,6 +1,8 @@
 #include "kelvarn/smallest_magnitudes.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "support/dialogue/dialogue_frame.h"
 #include "support/runtime/console_stream.h"
@@ -17,21 +19,22 @@ SmallestMagnitudes FindSmallestMagnitudes(const Elements& elements) {
   for (int i = 1; i < kElementCount; ++i) {
     if (std::fabs(elements[i]) < result.smallest) result.smallest = std::fabs(elements[i]);
   }
-  // The second value is the smallest magnitude that differs from the smallest one; when all
-  // magnitudes are equal there is none, and the smallest stands in for it.
-  bool found = false;
-  // Kept a loop, not ten copies of its body: every copy's branches and cache lines would be the
-  // pass's to run through.
+  // The second value is the smallest magnitude that differs from the smallest one, found on the
+  // magnitudes' bits, which order as the magnitudes do: all bits set, above every magnitude,
+  // while there is none. When all magnitudes are equal there is none, and the smallest stands in
+  // for it. Kept a loop, not ten copies of its body: every copy's cache lines would be the pass's
+  // to run through.
+  constexpr std::uint64_t kMagnitude = ~0ULL >> 1;
+  constexpr std::uint64_t kNone = ~0ULL;
+  const auto smallest = std::bit_cast<std::uint64_t>(result.smallest);
+  std::uint64_t second = kNone;
 #pragma GCC unroll 1
   for (double element : elements) {
-    double magnitude = std::fabs(element);
-    if (magnitude == result.smallest) continue;
-    if (!found || magnitude < result.second) {
-      result.second = magnitude;
-      found = true;
-    }
+    const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(element) & kMagnitude;
+    const std::uint64_t candidate = magnitude == smallest ? kNone : magnitude;
+    second = candidate < second ? candidate : second;
   }
-  if (!found) result.second = result.smallest;
+  result.second = std::bit_cast<double>(second == kNone ? smallest : second);
   return result;
 }
 
