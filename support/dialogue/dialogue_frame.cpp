@@ -56,10 +56,10 @@ std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out) {
   const std::uint32_t length = FormatDoubleShort(value, kFieldWidth, kFieldDecimals, own, out);
   trial.status |= own.status;
   if (length != 0 && length <= kKeptFieldText) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    MadeField& made = ProcessDialogue.made_fields[MadeFieldSlot(bits)];
-    made.bits = bits;
-    made.key = MadeFieldKey(trial.control);
+    // The entry is taken from memory again, not kept in a register across the making.
+    MadeField& made = *ProcessDialogue.making;
+    made.bits = std::bit_cast<std::uint64_t>(value);
+    made.control = trial.control;
     made.raised = own.status;
     made.length = static_cast<std::uint16_t>(length);
     std::memcpy(made.text, out, sizeof made.text);

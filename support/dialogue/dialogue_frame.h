@@ -51,23 +51,17 @@ inline constexpr std::size_t kKeptFieldText = 16;
 struct MadeField {
   // The value's bits; while the entry holds nothing, those of a NaN, which is never made.
   std::uint64_t bits = ~std::uint64_t{0};
-  // The control word with bit 16 set, so that an empty entry matches no control word; 0 while
-  // the entry holds nothing.
-  std::uint32_t key = 0;
+  std::uint16_t control = 0;  // the control word the field was made under
   std::uint16_t raised = 0;
   std::uint16_t length = 0;  // 0 while the entry holds nothing
   char text[kKeptFieldText] = {};
 };
-// The key of an entry made under `control`.
-constexpr std::uint32_t MadeFieldKey(std::uint16_t control) {
-  return control | 0x10000u;
-}
-inline constexpr std::size_t kMadeFieldCount = 16;
+inline constexpr std::size_t kMadeFieldCount = 32;
 // The entry a value is kept in: the top bits of its bits times a large odd number, so that
 // values of one pass seldom share an entry.
 constexpr std::size_t MadeFieldSlot(std::uint64_t bits) {
-  static_assert(kMadeFieldCount == 16);
-  return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 60);
+  static_assert(kMadeFieldCount == 32);
+  return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 59);
 }
 
 // A result line's limits, checked where the line is written (PutResultLine): its most pieces,
@@ -84,6 +78,8 @@ struct DialogueState {
   // Each piece's end in `line`.
   std::uint32_t line_ends[kMostMadePieces] = {};
   MadeField made_fields[kMadeFieldCount] = {};
+  // The entry of the field being made (MakeNewShortField).
+  MadeField* making = nullptr;
 };
 extern DialogueState ProcessDialogue;
 
@@ -127,11 +123,13 @@ std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out);
 // the characters past the text are of no use but stay inside `out`. The value's entry is looked
 // at with one branch on whether it holds the value made under this control word (an entry
 // holding another value, or this one under another control word, makes the field again). An
-// entry is only ever filled with a field made: an empty one (key 0) matches no control word.
+// entry is only ever filled with a field made; an empty one found gives length 0, the short
+// way's decline, so that its field goes the general way as that NaN's would anyway.
 TENREALS_AT_THE_CALL std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  const MadeField& made = ProcessDialogue.made_fields[MadeFieldSlot(bits)];
-  if (((made.bits ^ bits) | (made.key ^ MadeFieldKey(trial.control))) != 0) {
+  MadeField& made = ProcessDialogue.made_fields[MadeFieldSlot(bits)];
+  if (((made.bits ^ bits) | (made.control ^ trial.control)) != 0) {
+    ProcessDialogue.making = &made;
     return MakeNewShortField(value, trial, out);
   }
   __builtin_memcpy(out, made.text, kKeptFieldText);
