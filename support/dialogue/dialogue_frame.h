@@ -114,7 +114,8 @@ constexpr line_pieces::Field LineField(double value) {
 namespace dialogue_internal {
 
 // A field not kept: made at `out` (kShortFieldCapacity characters) with its flags raised on
-// `trial`, and kept; 0 when the value does not take the short way.
+// `trial`, and kept in ProcessDialogue.making, its value's entry, when its text is short enough;
+// 0 when the value does not take the short way.
 std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out);
 
 // The short text of a field at `out` (kShortFieldCapacity characters), its flags raised on
