@@ -402,6 +402,21 @@ TEST_F(ResultLineTest, AKeptFieldRaisesTheFlagsItsMakingRaised) {
   EXPECT_GE(inexact, 3);
 }
 
+// An empty entry holds the bits of a NaN under control word 0: that NaN, looked up under that
+// control word, finds it, and its field goes the general way as the NaN's would anyway.
+TEST_F(ResultLineTest, TheNaNOfAnEmptyEntryIsWrittenAsThePiecesWriteIt) {
+  const double nan = std::bit_cast<double>(~std::uint64_t{0});
+  ASSERT_TRUE(std::isnan(nan));
+  const LineCase line = Line("empty entry's NaN", LineText("x="), LineField(nan));
+  for (const std::uint16_t control : {std::uint16_t{0}, kDefaultFloatControlWord}) {
+    SCOPED_TRACE(::testing::Message() << "control " << std::hex << control);
+    for (const bool device : {false, true}) {
+      BothWaysInFrame(line, device, 0, false, control);
+      BothWaysInFrame(line, device, 127, false, control);
+    }
+  }
+}
+
 // PutLineInPlace on its own against PutText and PutLineEnd, with the first write-out failing.
 TEST_F(ResultLineTest, PutLineInPlaceWritesWhatPutTextAndPutLineEndWrite) {
   const std::string lines[] = {"",
