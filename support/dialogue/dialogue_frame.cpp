@@ -52,18 +52,16 @@ DialogueState ProcessDialogue;
 namespace dialogue_internal {
 
 std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out) {
-  MadeField* const made_fields = ProcessDialogue.made_fields;
   FloatEnv own{trial.control, 0};
   const std::uint32_t length = FormatDoubleShort(value, kFieldWidth, kFieldDecimals, own, out);
   trial.status |= own.status;
-  if (length != 0) {
-    std::size_t& next = ProcessDialogue.next_made_field;
-    MadeField& made = made_fields[next];
-    next = (next + 1) % kMadeFieldCount;
+  if (length != 0 && length <= kKeptFieldText) {
+    // The entry is taken from memory again, not kept in a register across the making.
+    MadeField& made = *ProcessDialogue.making;
     made.bits = std::bit_cast<std::uint64_t>(value);
-    made.key = MadeFieldKey(trial.control);
+    made.control = trial.control;
     made.raised = own.status;
-    made.length = length;
+    made.length = static_cast<std::uint16_t>(length);
     std::memcpy(made.text, out, sizeof made.text);
   }
   return length;

@@ -43,23 +43,26 @@ void ReadElements(Elements& elements);
 
 // A result field's short text, and the flags its making raises, follow from the value and the
 // control word alone. A pass shows some values in more than one of its lines (kelvarn's smallest
-// magnitudes, then their sum with them): the fields made last are kept, and a value met again
-// under the same control word is copied from there.
+// magnitudes, then their sum with them), and many passes show the same values: the fields made
+// last are kept, those of at most kKeptFieldText characters, each in its value's entry (a value
+// made later in the same entry takes its place), and a value met again under the same control
+// word is copied from there.
+inline constexpr std::size_t kKeptFieldText = 16;
 struct MadeField {
   // The value's bits; while the entry holds nothing, those of a NaN, which is never made.
   std::uint64_t bits = ~std::uint64_t{0};
-  // The control word with bit 16 set, so that a value and its control word are looked for in one
-  // comparison; 0 while the entry holds nothing.
-  std::uint32_t key = 0;
+  std::uint16_t control = 0;  // the control word the field was made under
   std::uint16_t raised = 0;
-  std::uint32_t length = 0;  // 0 while the entry holds nothing
-  char text[kShortFieldCapacity] = {};
+  std::uint16_t length = 0;  // 0 while the entry holds nothing
+  char text[kKeptFieldText] = {};
 };
-// The key of an entry made under `control`.
-constexpr std::uint32_t MadeFieldKey(std::uint16_t control) {
-  return control | 0x10000u;
+inline constexpr std::size_t kMadeFieldCount = 32;
+// The entry a value is kept in: the top bits of its bits times a large odd number, so that
+// values of one pass seldom share an entry.
+constexpr std::size_t MadeFieldSlot(std::uint64_t bits) {
+  static_assert(kMadeFieldCount == 32);
+  return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 59);
 }
-inline constexpr std::size_t kMadeFieldCount = 4;
 
 // A result line's limits, checked where the line is written (PutResultLine): its most pieces,
 // and the most bytes its texts, characters and fields can take (each field its longest short
@@ -67,16 +70,16 @@ inline constexpr std::size_t kMadeFieldCount = 4;
 inline constexpr std::size_t kMostMadePieces = 8;
 inline constexpr std::size_t kMadeLineCapacity = 256;
 
-// The dialogue frame's process-wide state: the fields made last, in turn, and the result line
-// being made (in static storage, so that a dialogue's statements take little stack).
+// The dialogue frame's process-wide state: the fields made last, each in its value's entry, and
+// the result line being made (in static storage, so that a dialogue's statements take little
+// stack).
 struct DialogueState {
   char line[kMadeLineCapacity] = {};
   // Each piece's end in `line`.
   std::uint32_t line_ends[kMostMadePieces] = {};
-  // One entry more, which stays empty: the one a lookup that finds no value looks at.
-  MadeField made_fields[kMadeFieldCount + 1] = {};
-  // The entry the next field made goes to.
-  std::size_t next_made_field = 0;
+  MadeField made_fields[kMadeFieldCount] = {};
+  // The entry of the field being made (MakeNewShortField).
+  MadeField* making = nullptr;
 };
 extern DialogueState ProcessDialogue;
 
@@ -111,29 +114,26 @@ constexpr line_pieces::Field LineField(double value) {
 namespace dialogue_internal {
 
 // A field not kept: made at `out` (kShortFieldCapacity characters) with its flags raised on
-// `trial`, and kept; 0 when the value does not take the short way.
+// `trial`, and kept in ProcessDialogue.making, its value's entry, when its text is short enough;
+// 0 when the value does not take the short way.
 std::uint32_t MakeNewShortField(double value, FloatEnv& trial, char* out);
 
 // The short text of a field at `out` (kShortFieldCapacity characters), its flags raised on
-// `trial`; 0 when the value does not take the short way. A kept text goes in and out whole, all
-// kShortFieldCapacity characters, so that the copy is of one size and takes no branch on the
-// length: the characters past the text are of no use but stay inside `out`. The entries' values
-// are looked at all together, with one branch on whether the first that holds the value was
-// made under this control word (an entry holding the value under another one makes the field
-// again). An entry is only ever filled with a field made: an empty one (key 0) matches no
-// control word.
+// `trial`; 0 when the value does not take the short way. A kept text goes out whole, all
+// kKeptFieldText characters, so that the copy is of one size and takes no branch on the length:
+// the characters past the text are of no use but stay inside `out`. The value's entry is looked
+// at with one branch on whether it holds the value made under this control word (an entry
+// holding another value, or this one under another control word, makes the field again). An
+// entry is only ever filled with a field made; an empty one found gives length 0, the short
+// way's decline, so that its field goes the general way as that NaN's would anyway.
 TENREALS_AT_THE_CALL std::uint32_t MakeShortField(double value, FloatEnv& trial, char* out) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  const MadeField* const made_fields = ProcessDialogue.made_fields;
-  // The first entry with the value, or the empty one past them (a selection per entry, from the
-  // last to the first); its key must be this control word's.
-  const MadeField* found = &made_fields[kMadeFieldCount];
-  for (std::size_t i = kMadeFieldCount; i-- > 0;) {
-    found = made_fields[i].bits == bits ? &made_fields[i] : found;
+  MadeField& made = ProcessDialogue.made_fields[MadeFieldSlot(bits)];
+  if (((made.bits ^ bits) | (made.control ^ trial.control)) != 0) {
+    ProcessDialogue.making = &made;
+    return MakeNewShortField(value, trial, out);
   }
-  const MadeField& made = *found;
-  if (made.key != MadeFieldKey(trial.control)) return MakeNewShortField(value, trial, out);
-  __builtin_memcpy(out, made.text, sizeof made.text);
+  __builtin_memcpy(out, made.text, kKeptFieldText);
   trial.status |= made.raised;
   return made.length;
 }
@@ -156,7 +156,7 @@ constexpr LinePiece ToLinePiece(const line_pieces::Field& piece) {
   return LinePiece{LinePiece::Kind::kField, {}, piece.value};
 }
 
-// The most bytes a piece takes in the line made, and whether it is a field.
+// The most bytes a piece takes in the line made, and whether it is a character.
 template <std::size_t N>
 constexpr std::size_t MostBytes(const line_pieces::Text<N>*) {
   return N;
@@ -167,8 +167,6 @@ constexpr std::size_t MostBytes(const line_pieces::Char*) {
 constexpr std::size_t MostBytes(const line_pieces::Field*) {
   return kShortFieldCapacity;
 }
-template <class Piece>
-inline constexpr bool kIsField = std::is_same_v<Piece, line_pieces::Field>;
 template <class Piece>
 inline constexpr bool kIsChar = std::is_same_v<Piece, line_pieces::Char>;
 
@@ -249,16 +247,13 @@ template <std::size_t N>
 // Mostly every field takes the short way: the line is then made at once and written in place.
 // Each piece's kind and each text's size are known at the call, where the line is made with a
 // step for each piece (a text copied in moves of its size). The line's limits are checked
-// there: at most kMostMadePieces pieces and kMadeFieldCount fields (so that a line's fields
-// never push each other out of the kept ones), and at most kMadeLineCapacity bytes with every
-// field at its longest short text.
+// there: at most kMostMadePieces pieces, and at most kMadeLineCapacity bytes with every field at
+// its longest short text.
 template <class... Pieces>
 TENREALS_AT_THE_CALL void PutResultLine(Pieces... pieces) {
   using namespace dialogue_internal;
   constexpr std::size_t kPieces = sizeof...(Pieces);
   static_assert(kPieces <= kMostMadePieces, "a result line has at most kMostMadePieces pieces");
-  static_assert((std::size_t{0} + ... + kIsField<Pieces>) <= kMadeFieldCount,
-                "a result line has at most kMadeFieldCount fields");
   static_assert(
       (std::size_t{0} + ... + MostBytes(static_cast<const Pieces*>(nullptr))) <= kMadeLineCapacity,
       "a result line, its fields at their longest, fits in kMadeLineCapacity bytes");

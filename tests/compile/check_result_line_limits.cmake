@@ -6,7 +6,6 @@ set(source ${ROOT}/tests/compile/result_line_limits.cpp)
 set(expected
     ""
     "at most kMostMadePieces pieces"
-    "at most kMadeFieldCount fields"
     "fits in kMadeLineCapacity bytes")
 set(line 0)
 foreach(message IN LISTS expected)
@@ -24,4 +23,4 @@ foreach(message IN LISTS expected)
   endif()
   math(EXPR line "${line} + 1")
 endforeach()
-message(STATUS "the line at every limit builds; the three beyond them fail with their limit")
+message(STATUS "the line at every limit builds; the two beyond them fail with their limit")

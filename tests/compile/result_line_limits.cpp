@@ -6,7 +6,7 @@ namespace tenreals {
 
 void WriteLineOfTheTest(double x) {
 #if LINE == 0
-  // At every limit: eight pieces, four fields, every field at its longest short text.
+  // At every limit: eight pieces, every field at its longest short text.
   PutResultLine(LineField(x), LineChar(' '), LineField(x), LineText("; "), LineField(x),
                 LineChar('='), LineField(x), LineText("."));
 #elif LINE == 1
@@ -14,9 +14,6 @@ void WriteLineOfTheTest(double x) {
   PutResultLine(LineField(x), LineChar(' '), LineField(x), LineText("; "), LineField(x),
                 LineChar('='), LineField(x), LineText("."), LineChar('!'));
 #elif LINE == 2
-  // Five fields.
-  PutResultLine(LineField(x), LineField(x), LineField(x), LineField(x), LineField(x));
-#elif LINE == 3
   // Too long with its fields at their longest.
   PutResultLine(
       LineField(x),

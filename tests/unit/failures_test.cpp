@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -756,9 +757,9 @@ TEST(ProcessStateTest, OneResetStartsEveryLayerOver) {
   fake->modules = {FakeModule{0x400000, 0x100000, "/usr/bin/prog"}};
   ProgramStartup(StandardModuleTable());  // the utilities fetch their texts and fill the hooks
   PutResultLine(LineText("kept: "), LineField(1.5));  // the field made is kept for the pass
-  ASSERT_EQ(
-      std::string_view(ProcessDialogue.made_fields[0].text, ProcessDialogue.made_fields[0].length),
-      " 1.50");
+  const MadeField& kept =
+      ProcessDialogue.made_fields[MadeFieldSlot(std::bit_cast<std::uint64_t>(1.5))];
+  ASSERT_EQ(std::string_view(kept.text, kept.length), " 1.50");
   NewFailure<Exception>("left behind");
   FloatControlWord = 0x1300;
   PendingIoError = 5;
@@ -789,7 +790,6 @@ TEST(ProcessStateTest, OneResetStartsEveryLayerOver) {
   EXPECT_EQ(ProcessFrame.module_table, nullptr);
   EXPECT_EQ(ProcessMessageSource.kind, MessageSourceKind::kNotChosen);
   for (const MadeField& made : ProcessDialogue.made_fields) EXPECT_EQ(made.length, 0u);
-  EXPECT_EQ(ProcessDialogue.next_made_field, 0u);
   // Nothing is recorded: the own module is asked of the platform again.
   fake->modules = {FakeModule{0x500000, 0x100000, "/opt/bin/other"}};
   platform::ModuleInfo own;

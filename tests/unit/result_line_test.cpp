@@ -133,6 +133,15 @@ std::vector<LineCase> LineCases() {
       // buffer's end at most offsets, or by a buffer or more.
       Line("most pieces", LineField(99999999999999.99), LineChar(' '), LineField(-1234567.891),
            LineText(" and "), LineField(1e17), LineChar(' '), LineField(0.015), LineText(".")),
+      // Values met again in the line: a short text copied from the field kept for it, a long
+      // one (more than the kept characters) made again, at every offset either way.
+      Line("again", LineField(-2.675), LineChar('|'), LineField(-1234567890123.25), LineChar('|'),
+           LineField(-2.675), LineText("|"), LineField(-1234567890123.25)),
+      // Two values kept in the same entry (2.5 and 0.26), each taking it from the other in turn,
+      // and a text of the most characters kept, 16, met again.
+      Line("same entry", LineField(2.5), LineField(0.26), LineField(2.5), LineChar('|'),
+           LineField(0.26)),
+      Line("longest kept", LineField(-123456789012.25), LineChar('|'), LineField(-123456789012.25)),
   };
 }
 
@@ -187,6 +196,9 @@ Written WriteLine(const LineCase& line, int offset, bool device, bool at_once,
 }
 
 TEST_F(ResultLineTest, PutResultLineWritesWhatThePiecesWriteAtEveryOffset) {
+  // The line "same entry" holds two values of one entry.
+  ASSERT_EQ(MadeFieldSlot(std::bit_cast<std::uint64_t>(2.5)),
+            MadeFieldSlot(std::bit_cast<std::uint64_t>(0.26)));
   int compared = 0;
   for (const LineCase& line : LineCases()) {
     for (const bool device : {false, true}) {
@@ -335,6 +347,74 @@ TEST_F(ResultLineTest, PutResultLineMakesAFieldAgainUnderAnotherControlWord) {
   }
   // Rounding down or toward zero and the 24-bit precision change some of the digits.
   EXPECT_GE(differing, 3);
+}
+
+// A field copied from the one kept for its value raises the flags its making raised, as the
+// field made again would: the unit's flags are cleared between the line that made it and the
+// line that copies it. The text kept is the one made, the longest kept ones among them; a text
+// longer than that, or a value the short way declines (a denormal), is not kept.
+TEST_F(ResultLineTest, AKeptFieldRaisesTheFlagsItsMakingRaised) {
+  struct Case {
+    double value;
+    bool kept;
+  };
+  const Case cases[] = {{0.1, true},
+                        {0.5, true},
+                        {-123.456, true},
+                        {99.995, true},
+                        {1e-5, true},
+                        {-123456789012.25, true},
+                        {-1234567890123.25, false},
+                        {1e17, false},
+                        {4.9e-324, false}};
+  int inexact = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "value " << c.value);
+    ScopedFakePlatform fake;
+    fake->output.file_type = platform::kFileTypeDisk;
+    FloatControlWord = kDefaultFloatControlWord;
+    ResetFloatUnit();
+    PutResultLine(LineField(c.value));
+    const std::uint16_t made = FloatUnit().status;
+    const MadeField& entry =
+        ProcessDialogue.made_fields[MadeFieldSlot(std::bit_cast<std::uint64_t>(c.value))];
+    EXPECT_EQ(entry.bits == std::bit_cast<std::uint64_t>(c.value), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(entry.raised, made);
+    }
+    FloatUnit().status = 0;
+    PutResultLine(LineField(c.value));
+    const std::uint16_t copied = FloatUnit().status;
+    FloatUnit().status = 0;
+    PutLineStepByStep({Model(LineField(c.value))});
+    EXPECT_EQ(copied, FloatUnit().status);
+    EXPECT_EQ(copied, made);
+    inexact += (copied & kFloatPrecision) != 0;
+    FlushStream(ConsoleOutput);
+    std::string written;
+    for (const std::string& write : fake->output.writes) written += write;
+    const std::string field = written.substr(0, written.find("\r\n"));
+    EXPECT_EQ(written, field + "\r\n" + field + "\r\n" + field + "\r\n");
+    if (c.kept) {
+      EXPECT_EQ(std::string_view(entry.text, entry.length), field);
+    }
+  }
+  EXPECT_GE(inexact, 3);
+}
+
+// An empty entry holds the bits of a NaN under control word 0: that NaN, looked up under that
+// control word, finds it, and its field goes the general way as the NaN's would anyway.
+TEST_F(ResultLineTest, TheNaNOfAnEmptyEntryIsWrittenAsThePiecesWriteIt) {
+  const double nan = std::bit_cast<double>(~std::uint64_t{0});
+  ASSERT_TRUE(std::isnan(nan));
+  const LineCase line = Line("empty entry's NaN", LineText("x="), LineField(nan));
+  for (const std::uint16_t control : {std::uint16_t{0}, kDefaultFloatControlWord}) {
+    SCOPED_TRACE(::testing::Message() << "control " << std::hex << control);
+    for (const bool device : {false, true}) {
+      BothWaysInFrame(line, device, 0, false, control);
+      BothWaysInFrame(line, device, 127, false, control);
+    }
+  }
 }
 
 // PutLineInPlace on its own against PutText and PutLineEnd, with the first write-out failing.
