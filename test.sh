@@ -74,10 +74,21 @@ fuzz_seconds=${TENREALS_FUZZ_SECONDS:-60}
 
 # --- The suites. Each runs in a shell of its own (set -e: its first failing command fails it).
 
+# Configures a preset with warnings as errors and builds it; the note says how it is built.
+configure_and_build() {
+  echo "=== $1: configure and build${2:+ ($2)}"
+  cmake --preset "$1" -DTENREALS_WERROR=ON >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+}
+
+# The extended differential's lines against the x87, from a preset's last test log.
+show_x87_differential() {
+  echo "=== the extended differential against the x87, from the $1 run's log"
+  grep -hE 'cases, [0-9]+ mismatches|x87' "build/$1/Testing/Temporary/LastTest.log" || true
+}
+
 suite_release() {
-echo "=== release: configure and build"
-cmake --preset release -DTENREALS_WERROR=ON >/dev/null
-cmake --build --preset release -j "$jobs"
+configure_and_build release
 echo "=== release: tests"
 ctest --preset release -j "$jobs"
 
@@ -85,18 +96,14 @@ echo "=== release: install, the installed programs, manual pages and the Debian 
 tests/install/check_install.sh build/release
 
 # release carries out the wide arithmetic natively, asan in the portable code.
-echo "=== the extended differential against the x87, from the release run's log"
-grep -hE 'cases, [0-9]+ mismatches|x87' build/release/Testing/Temporary/LastTest.log || true
+show_x87_differential release
 }
 
 suite_asan() {
-echo "=== asan: configure and build"
-cmake --preset asan -DTENREALS_WERROR=ON >/dev/null
-cmake --build --preset asan -j "$jobs"
+configure_and_build asan
 echo "=== asan: tests"
 ctest --preset asan -j "$jobs"
-echo "=== the extended differential against the x87, from the asan run's log"
-grep -hE 'cases, [0-9]+ mismatches|x87' build/asan/Testing/Temporary/LastTest.log || true
+show_x87_differential asan
 }
 
 # The Linux cross builds, statically linked: aarch64, riscv64, s390x (big-endian) and armhf
@@ -104,9 +111,7 @@ grep -hE 'cases, [0-9]+ mismatches|x87' build/asan/Testing/Temporary/LastTest.lo
 # the differential runs against its own x87.
 suite_linux_cross() {
 local preset=$1
-echo "=== $preset: configure and build (cross, statically linked)"
-cmake --preset "$preset" -DTENREALS_WERROR=ON >/dev/null
-cmake --build --preset "$preset" -j "$jobs"
+configure_and_build "$preset" "cross, statically linked"
 if [ "$preset" = i686 ]; then
   echo "=== $preset: tests, run natively"
 else
@@ -114,8 +119,7 @@ else
 fi
 ctest --preset "$preset" -j "$jobs"
 if [ "$preset" = i686 ]; then
-  echo "=== the extended differential against the x87, from the i686 run's log"
-  grep -hE 'cases, [0-9]+ mismatches|x87' build/i686/Testing/Temporary/LastTest.log || true
+  show_x87_differential i686
 fi
 }
 suite_aarch64() { suite_linux_cross aarch64; }
@@ -125,9 +129,7 @@ suite_armhf() { suite_linux_cross armhf; }
 suite_i686() { suite_linux_cross i686; }
 
 suite_windows() {
-echo "=== windows: configure and build (mingw-w64, statically linked)"
-cmake --preset windows -DTENREALS_WERROR=ON >/dev/null
-cmake --build --preset windows -j "$jobs"
+configure_and_build windows "mingw-w64, statically linked"
 echo "=== windows: unit tests under wine, process tests running the Windows programs under wine"
 # Wine now and then fails to start one of many programs started at once ("Application could not
 # be started ... ShellExecuteEx failed: Internal error"): a failed test runs once more, and a test
@@ -143,9 +145,7 @@ WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k 2>/dev/null || true
 # in a 32-bit prefix of its own, its process tests host-built running the 32-bit programs there;
 # the differential against the x87 runs on the 32-bit processor's own unit.
 suite_windows-x86() {
-echo "=== windows-x86: configure and build (mingw-w64 i686, statically linked)"
-cmake --preset windows-x86 -DTENREALS_WERROR=ON >/dev/null
-cmake --build --preset windows-x86 -j "$jobs"
+configure_and_build windows-x86 "mingw-w64 i686, statically linked"
 echo "=== windows-x86: unit tests under wine, process tests running the 32-bit programs under wine"
 # Under 32-bit wine, with many test processes at once, a unit-test process now and then ends with
 # a segmentation fault after it has printed that its test passed (about 1 in 300 runs of the
@@ -155,8 +155,7 @@ echo "=== windows-x86: unit tests under wine, process tests running the 32-bit p
 ctest --preset windows-x86 -j "$jobs" --repeat until-pass:2
 echo "=== windows-x86: the ZIP package, its programs in English, German and Russian under wine"
 tests/install/check_windows_zip.sh build/windows-x86
-echo "=== the extended differential against the x87, from the windows-x86 run's log"
-grep -hE 'cases, [0-9]+ mismatches|x87' build/windows-x86/Testing/Temporary/LastTest.log || true
+show_x87_differential windows-x86
 WINEPREFIX="$PWD/build/windows-x86/wineprefix" wineserver -k 2>/dev/null || true
 }
 
@@ -167,9 +166,7 @@ WINEPREFIX="$PWD/build/windows-x86/wineprefix" wineserver -k 2>/dev/null || true
 suite_wasi() {
 echo "=== web: the page's npm packages, as the lock file pins them"
 (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
-echo "=== wasi: configure and build (wasm32-wasi, the programs and the terminal page)"
-cmake --preset wasi -DTENREALS_WERROR=ON >/dev/null
-cmake --build --preset wasi -j "$jobs"
+configure_and_build wasi "wasm32-wasi, the programs and the terminal page"
 echo "=== wasi: unit tests under node, process tests running the modules under node"
 ctest --preset wasi -j "$jobs" -E '^BrowserTranscripts$'
 echo "=== browser tests: the page in headless Chromium, screenshots in build/wasi/browser"
@@ -182,9 +179,7 @@ TENREALS_BROWSER_TESTS_REQUIRED=1 ctest --preset wasi -R '^BrowserTranscripts$' 
 # wide integer target checks both variants in either build, so it runs from the first only.
 suite_fuzz() {
 for preset in fuzz fuzz-portable; do
-  echo "=== $preset: configure and build"
-  cmake --preset "$preset" -DTENREALS_WERROR=ON >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  configure_and_build "$preset"
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
